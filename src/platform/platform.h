@@ -134,5 +134,22 @@ const CallRecord& GetCall(int index);
 // Saves the picture drawn since the last PresentFrame as a PNG. 0 or -1.
 int SaveScreenshot(const char* path);
 
+// What the asset checks read back from a file with the game's own loaders.
+struct ImageFileInfo {
+  int width, height;
+  bool has_alpha;  // the decoded picture carries an alpha channel
+};
+// 0 and *info filled, or -1 when the file cannot be decoded.
+int InspectImageFile(const char* path, ImageFileInfo* info);
+
+struct SoundFileInfo {
+  double seconds;       // length of the decoded sound
+  double peak;          // largest absolute sample, 1.0 = full scale
+  double rms;           // loudness over the whole sound, 1.0 = full scale
+  double edge_jump;     // largest |last - first| sample difference over the channels
+};
+// Decodes without an audio device. 0 and *info filled, or -1.
+int InspectSoundFile(const char* path, SoundFileInfo* info);
+
 // Seconds from a steady clock, for measuring (never read by the game rules).
 double GetMonotonicSeconds();

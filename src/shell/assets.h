@@ -1,0 +1,48 @@
+// The pictures, sounds and fonts, loaded once at start-up in a fixed order.
+#pragma once
+
+#include "world/stage_map.h"
+
+inline constexpr int PLAYER_IMAGE_COUNT = 12;
+inline constexpr int OBJECT_IMAGE_COUNT = 7;
+inline constexpr int OBJECT_IMAGE_GOAL = 5;
+inline constexpr int OBJECT_IMAGE_GOAL_OPEN = 6;
+
+struct Assets {
+  int title_image = -1;
+  int wall_images[STAGE_COUNT] = {-1, -1, -1, -1};
+  int ladder_image = -1;
+  int player_images[PLAYER_IMAGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int object_floor_image = -1;
+  int shift_floor_images[4] = {-1, -1, -1, -1};
+  int object_images[OBJECT_IMAGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+  int game_over_image = -1;
+  int parasol_image = -1;
+  int drink_image = -1;
+  int instructions_image = -1;
+
+  int clear_sound = -1;
+  int death_sound = -1;
+  int start_sound = -1;
+  int jump_sound = -1;
+  int bomb_sound = -1;
+  int coin_sound = -1;
+  int ending_sound = -1;
+  int stage_music[STAGE_COUNT] = {-1, -1, -1, -1};
+  int title_music = -1;
+
+  int font_18 = -1;
+  int font_14 = -1;
+  int font_22 = -1;
+  int font_9 = -1;
+  int font_30 = -1;
+};
+
+extern Assets assets;
+
+// White, made during static initialisation; every text is drawn in it.
+extern const unsigned text_color;
+
+// Loads every picture, then every sound, then creates the fonts, each in the
+// order of the asset table.
+void LoadAssets();
