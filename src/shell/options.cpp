@@ -1,1 +1,115 @@
-// placeholder
+#include "shell/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool ParseNumber(std::string_view text, int* value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "Usage: rungs [OPTION]...\n"
+         "A single-screen platformer of floors and ladders.\n"
+         "\n"
+         "  --windowed             play in a window (no start-up question)\n"
+         "  --fullscreen           play full screen (no start-up question)\n"
+         "  --integer-scale        enlarge the picture by whole factors only\n"
+         "  --stage N              practice: every run starts at stage N (1 to 4)\n"
+         "  --record FILE          write the input of this game to FILE as a demo\n"
+         "  --playdemo FILE        play the demo FILE, then hand over to the player\n"
+         "  --headless             no window, sound or pacing (needs --playdemo);\n"
+         "                         exits after the demo's last frame\n"
+         "  --timedemo FILE        play FILE headless as fast as possible and report\n"
+         "                         frames per second\n"
+         "  --trace FILE           write the state of every frame to FILE (JSON Lines)\n"
+         "  --screenshot N:FILE    save the picture of frame N to FILE (PNG); repeatable\n"
+         "  --help                 show this help and exit\n"
+         "  --version              show the version and exit\n"
+         "\n"
+         "Keys: arrows move and climb; X or C jumps and starts; Alt+Enter or F11\n"
+         "switches between window and full screen.\n";
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  *options = Options{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    // Options that take a value.
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        *error = "option " + std::string(arg) + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    if (arg == "--windowed") {
+      options->windowed = true;
+    } else if (arg == "--fullscreen") {
+      options->fullscreen = true;
+    } else if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg == "--integer-scale") {
+      options->integer_scale = true;
+    } else if (arg == "--help") {
+      options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
+    } else if (arg == "--record") {
+      if (!value(&options->record_path)) return false;
+    } else if (arg == "--playdemo") {
+      if (!value(&options->playdemo_path)) return false;
+    } else if (arg == "--timedemo") {
+      if (!value(&options->timedemo_path)) return false;
+    } else if (arg == "--trace") {
+      if (!value(&options->trace_path)) return false;
+    } else if (arg == "--stage") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseNumber(text, &options->stage) || options->stage < 1 || options->stage > 4) {
+        *error = "--stage needs a stage number from 1 to 4, not \"" + text + "\"";
+        return false;
+      }
+    } else if (arg == "--screenshot") {
+      std::string text;
+      if (!value(&text)) return false;
+      const size_t colon = text.find(':');
+      Screenshot shot{};
+      if (colon == std::string::npos ||
+          !ParseNumber(std::string_view(text).substr(0, colon), &shot.frame) || shot.frame < 0 ||
+          colon + 1 == text.size()) {
+        *error = "--screenshot needs FRAME:FILE.png, not \"" + text + "\"";
+        return false;
+      }
+      shot.path = text.substr(colon + 1);
+      options->screenshots.push_back(shot);
+    } else {
+      *error = "unknown option \"" + std::string(arg) + "\"";
+      return false;
+    }
+  }
+  if (options->windowed && options->fullscreen) {
+    *error = "--windowed and --fullscreen cannot both be given";
+    return false;
+  }
+  if (options->headless && options->playdemo_path.empty()) {
+    *error = "--headless needs --playdemo FILE";
+    return false;
+  }
+  if (!options->timedemo_path.empty() && !options->playdemo_path.empty()) {
+    *error = "--timedemo and --playdemo cannot both be given";
+    return false;
+  }
+  if (!options->record_path.empty() &&
+      (options->headless || !options->timedemo_path.empty())) {
+    *error = "--record needs a live game, not --headless or --timedemo";
+    return false;
+  }
+  return true;
+}

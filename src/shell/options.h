@@ -1,0 +1,31 @@
+// The command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Screenshot {
+  int frame;
+  std::string path;
+};
+
+struct Options {
+  bool windowed = false;
+  bool fullscreen = false;
+  bool headless = false;
+  bool integer_scale = false;
+  bool help = false;
+  bool version = false;
+  std::string record_path;
+  std::string playdemo_path;
+  std::string timedemo_path;
+  std::string trace_path;
+  std::vector<Screenshot> screenshots;
+  int stage = 0;  // 0: no practice stage, else 1 to 4
+};
+
+// Parses argv[1..]. On a fault returns false with a one-line reason in `error`.
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The usage text printed by --help and after a wrong option.
+const char* UsageText();
