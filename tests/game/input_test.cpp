@@ -1,0 +1,62 @@
+// Hold counters: the keyboard and pad 1 folded into five key counts.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+
+namespace {
+
+struct CountCase {
+  const char* what;
+  Held held;
+  int key;
+  int count_after_3_frames;
+};
+
+TEST(HoldCounters, CountEachWayOfGivingAnInput) {
+  const CountCase cases[] = {
+      {"right arrow counts twice (key and pad bit)", {{SCAN_RIGHT}}, KEY_RIGHT, 6},
+      {"left arrow", {{SCAN_LEFT}}, KEY_LEFT, 6},
+      {"up arrow", {{SCAN_UP}}, KEY_UP, 6},
+      {"down arrow", {{SCAN_DOWN}}, KEY_DOWN, 6},
+      {"numeric-pad 6", {{SCAN_NUMPAD6}}, KEY_RIGHT, 3},
+      {"numeric-pad 4", {{SCAN_NUMPAD4}}, KEY_LEFT, 3},
+      {"numeric-pad 8", {{SCAN_NUMPAD8}}, KEY_UP, 3},
+      {"numeric-pad 2", {{SCAN_NUMPAD2}}, KEY_DOWN, 3},
+      {"pad right", {{}, PAD_RIGHT}, KEY_RIGHT, 3},
+      {"pad up", {{}, PAD_UP}, KEY_UP, 3},
+      {"X", {{SCAN_X}}, KEY_X, 3},
+      {"C", {{SCAN_C}}, KEY_X, 3},
+      {"pad button 3", {{}, PAD_BUTTON_3}, KEY_X, 3},
+      {"X with C", {{SCAN_X, SCAN_C}}, KEY_X, 6},
+      {"X with pad button 3", {{SCAN_X}, PAD_BUTTON_3}, KEY_X, 6},
+      {"pad button 2 alone is not X", {{}, PAD_BUTTON_2}, KEY_X, 0},
+  };
+  for (const CountCase& c : cases) {
+    Harness harness;
+    harness.Frames(3, c.held);
+    EXPECT_EQ(GetKeyCount(c.key), c.count_after_3_frames) << c.what;
+  }
+}
+
+TEST(HoldCounters, ReleaseResetsAndOneFramePressCountsOne) {
+  Harness harness;
+  harness.Frame({{SCAN_X}});
+  EXPECT_EQ(GetKeyCount(KEY_X), 1);
+  harness.Frame();
+  EXPECT_EQ(GetKeyCount(KEY_X), 0);
+}
+
+TEST(HoldCounters, CPressedWhileXHeldNeverGivesOne) {
+  Harness harness;
+  harness.Frames(2, {{SCAN_X}});
+  std::vector<int> counts;
+  for (int i = 0; i < 3; ++i) {
+    harness.Frame({{SCAN_X, SCAN_C}});
+    counts.push_back(GetKeyCount(KEY_X));
+  }
+  EXPECT_EQ(counts, (std::vector<int>{4, 6, 8}));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The stage grids and the tile lookup.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "shell/game_state.h"
+
+namespace {
+
+TEST(StageMap, TileAtTruncatesAndReadsEmptyOutsideTheGrid) {
+  Harness harness;
+  game.stage_index = 0;
+  struct Case {
+    int px, py;
+    int code;
+  };
+  const Case cases[] = {
+      {32, 112, TILE_WALL},          // stage 1, row 7, column 2
+      {6 * 16, 39 * 16, TILE_LADDER},  // the bottom row's ladder cell
+      {47 * 16, 4 * 16, TILE_OBJECT_FLOOR},
+      {-15, 7 * 16, TILE_EMPTY},     // column 0 by truncation: empty in row 7
+      {40, -9, TILE_EMPTY},          // row 0
+      {0, 40 * 16, TILE_EMPTY},      // below the grid
+      {53 * 16, 39 * 16, TILE_EMPTY},  // right of the grid
+      {52 * 16, 39 * 16, TILE_WALL},   // column 52 exists
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TileAt(c.px, c.py), c.code) << c.px << "," << c.py;
+  }
+}
+
+TEST(StageMap, ProgramStartHoldsTheLayoutsAndTheItems) {
+  Harness harness;
+  for (const ItemCell& item : item_cells) {
+    EXPECT_EQ(game.stage_map[item.stage_index][item.row][item.column], item.code);
+  }
+  EXPECT_EQ(game.stage_map[1][22][26], TILE_LADDER_TOP);  // under stage 2's middle block
+  EXPECT_EQ(game.stage_map[3][36][3], TILE_WALL);        // a wall over stage 4's bottom ladder
+  for (int s = 1; s < STAGE_COUNT; ++s) {
+    for (int c = 0; c < MAP_COLUMNS; ++c) EXPECT_EQ(game.stage_map[s][39][c], TILE_WALL);
+  }
+}
+
+TEST(StageMap, StageFourIntroRestoresItsGrid) {
+  Harness harness;
+  harness.StartPlay(3);
+  game.stage_map[3][29][33] = TILE_SHIFT_FLOOR_3;
+  game.stage_map[0][16][45] = TILE_EMPTY;
+  game.player_dead = 1;
+  harness.Frame();
+  harness.Frames(301);
+  harness.Frame();  // the intro again
+  EXPECT_EQ(game.stage_map[3][29][33], TILE_EMPTY);
+  EXPECT_EQ(game.stage_map[0][16][45], TILE_PARASOL);  // every stage's items come back
+}
+
+}  // namespace
