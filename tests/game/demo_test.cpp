@@ -79,9 +79,9 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
   FrameInput right{};
   right.keys[SCAN_RIGHT] = 1;
   right.pad1_bits = PAD_BUTTON_3;
-  for (int frame = 0; frame < 130; ++frame) {
-    // The real clock ticks at frame 30 and again at frame 90.
-    const int64_t seconds = 50 + (frame >= 30) + (frame >= 90);
+  for (int frame = 0; frame < 110; ++frame) {
+    // The real clock ticks at frame 30 and again at frame 60.
+    const int64_t seconds = 50 + (frame >= 30) + (frame >= 60);
     recorder.Record(frame, frame >= 5 && frame < 8 ? right : none, seconds);
   }
   const std::string expected =
@@ -91,17 +91,17 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
       "5 RIGHT+PAD_3\n"
       "8 -\n"
       "30 clock 51\n"
-      "90 clock 52\n";
+      "60 clock 52\n";
   EXPECT_EQ(recorder.text(), expected);
 
   Demo demo;
   std::string error;
-  ASSERT_TRUE(ParseDemo(recorder.text() + "130 quit\n", "r.demo", &demo, &error)) << error;
+  ASSERT_TRUE(ParseDemo(recorder.text() + "110 quit\n", "r.demo", &demo, &error)) << error;
   DemoPlayer player(demo);
-  for (int frame = 0; frame < 130; ++frame) {
+  for (int frame = 0; frame < 110; ++frame) {
     player.Seek(frame);
     EXPECT_EQ(player.input().keys[SCAN_RIGHT], frame >= 5 && frame < 8) << frame;
-    EXPECT_EQ(player.seconds(), 50 + (frame >= 30) + (frame >= 90)) << frame;
+    EXPECT_EQ(player.seconds(), 50 + (frame >= 30) + (frame >= 60)) << frame;
   }
 }
 

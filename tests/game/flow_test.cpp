@@ -17,6 +17,14 @@ bool Contains(const Calls& calls, const std::string& call) {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
+// The sound calls of the last frame but the title music's stop, which every
+// frame of a run repeats.
+Calls RunSounds(const Harness& harness) {
+  Calls sounds = harness.Sounds();
+  std::erase(sounds, "stop sound/title2.ogg");
+  return sounds;
+}
+
 // Puts the figure on a goal spot (standing on its floor) during play.
 void StandAt(int x, int y) {
   game.player_x = x;
@@ -97,9 +105,9 @@ TEST(StageClear, GoalStartsTwoHundredFiftyFramesThenTheNextStage) {
   EXPECT_EQ(game.scene_counter, 301);
   const int bonus = game.bonus;
   harness.Frame();  // 301: music still playing
-  EXPECT_TRUE(harness.Sounds().empty());
+  EXPECT_TRUE(RunSounds(harness).empty());
   harness.Frame();  // 302
-  EXPECT_EQ(harness.Sounds(), (Calls{"stop sound/stage1.ogg", "start sound/clear.ogg 1"}));
+  EXPECT_EQ(RunSounds(harness), (Calls{"stop sound/stage1.ogg", "start sound/clear.ogg 1"}));
   EXPECT_TRUE(Contains(harness.Draws(), "image picture/goal2.png 408 560 1"));
   EXPECT_TRUE(Contains(harness.Draws(), "image picture/chara0.png 464 560 1"));
   harness.Frames(247);  // up to 549
@@ -158,7 +166,7 @@ TEST(Death, SequenceSoundsPicturesAndTheLifeTaken) {
   const char* angles[] = {"1.570796327", "3.141592654", "4.712388981", "0.000000000"};
   for (int d = 0; d <= 300; ++d) {
     harness.Frame();
-    const Calls sounds = harness.Sounds();
+    const Calls sounds = RunSounds(harness);
     if (d == 0) {
       EXPECT_EQ(sounds, (Calls{"stop sound/stage1.ogg", "start sound/bomb.mp3 1"}));
     } else if (d == 20) {

@@ -157,6 +157,7 @@ TEST_F(PlayerFixture, LadderEntryNeedsTheCentreWellInsideTheColumn) {
       }
       Place(c.x, 128);
       game.climbing_up = game.climbing_down = 0;
+      game.player_pose = 0;
       Step();
       Step({key});
       EXPECT_EQ(game.player_pose == 2, c.enters) << c.x;
