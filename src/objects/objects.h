@@ -5,8 +5,21 @@
 #include "objects/stage_object.h"
 #include "world/stage_map.h"
 
-// The rows every stage attempt starts from.
-extern const StageObject object_table_initial[STAGE_COUNT][OBJECT_TABLE_SIZE];
+// One stage's hundred start records.
+struct InitialRows {
+  StageObject rows[OBJECT_TABLE_SIZE];
+};
+
+// The rows every stage attempt starts from: object_table_initial[stage] is that
+// stage's hundred records, as an array of OBJECT_TABLE_SIZE. Each stage's rows
+// are written out in that stage's own unit.
+struct InitialObjectTable {
+  const InitialRows* stages[STAGE_COUNT];
+
+  using StageRows = StageObject[OBJECT_TABLE_SIZE];
+  constexpr const StageRows& operator[](int stage) const { return stages[stage]->rows; }
+};
+extern const InitialObjectTable object_table_initial;
 
 // Moves the current stage's objects by one play frame.
 void UpdateObjects();

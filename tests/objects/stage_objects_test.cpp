@@ -1,0 +1,265 @@
+// Each stage's own rows, rules and turn points, on that stage's map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "object_stage.h"
+#include "objects/objects.h"
+#include "shell/game_state.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Start rows.
+
+TEST(InitialRows, HoldEachStagesStartingRecords) {
+  struct Row {
+    int stage, record, x, y, kind, stage_tag, dir;
+  };
+  // clang-format off
+  const Row rows[] = {
+      // stage record  x    y    kind               tag  dir
+      {0,      0,     831,  48, KIND_WALKER_LEFT,   0,  DIR_NONE},
+      {0,     29,      96, 624, KIND_CLIMBER,       0,  DIR_NONE},
+      {0,     30,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
+      {1,      5,     449, 336, KIND_CLIMBER,       1,  DIR_RIGHT},
+      {1,      9,       0, 384, KIND_WALKER_RIGHT,  1,  DIR_NONE},
+      {1,     16,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
+      {2,      3,     320,  32, KIND_DROPPER,       2,  DIR_NONE},
+      {2,      5,     624, 416, KIND_CLIMBER,       2,  DIR_LEFT},
+      {2,     99,     320,  32, KIND_DROPPER,       2,  DIR_NONE},
+      {3,      0,     272, 224, KIND_CLIMBER,       1,  DIR_LEFT},
+      {3,      1,     368,  96, KIND_CLIMBER,       1,  DIR_RIGHT},
+      {3,      2,     432, 208, KIND_CLIMBER,       1,  DIR_LEFT},
+      {3,      3,     736, 112, KIND_CLIMBER,       1,  DIR_RIGHT},
+      {3,      4,     752, 416, KIND_CLIMBER,       1,  DIR_LEFT},
+      {3,      5,      64, 224, KIND_CLIMBER,       1,  DIR_LEFT},
+      {3,      6,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const StageObject& o = object_table_initial[row.stage][row.record];
+    SCOPED_TRACE(::testing::Message() << "stage index " << row.stage << " record " << row.record);
+    EXPECT_EQ(o.x, row.x);
+    EXPECT_EQ(o.y, row.y);
+    EXPECT_EQ(o.kind, row.kind);
+    EXPECT_EQ(o.stage_tag, row.stage_tag);
+    EXPECT_EQ(o.dir, row.dir);
+    EXPECT_EQ(o.live, 0);
+    EXPECT_EQ(o.vy, 0.0);
+    EXPECT_EQ(o.climb_up, 0);
+    EXPECT_EQ(o.climb_down, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stage 1.
+
+TEST(Stage1, TheWalkerIsSwitchedOffAtTheLeftEdgeOnFrame831AndStaysThere) {
+  StartStageObjects(0);
+  RunThroughFrame(830);
+  EXPECT_EQ(Record(0).live, 1);
+  RunThroughFrame(831);
+  EXPECT_EQ(Record(0).live, 0);
+  EXPECT_EQ(Record(0).x, 0);
+  EXPECT_EQ(Record(0).y, 128);
+  RunThroughFrame(1000);
+  EXPECT_EQ(Record(0).live, 0);
+  EXPECT_EQ(Record(0).x, 0);
+  EXPECT_EQ(Record(0).y, 128);
+}
+
+TEST(Stage1, TheFirstClimberRisesUpTheEntryLadderAndRollsRight) {
+  StartStageObjects(0, kClockBitZero);
+  RunThroughFrame(1);
+  EXPECT_EQ(Record(1).y, 623);
+  RunThroughFrame(112);
+  EXPECT_EQ(Record(1).y, 512);
+  EXPECT_EQ(Record(1).climb_up, 1);
+  RunThroughFrame(113);
+  EXPECT_EQ(Record(1).x, 96);
+  EXPECT_EQ(Record(1).y, 496);
+  EXPECT_EQ(Record(1).climb_up, 0);
+  RunThroughFrame(114);
+  EXPECT_EQ(Record(1).x, 97);
+  EXPECT_EQ(Record(1).y, 496);
+  EXPECT_EQ(Record(1).dir, DIR_RIGHT);
+}
+
+// On the right-going floor at y 496 ladders rise at x 448 and x 704.
+TEST(Stage1, AClimberTakesALadderByChanceAndAlwaysAtTheFarEnd) {
+  PlaceClimber(0, 440, 496, DIR_RIGHT, kClockBitZero);
+  RunFrames(9);
+  EXPECT_EQ(Record(0).x, 449) << "rolled past the ladder without a pause";
+  EXPECT_EQ(Record(0).y, 496);
+  RunFrames(256);
+  EXPECT_EQ(Record(0).x, 704);
+  EXPECT_EQ(Record(0).y, 495);
+  EXPECT_EQ(Record(0).climb_up, 1);
+
+  PlaceClimber(0, 440, 496, DIR_RIGHT, kClockBitOne);
+  RunFrames(9);
+  EXPECT_EQ(Record(0).x, 448);
+  EXPECT_EQ(Record(0).y, 495);
+  EXPECT_EQ(Record(0).climb_up, 1);
+}
+
+TEST(Stage1, AClimberRollsOffTheTopFloorOntoTheLedgeAndLeaves) {
+  PlaceClimber(0, 40, 96, DIR_LEFT);
+  RunFrames(39);
+  EXPECT_EQ(Record(0).live, 1);
+  EXPECT_EQ(Record(0).x, 1);
+  EXPECT_EQ(Record(0).y, 128);
+  EXPECT_EQ(Record(0).dir, DIR_LEFT);
+  RunFrames(1);
+  EXPECT_EQ(Record(0).live, 0);
+  EXPECT_EQ(Record(0).x, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Stage 2.
+
+TEST(Stage2, WalkersLeaveAtTheEdgesAfterOneCrossing) {
+  StartStageObjects(1);
+  RunThroughFrame(830);
+  EXPECT_EQ(Record(0).live, 1);
+  RunThroughFrame(831);
+  EXPECT_EQ(Record(0).live, 0);
+  EXPECT_EQ(Record(0).x, 0);
+  EXPECT_EQ(Record(0).y, 128);
+  RunThroughFrame(948);
+  EXPECT_EQ(Record(1).live, 1);
+  RunThroughFrame(949);
+  EXPECT_EQ(Record(1).live, 0);
+  EXPECT_EQ(Record(1).x, 850);
+}
+
+TEST(Stage2, ClimbersAndSparesReverseOnePixelInsideTheFloorEnds) {
+  struct Case {
+    int kind, x, dir;
+    int x_after, dir_after;  // after one frame
+  };
+  // clang-format off
+  const Case cases[] = {
+      // kind               x    dir        x after  dir after
+      {KIND_CLIMBER,        66, DIR_LEFT,   65,      DIR_RIGHT},
+      {KIND_CLIMBER,       750, DIR_RIGHT, 751,      DIR_LEFT},
+      {KIND_CLIMBER,        65, DIR_NONE,   65,      DIR_NONE},
+      {KIND_SPARE,          65, DIR_LEFT,   65,      DIR_RIGHT},
+      {KIND_WALKER_LEFT,    66, DIR_NONE,   65,      DIR_NONE},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    PlaceClimber(1, c.x, 336, c.dir);
+    Record(0).kind = c.kind;
+    RunFrames(1);
+    EXPECT_EQ(Record(0).x, c.x_after) << "kind " << c.kind << " from x " << c.x;
+    EXPECT_EQ(Record(0).dir, c.dir_after) << "kind " << c.kind << " from x " << c.x;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Turn points: with every draw 0 a climber shuttles along its floor piece
+// between the two ends its turn points (or stage 2's reversal) set.
+
+struct ShuttleCase {
+  int stage;
+  int x, y, dir;  // start
+  int min_x, max_x;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShuttleCase& c) {
+  return out << "stage index " << c.stage << " y " << c.y << " from x " << c.x;
+}
+
+class TurnPoints : public ::testing::TestWithParam<ShuttleCase> {};
+
+TEST_P(TurnPoints, KeepAClimberOnItsFloorPiece) {
+  const ShuttleCase& c = GetParam();
+  PlaceClimber(c.stage, c.x, c.y, c.dir, kClockBitZero);
+  int min_x = c.x;
+  int max_x = c.x;
+  for (int frame = 0; frame < 1500; ++frame) {
+    RunFrames(1);
+    ASSERT_EQ(Record(0).y, c.y) << "frame " << frame;
+    min_x = std::min(min_x, Record(0).x);
+    max_x = std::max(max_x, Record(0).x);
+  }
+  EXPECT_EQ(min_x, c.min_x);
+  EXPECT_EQ(max_x, c.max_x);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Stages, TurnPoints, ::testing::Values(
+    // stage x    y    dir        min  max
+    // Stage 2: the middle block's faces, the gaps in rows 12 and 32, the reversal.
+    ShuttleCase{1, 300, 336, DIR_RIGHT,  65, 368},
+    ShuttleCase{1, 500, 336, DIR_RIGHT, 464, 751},
+    ShuttleCase{1, 200, 176, DIR_RIGHT,  65, 336},
+    ShuttleCase{1, 600, 176, DIR_LEFT,  496, 751},
+    ShuttleCase{1, 100, 496, DIR_RIGHT,  65, 256},
+    ShuttleCase{1, 700, 496, DIR_LEFT,  576, 751},
+    // Stage 3: entries 1 and 2 at any height; 22 and 13 on the row-22 piece.
+    ShuttleCase{2, 100,  96, DIR_LEFT,   32, 128},
+    ShuttleCase{2, 480, 336, DIR_LEFT,  448, 560},
+    ShuttleCase{2, 500,  64, DIR_RIGHT, 400, 784},
+    // Stage 4: the stretches of records 5, 1 and 4, and the short one at y 384.
+    ShuttleCase{3,  64, 224, DIR_LEFT,   32, 144},
+    ShuttleCase{3, 368,  96, DIR_RIGHT, 320, 416},
+    ShuttleCase{3, 752, 416, DIR_LEFT,  688, 784},
+    ShuttleCase{3,  40, 384, DIR_LEFT,   32,  48}));
+// clang-format on
+
+// ---------------------------------------------------------------------------
+// Stage 3.
+
+TEST(Stage3, DroppersFallSixPixelsAFrameThroughEverythingAndLeaveBelow) {
+  StartStageObjects(2);
+  for (int frame = 1; frame <= 104; ++frame) {
+    RunThroughFrame(frame);
+    ASSERT_EQ(Record(3).live, 1) << "frame " << frame;
+    ASSERT_EQ(Record(3).x, 320) << "frame " << frame;
+    ASSERT_EQ(Record(3).y, 32 + 6 * frame) << "frame " << frame;
+  }
+  // Frame 105 finds it at 656 (last drawn there), switches it off and still
+  // finishes the frame's vertical move.
+  RunThroughFrame(105);
+  EXPECT_EQ(Record(3).live, 0);
+  EXPECT_EQ(Record(3).y, 662);
+  RunThroughFrame(200);
+  EXPECT_EQ(Record(3).y, 662) << "not moved once off";
+}
+
+TEST(Stage3, TheSecondDropperStartsAtFrame80) {
+  StartStageObjects(2);
+  RunThroughFrame(79);
+  EXPECT_EQ(Record(6).live, 0);
+  EXPECT_EQ(Record(6).y, 32);
+  RunThroughFrame(80);
+  EXPECT_EQ(Record(6).live, 1);
+  EXPECT_EQ(Record(6).y, 38);
+}
+
+// Down the ladder at x 400 from the row-16 piece onto the two-cell row-22
+// piece: the end of the descent turns it left, entry 12 right again, and
+// entries 12 and 23 keep it between x 400 and 416.
+TEST(Stage3, ADescentOntoTheTwoCellPieceShuttlesOnIt) {
+  PlaceClimber(2, 400, 240, DIR_LEFT, kClockBitOne);
+  RunFrames(1);
+  EXPECT_EQ(Record(0).climb_down, 1);
+  EXPECT_EQ(Record(0).y, 242);
+  SetClock(kClockBitZero);
+  RunFrames(94);
+  EXPECT_EQ(Record(0).x, 401);
+  EXPECT_EQ(Record(0).y, 336);
+  EXPECT_EQ(Record(0).dir, DIR_RIGHT);
+  for (int frame = 0; frame < 100; ++frame) {
+    RunFrames(1);
+    ASSERT_GE(Record(0).x, 400);
+    ASSERT_LE(Record(0).x, 416);
+    ASSERT_EQ(Record(0).y, 336);
+  }
+}
+
+}  // namespace
