@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kDeathSoundFrame = 20;
-constexpr int kSpinFrames = 160;   // four full turns, a quarter turn every 10 frames
+constexpr int kSpinFrames = 160;  // four full turns, a quarter turn every 10 frames
 constexpr int kLifeTakenFrame = 300;
 constexpr int kQuarterTurnFrames = 10;
 constexpr double kQuarterTurn = 1.570796327;

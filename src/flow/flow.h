@@ -20,5 +20,10 @@ void InsertHighScore();
 void UpdateEnding();
 // Draws the five table rows from (x, first_y), one every 30 pixels.
 void DrawHighScoreRows(int x, int first_y, int font);
+// Scores show as six digits with leading zeros (every score is a multiple of
+// 100): which of the five zero paddings `value` takes, from "00000" for 0 to
+// none from 100000 on; -1 for a negative value, which is not drawn at all.
+int ZeroPaddingIndex(int value);
+
 // Ends the run and returns to the title (a fresh X on game over or ending).
 void ReturnToTitle();

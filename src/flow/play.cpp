@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kMusicStartFrame = 2;   // the stage music starts on the third play frame
+constexpr int kMusicStartFrame = 2;    // the stage music starts on the third play frame
 constexpr int kBonusStepFrames = 240;  // the bonus falls every 4 seconds
 constexpr int kBonusStep = 100;
 
@@ -34,24 +34,12 @@ void UpdatePlayScene() {
   ++game.stage_frame;
 }
 
-// The score with leading zeros to six digits (every score is a multiple of 100).
 void DrawScore() {
-  const int score = game.score;
-  const char* format = nullptr;
-  if (score == 0) {
-    format = "SCORE = 00000%d";
-  } else if (score >= 1 && score <= 999) {
-    format = "SCORE = 000%d";
-  } else if (score >= 1000 && score <= 9999) {
-    format = "SCORE = 00%d";
-  } else if (score >= 10000 && score <= 99999) {
-    format = "SCORE = 0%d";
-  } else if (score >= 100000) {
-    format = "SCORE = %d";
-  } else {
-    return;  // a negative score has no score text
-  }
-  DrawFormattedText(10, 10, text_color, assets.font_14, format, score);
+  static constexpr const char* kFormats[] = {"SCORE = 00000%d", "SCORE = 000%d", "SCORE = 00%d",
+                                             "SCORE = 0%d", "SCORE = %d"};
+  const int padding = ZeroPaddingIndex(game.score);
+  if (padding < 0) return;  // a negative score has no score text
+  DrawFormattedText(10, 10, text_color, assets.font_14, kFormats[padding], game.score);
 }
 
 }  // namespace

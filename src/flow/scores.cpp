@@ -27,24 +27,24 @@ void InsertHighScore() {
   }
 }
 
+int ZeroPaddingIndex(int value) {
+  if (value == 0) return 0;
+  if (value >= 1 && value <= 999) return 1;
+  if (value >= 1000 && value <= 9999) return 2;
+  if (value >= 10000 && value <= 99999) return 3;
+  if (value >= 100000) return 4;
+  return -1;
+}
+
 void DrawHighScoreRows(int x, int first_y, int font) {
+  static constexpr const char* kFormats[] = {"%d  00000%d", "%d  000%d", "%d  00%d", "%d  0%d",
+                                             "%d  %d"};
   for (int i = 0; i < HIGH_SCORE_ROWS; ++i) {
     const int value = game.high_scores[i];
-    const char* format = nullptr;
-    if (value == 0) {
-      format = "%d  00000%d";
-    } else if (value >= 1 && value <= 999) {
-      format = "%d  000%d";
-    } else if (value >= 1000 && value <= 9999) {
-      format = "%d  00%d";
-    } else if (value >= 10000 && value <= 99999) {
-      format = "%d  0%d";
-    } else if (value >= 100000) {
-      format = "%d  %d";
-    } else {
-      continue;  // a negative entry is not drawn
-    }
-    DrawFormattedText(x, first_y + kRowSpacing * i, text_color, font, format, i + 1, value);
+    const int padding = ZeroPaddingIndex(value);
+    if (padding < 0) continue;  // a negative entry is not drawn
+    DrawFormattedText(x, first_y + kRowSpacing * i, text_color, font, kFormats[padding], i + 1,
+                      value);
   }
 }
 

@@ -9,18 +9,36 @@
 namespace {
 
 // The grid is read only at these points of the figure's 16 x 32 box.
-int RightUpperProbe() { return TileAt(game.player_x + 16, game.player_y); }
-int RightLowerProbe() { return TileAt(game.player_x + 16, game.player_y + 16); }
-int LeftUpperProbe() { return TileAt(game.player_x, game.player_y); }
-int LeftLowerProbe() { return TileAt(game.player_x, game.player_y + 16); }
-int FootProbe() { return TileAt(game.player_x + 8, game.player_y + 32); }
-int LowestBodyRowProbe() { return TileAt(game.player_x + 8, game.player_y + 31); }
-int CentreProbe() { return TileAt(game.player_x + 8, game.player_y + 16); }
+int RightUpperProbe() {
+  return TileAt(game.player_x + 16, game.player_y);
+}
+int RightLowerProbe() {
+  return TileAt(game.player_x + 16, game.player_y + 16);
+}
+int LeftUpperProbe() {
+  return TileAt(game.player_x, game.player_y);
+}
+int LeftLowerProbe() {
+  return TileAt(game.player_x, game.player_y + 16);
+}
+int FootProbe() {
+  return TileAt(game.player_x + 8, game.player_y + 32);
+}
+int LowestBodyRowProbe() {
+  return TileAt(game.player_x + 8, game.player_y + 31);
+}
+int CentreProbe() {
+  return TileAt(game.player_x + 8, game.player_y + 16);
+}
 
 // Feet below the bottom row of the grid: the figure has fallen out of the stage.
-bool FootBelowGrid() { return (game.player_y + 32) / TILE_SIZE > MAP_ROWS - 1; }
+bool FootBelowGrid() {
+  return (game.player_y + 32) / TILE_SIZE > MAP_ROWS - 1;
+}
 
-bool Climbing() { return game.climbing_down == 1 || game.climbing_up == 1; }
+bool Climbing() {
+  return game.climbing_down == 1 || game.climbing_up == 1;
+}
 
 // A ladder is entered only with the figure's centre at least 3 pixels inside
 // both edges of its column.
@@ -29,7 +47,9 @@ bool CentredOnColumn() {
   return offset < 5 || offset > 10;
 }
 
-int SnapToColumn(int x) { return (x + 8) / TILE_SIZE * TILE_SIZE; }
+int SnapToColumn(int x) {
+  return (x + 8) / TILE_SIZE * TILE_SIZE;
+}
 
 void WalkRight() {
   if (GetKeyCount(KEY_RIGHT) < 1 || Climbing()) return;
@@ -87,8 +107,8 @@ void ClimbDown() {
 }
 
 void ClimbUp() {
-  if (GetKeyCount(KEY_UP) < 1 || !IsPlayerClimbable(LowestBodyRowProbe()) ||
-      !CentredOnColumn() || game.jumping != 0) {
+  if (GetKeyCount(KEY_UP) < 1 || !IsPlayerClimbable(LowestBodyRowProbe()) || !CentredOnColumn() ||
+      game.jumping != 0) {
     return;
   }
   --game.player_y;

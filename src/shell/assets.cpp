@@ -67,18 +67,12 @@ void LoadAssets() {
       {&a.instructions_image, "picture/game.png"},
   };
   const SoundEntry sounds[] = {
-      {&a.clear_sound, "sound/clear.ogg"},
-      {&a.death_sound, "sound/death.ogg"},
-      {&a.start_sound, "sound/start.ogg"},
-      {&a.jump_sound, "sound/jump.mp3"},
-      {&a.bomb_sound, "sound/bomb.mp3"},
-      {&a.coin_sound, "sound/coin.mp3"},
-      {&a.ending_sound, "sound/ED.ogg"},
-      {&a.stage_music[0], "sound/stage1.ogg"},
-      {&a.stage_music[1], "sound/stage2.ogg"},
-      {&a.stage_music[2], "sound/stage3.ogg"},
-      {&a.stage_music[3], "sound/stage4.ogg"},
-      {&a.title_music, "sound/title2.ogg"},
+      {&a.clear_sound, "sound/clear.ogg"},     {&a.death_sound, "sound/death.ogg"},
+      {&a.start_sound, "sound/start.ogg"},     {&a.jump_sound, "sound/jump.mp3"},
+      {&a.bomb_sound, "sound/bomb.mp3"},       {&a.coin_sound, "sound/coin.mp3"},
+      {&a.ending_sound, "sound/ED.ogg"},       {&a.stage_music[0], "sound/stage1.ogg"},
+      {&a.stage_music[1], "sound/stage2.ogg"}, {&a.stage_music[2], "sound/stage3.ogg"},
+      {&a.stage_music[3], "sound/stage4.ogg"}, {&a.title_music, "sound/title2.ogg"},
   };
   static_assert(std::size(images) == 34);
   static_assert(std::size(sounds) == 12);

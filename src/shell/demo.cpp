@@ -98,8 +98,8 @@ bool SameInput(const FrameInput& a, const FrameInput& b) {
 void AppendKeys(const FrameInput& input, std::string* out) {
   bool any = false;
   for (const KeyName& key : kKeyNames) {
-    const bool held = key.scan_code >= 0 ? input.keys[key.scan_code] != 0
-                                         : (input.pad1_bits & key.pad_bit) != 0;
+    const bool held =
+        key.scan_code >= 0 ? input.keys[key.scan_code] != 0 : (input.pad1_bits & key.pad_bit) != 0;
     if (!held) continue;
     if (any) out->push_back('+');
     out->append(key.name);

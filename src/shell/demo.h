@@ -25,8 +25,8 @@ struct DemoEvent {
   enum Kind { Keys, Clock };
   int frame = 0;
   Kind kind = Keys;
-  FrameInput input{};    // Keys
-  int64_t seconds = 0;   // Clock
+  FrameInput input{};   // Keys
+  int64_t seconds = 0;  // Clock
 };
 
 struct Demo {

@@ -21,8 +21,14 @@ inline constexpr int SCENE_CLEAR_LAST = 550;
 inline constexpr int SCENE_RESTART = -1;  // becomes 0 at the end of the frame
 
 // The pad controls folded into the key counts, in pad_count order.
-enum PadControl { PAD_CONTROL_DOWN, PAD_CONTROL_LEFT, PAD_CONTROL_RIGHT, PAD_CONTROL_UP,
-                  PAD_CONTROL_BUTTON_3, PAD_CONTROL_COUNT };
+enum PadControl {
+  PAD_CONTROL_DOWN,
+  PAD_CONTROL_LEFT,
+  PAD_CONTROL_RIGHT,
+  PAD_CONTROL_UP,
+  PAD_CONTROL_BUTTON_3,
+  PAD_CONTROL_COUNT
+};
 
 inline constexpr int HIGH_SCORE_ROWS = 5;
 

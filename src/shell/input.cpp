@@ -38,4 +38,6 @@ void UpdateInput() {
   game.key_count[KEY_RIGHT] = game.raw_key_count[KEY_RIGHT] + game.pad_count[PAD_CONTROL_RIGHT];
 }
 
-int GetKeyCount(int code) { return game.key_count[code]; }
+int GetKeyCount(int code) {
+  return game.key_count[code];
+}

@@ -106,8 +106,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *error = "--timedemo and --playdemo cannot both be given";
     return false;
   }
-  if (!options->record_path.empty() &&
-      (options->headless || !options->timedemo_path.empty())) {
+  if (!options->record_path.empty() && (options->headless || !options->timedemo_path.empty())) {
     *error = "--record needs a live game, not --headless or --timedemo";
     return false;
   }

@@ -155,9 +155,13 @@ void AppendCalls(std::string* out, bool sounds) {
 
 }  // namespace
 
-TraceWriter::TraceWriter() { line_.reserve(kLineCapacity); }
+TraceWriter::TraceWriter() {
+  line_.reserve(kLineCapacity);
+}
 
-TraceWriter::~TraceWriter() { Close(); }
+TraceWriter::~TraceWriter() {
+  Close();
+}
 
 bool TraceWriter::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
@@ -172,11 +176,16 @@ const std::string& TraceWriter::FormatFrame(int frame) {
   out->append("{\"frame\":");
   AppendInt(out, frame);
   const IntField before_vy[] = {
-      {"title_phase", &game.title_phase},     {"in_game", &game.in_game},
-      {"scene_counter", &game.scene_counter}, {"stage_index", &game.stage_index},
-      {"stage_frame", &game.stage_frame},     {"score", &game.score},
-      {"lives", &game.lives},                 {"bonus", &game.bonus},
-      {"death_counter", &game.death_counter}, {"player_x", &game.player_x},
+      {"title_phase", &game.title_phase},
+      {"in_game", &game.in_game},
+      {"scene_counter", &game.scene_counter},
+      {"stage_index", &game.stage_index},
+      {"stage_frame", &game.stage_frame},
+      {"score", &game.score},
+      {"lives", &game.lives},
+      {"bonus", &game.bonus},
+      {"death_counter", &game.death_counter},
+      {"player_x", &game.player_x},
       {"player_y", &game.player_y},
   };
   for (const IntField& field : before_vy) {

@@ -51,7 +51,9 @@ int TileImage(int code) {
 }
 
 // Which quarter of a 40-count walking cycle a hold count is in.
-int WalkPhase(int count) { return (count % 40) / 10; }
+int WalkPhase(int count) {
+  return (count % 40) / 10;
+}
 
 // The climbing picture a held direction key selects, or 0 for no change.
 int ClimbFrameOf(int count) {

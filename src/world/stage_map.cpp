@@ -23,8 +23,12 @@ bool IsPlayerFloor(int code) {
   return code == TILE_WALL || code == TILE_LADDER_TOP ||
          (code >= TILE_SHIFT_FLOOR_1 && code <= TILE_SHIFT_FLOOR_4);
 }
-bool IsPlayerClimbable(int code) { return code == TILE_LADDER || code == TILE_LADDER_TOP; }
-bool IsPlayerHolding(int code) { return IsPlayerClimbable(code) || code == TILE_BROKEN_LADDER; }
+bool IsPlayerClimbable(int code) {
+  return code == TILE_LADDER || code == TILE_LADDER_TOP;
+}
+bool IsPlayerHolding(int code) {
+  return IsPlayerClimbable(code) || code == TILE_BROKEN_LADDER;
+}
 bool IsObjectFloor(int code) {
   return code == TILE_WALL || code == TILE_LADDER_TOP || code == TILE_OBJECT_FLOOR;
 }

@@ -54,7 +54,8 @@ TEST(DemoParse, FaultsNameTheFileAndLine) {
       {"rungs-demo 1\n5 X\n4 -\n", "d.demo:3: frame 4 goes back in time"},
       {"rungs-demo 1\n5 quit\n6 X\n", "d.demo:3: nothing may follow \"quit\""},
       {"rungs-demo 1\n5 clock soon\n", "d.demo:2: expected clock seconds, found \"soon\""},
-      {"rungs-demo 1\n5\n", "d.demo:2: expected keys, \"clock\" or \"quit\" after the frame number"},
+      {"rungs-demo 1\n5\n",
+       "d.demo:2: expected keys, \"clock\" or \"quit\" after the frame number"},
       {"rungs-demo 1\n5 X Y\n", "d.demo:2: unexpected \"Y\""},
       {"rungs-demo 1\n-1 X\n", "d.demo:2: expected a frame number, found \"-1\""},
   };

@@ -1,10 +1,11 @@
 // A run: the intro, play, the clear, death, game over, the high scores and
 // the ending, driven through the real frame loop.
+#include "flow/flow.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "flow/flow.h"
 #include "harness.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
@@ -54,10 +55,10 @@ TEST(Hud, ScoreFormatsAndBonus) {
     const char* text;  // nullptr: no score text
   };
   const Case cases[] = {
-      {0, "text SCORE = 000000 10 10 14"},     {100, "text SCORE = 000100 10 10 14"},
-      {999, "text SCORE = 000999 10 10 14"},   {1000, "text SCORE = 001000 10 10 14"},
-      {9900, "text SCORE = 009900 10 10 14"},  {10000, "text SCORE = 010000 10 10 14"},
-      {99900, "text SCORE = 099900 10 10 14"}, {100000, "text SCORE = 100000 10 10 14"},
+      {0, "text SCORE = 000000 10 10 14"},        {100, "text SCORE = 000100 10 10 14"},
+      {999, "text SCORE = 000999 10 10 14"},      {1000, "text SCORE = 001000 10 10 14"},
+      {9900, "text SCORE = 009900 10 10 14"},     {10000, "text SCORE = 010000 10 10 14"},
+      {99900, "text SCORE = 099900 10 10 14"},    {100000, "text SCORE = 100000 10 10 14"},
       {1234500, "text SCORE = 1234500 10 10 14"}, {-100, nullptr},
   };
   for (const Case& c : cases) {
@@ -84,8 +85,8 @@ TEST(Hud, BonusFallsEveryFourSecondsWithoutLimit) {
     int stage_frame;
     int bonus;
   };
-  const Case cases[] = {{0, 5500}, {239, 5500}, {240, 5400}, {13199, 100}, {13200, 0},
-                        {13440, -100}};
+  const Case cases[] = {{0, 5500},    {239, 5500}, {240, 5400},
+                        {13199, 100}, {13200, 0},  {13440, -100}};
   for (const Case& c : cases) {
     Harness harness;
     harness.StartPlay(0);

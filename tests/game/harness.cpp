@@ -10,25 +10,6 @@
 
 namespace {
 
-// The platform starts once per test program, headless, with whatever assets
-// it finds (none is needed: the trace names every file either way).
-class HeadlessPlatform : public ::testing::Environment {
- public:
-  void SetUp() override {
-    PlatformConfig config;
-    config.headless = true;
-    ConfigurePlatform(config);
-    ChangeWindowMode(1);
-    ASSERT_EQ(PlatformInit(), 0);
-    SetGraphicsMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60);
-    SetDrawTargetBackBuffer(DRAW_TARGET_BACK_BUFFER);
-    LoadAssets();
-  }
-  void TearDown() override { PlatformEnd(); }
-};
-
-const auto* const kPlatform = ::testing::AddGlobalTestEnvironment(new HeadlessPlatform);
-
 std::string Describe(const CallRecord& call) {
   char text[512];
   switch (call.kind) {

@@ -1,9 +1,10 @@
 // Hold counters: the keyboard and pad 1 folded into five key counts.
+#include "shell/input.h"
+
 #include <gtest/gtest.h>
 
 #include "harness.h"
 #include "shell/game_state.h"
-#include "shell/input.h"
 
 namespace {
 

@@ -14,12 +14,12 @@ TEST(StageMap, TileAtTruncatesAndReadsEmptyOutsideTheGrid) {
     int code;
   };
   const Case cases[] = {
-      {32, 112, TILE_WALL},          // stage 1, row 7, column 2
+      {32, 112, TILE_WALL},            // stage 1, row 7, column 2
       {6 * 16, 39 * 16, TILE_LADDER},  // the bottom row's ladder cell
       {47 * 16, 4 * 16, TILE_OBJECT_FLOOR},
-      {-15, 7 * 16, TILE_EMPTY},     // column 0 by truncation: empty in row 7
-      {40, -9, TILE_EMPTY},          // row 0
-      {0, 40 * 16, TILE_EMPTY},      // below the grid
+      {-15, 7 * 16, TILE_EMPTY},       // column 0 by truncation: empty in row 7
+      {40, -9, TILE_EMPTY},            // row 0
+      {0, 40 * 16, TILE_EMPTY},        // below the grid
       {53 * 16, 39 * 16, TILE_EMPTY},  // right of the grid
       {52 * 16, 39 * 16, TILE_WALL},   // column 52 exists
   };
@@ -34,7 +34,7 @@ TEST(StageMap, ProgramStartHoldsTheLayoutsAndTheItems) {
     EXPECT_EQ(game.stage_map[item.stage_index][item.row][item.column], item.code);
   }
   EXPECT_EQ(game.stage_map[1][22][26], TILE_LADDER_TOP);  // under stage 2's middle block
-  EXPECT_EQ(game.stage_map[3][36][3], TILE_WALL);        // a wall over stage 4's bottom ladder
+  EXPECT_EQ(game.stage_map[3][36][3], TILE_WALL);         // a wall over stage 4's bottom ladder
   for (int s = 1; s < STAGE_COUNT; ++s) {
     for (int c = 0; c < MAP_COLUMNS; ++c) EXPECT_EQ(game.stage_map[s][39][c], TILE_WALL);
   }

@@ -30,7 +30,8 @@ class PlayerFixture : public ::testing::Test {
     game.stage_index = kCanvas;
   }
   void Fill(int row, int first_column, int last_column, int code) {
-    for (int c = first_column; c <= last_column; ++c) game.stage_map[game.stage_index][row][c] = code;
+    for (int c = first_column; c <= last_column; ++c)
+      game.stage_map[game.stage_index][row][c] = code;
   }
   void Place(int x, int y) {
     game.player_x = x;
@@ -203,7 +204,7 @@ TEST_F(PlayerFixture, BothLadderKeysInTheMiddleOfALadderDoNotMove) {
 TEST_F(PlayerFixture, ItemsScoreAndEmptyTheirCell) {
   game.stage_index = 0;
   Place(45 * 16 - 8, 16 * 16 - 16);  // centre on the parasol in row 16, column 45
-  game.climbing_down = 1;               // held, so nothing else moves
+  game.climbing_down = 1;            // held, so nothing else moves
   game.stage_frame = 77;
   Step({KEY_DOWN});
   EXPECT_EQ(game.score, 400);

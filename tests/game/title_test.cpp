@@ -19,8 +19,8 @@ TEST(Title, FirstFrameStartsTheMusicOnceAndDrawsTheTitle) {
   Harness harness;
   harness.Frame();
   EXPECT_EQ(harness.Sounds(), (Calls{"start sound/title2.ogg 3"}));
-  EXPECT_EQ(harness.Draws(), (Calls{"image picture/title.png 96 72 1",
-                                    "text PLESS 3 BUTTON 300 410 18"}));
+  EXPECT_EQ(harness.Draws(),
+            (Calls{"image picture/title.png 96 72 1", "text PLESS 3 BUTTON 300 410 18"}));
   harness.Frame();
   EXPECT_TRUE(harness.Sounds().empty());
 }
@@ -47,8 +47,7 @@ TEST(Title, PressOnInstructionsStartsTheRunInThatFrame) {
   EXPECT_EQ(harness.Draws(), (Calls{"image picture/game.png 0 0 1", "text STAGE 1 340 300 22",
                                     "text SCORE = 000000 10 10 14", "text STAGE = 1 350 10 14",
                                     "text LIFE = 3 600 10 14", "text BONUS = 5500 600 25 14"}));
-  EXPECT_EQ(harness.Sounds(),
-            (Calls{"stop sound/title2.ogg", "start sound/start.ogg 1"}));
+  EXPECT_EQ(harness.Sounds(), (Calls{"stop sound/title2.ogg", "start sound/start.ogg 1"}));
   harness.Frame();
   EXPECT_TRUE(Contains(harness.Sounds(), "stop sound/title2.ogg"));  // every frame of the run
 }

@@ -11,28 +11,6 @@
 
 namespace {
 
-// The platform starts once per test program, headless, so that the coin sound
-// and the "100" text have handles and show in the call log.
-class HeadlessPlatform : public ::testing::Environment {
- public:
-  void SetUp() override {
-    PlatformConfig config;
-    config.headless = true;
-    ConfigurePlatform(config);
-    ChangeWindowMode(1);
-    ASSERT_EQ(PlatformInit(), 0);
-    SetGraphicsMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60);
-    SetDrawTargetBackBuffer(DRAW_TARGET_BACK_BUFFER);
-    LoadAssets();
-  }
-  void TearDown() override {
-    SetScriptedClock(false, 0);
-    PlatformEnd();
-  }
-};
-
-const auto* const kPlatform = ::testing::AddGlobalTestEnvironment(new HeadlessPlatform);
-
 // A frame with no timetable step in any stage's set-up.
 constexpr int kQuietFrame = 2;
 
