@@ -1,0 +1,16 @@
+#!/bin/sh
+# windowed_trace.sh RUNGS DEMO: the demo played in a real window (Xvfb, at 60
+# frames a second, until its quit line) writes the same trace as headless
+# playback.
+set -e
+rungs=$(readlink -f "$1")
+demo=$(readlink -f "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$(dirname "$rungs")"
+
+"$rungs" --headless --playdemo "$demo" --trace "$work/headless.jsonl"
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$rungs" --windowed --playdemo "$demo" --trace "$work/windowed.jsonl"
+test -s "$work/headless.jsonl"
+cmp "$work/headless.jsonl" "$work/windowed.jsonl"
