@@ -1,0 +1,12 @@
+// The drawing and sound calls of the current frame, kept for the trace
+// writer. Fixed storage: nothing is allocated while the game runs.
+#pragma once
+
+#include "platform/platform.h"
+
+// Appends a record. `name` must outlive the frame (an asset path); use
+// LogText for a drawn text, which is copied.
+void LogCall(const CallRecord& record);
+void LogText(const char* text, int x, int y, int font_size);
+// Empties the log (at every PresentFrame).
+void ClearCallLog();

@@ -1,0 +1,78 @@
+#include "platform/data_root.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+#ifndef RUNGS_DATADIR
+#define RUNGS_DATADIR "/usr/local/share/rungs"
+#endif
+
+namespace {
+
+bool found = false;
+std::string root;
+
+std::string ExeDir() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error) return exe.parent_path().string();
+  char* base = SDL_GetBasePath();
+  std::string dir = base ? base : "";
+  SDL_free(base);
+  return dir;
+}
+
+}  // namespace
+
+std::vector<std::string> DataRootCandidates(const std::string& working_dir,
+                                            const std::string& exe_dir,
+                                            const std::string& installed_dir) {
+  std::vector<std::string> candidates = {working_dir};
+  if (!exe_dir.empty()) {
+    candidates.push_back(exe_dir);
+    candidates.push_back((fs::path(exe_dir) / ".." / "share" / "rungs").lexically_normal());
+  }
+  candidates.push_back(installed_dir);
+  return candidates;
+}
+
+std::string FirstDataRoot(const std::vector<std::string>& candidates) {
+  for (const std::string& dir : candidates) {
+    std::error_code error;
+    if (fs::is_directory(fs::path(dir) / "picture", error)) return dir;
+  }
+  return "";
+}
+
+const std::string& DataRoot(bool quiet) {
+  if (found) return root;
+  found = true;
+  std::error_code error;
+  const std::string working_dir = fs::current_path(error).string();
+  const std::vector<std::string> candidates =
+      DataRootCandidates(working_dir, ExeDir(), RUNGS_DATADIR);
+  root = FirstDataRoot(candidates);
+  if (root.empty()) {
+    std::string message = "The game's pictures and sounds were not found. Folders tried:";
+    for (const std::string& dir : candidates) message += "\n  " + dir;
+    std::fprintf(stderr, "rungs: %s\n", message.c_str());
+    if (!quiet) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Rungs", message.c_str(), nullptr);
+    }
+  }
+  return root;
+}
+
+std::string DataPath(const char* relative) {
+  return (fs::path(root) / relative).string();
+}
+
+void ResetDataRoot() {
+  found = false;
+  root.clear();
+}

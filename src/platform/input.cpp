@@ -1,0 +1,167 @@
+// Keyboard and pad 1, or the scripted input of a demo in their place.
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/data_root.h"
+#include "platform/key_table.h"
+#include "platform/platform_state.h"
+
+namespace {
+
+// Stick positions beyond half way count as a direction.
+constexpr Sint16 kStickDeadzone = 16384;
+
+// Pad 1: a game controller when SDL knows the device's mapping, otherwise a
+// plain joystick.
+SDL_GameController* controller = nullptr;
+SDL_Joystick* joystick = nullptr;
+SDL_JoystickID pad_id = -1;
+
+FrameInput frame_input = {};           // what this frame's reads return
+const FrameInput* scripted = nullptr;  // a demo's input, or nullptr
+
+void OpenPad(int device_index) {
+  if (controller || joystick) return;
+  if (SDL_IsGameController(device_index)) {
+    controller = SDL_GameControllerOpen(device_index);
+    if (controller) joystick = SDL_GameControllerGetJoystick(controller);
+  } else {
+    joystick = SDL_JoystickOpen(device_index);
+  }
+  pad_id = joystick ? SDL_JoystickInstanceID(joystick) : -1;
+}
+
+void ClosePad() {
+  if (controller) {
+    SDL_GameControllerClose(controller);
+  } else if (joystick) {
+    SDL_JoystickClose(joystick);
+  }
+  controller = nullptr;
+  joystick = nullptr;
+  pad_id = -1;
+}
+
+int DirectionBits(bool down, bool left, bool right, bool up) {
+  return (down ? PAD_DOWN : 0) | (left ? PAD_LEFT : 0) | (right ? PAD_RIGHT : 0) |
+         (up ? PAD_UP : 0);
+}
+
+int StickBits(Sint16 x, Sint16 y) {
+  return DirectionBits(y >= kStickDeadzone, x <= -kStickDeadzone, x >= kStickDeadzone,
+                       y <= -kStickDeadzone);
+}
+
+int ControllerBits() {
+  auto held = [](SDL_GameControllerButton button) {
+    return SDL_GameControllerGetButton(controller, button) != 0;
+  };
+  int bits =
+      DirectionBits(held(SDL_CONTROLLER_BUTTON_DPAD_DOWN), held(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                    held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), held(SDL_CONTROLLER_BUTTON_DPAD_UP));
+  bits |= StickBits(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX),
+                    SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+  // Button 3 is the south or west face button (A or X on most pads).
+  if (held(SDL_CONTROLLER_BUTTON_A) || held(SDL_CONTROLLER_BUTTON_X)) bits |= PAD_BUTTON_3;
+  return bits;
+}
+
+int JoystickBits() {
+  int bits = 0;
+  if (SDL_JoystickNumHats(joystick) > 0) {
+    const Uint8 hat = SDL_JoystickGetHat(joystick, 0);
+    bits |= DirectionBits(hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT,
+                          hat & SDL_HAT_UP);
+  }
+  if (SDL_JoystickNumAxes(joystick) >= 2) {
+    bits |= StickBits(SDL_JoystickGetAxis(joystick, 0), SDL_JoystickGetAxis(joystick, 1));
+  }
+  if (SDL_JoystickNumButtons(joystick) > 2 && SDL_JoystickGetButton(joystick, 2)) {
+    bits |= PAD_BUTTON_3;
+  }
+  return bits;
+}
+
+// The input of this frame's reads: the demo's when one is scripted.
+const FrameInput& CurrentInput() {
+  if (scripted) frame_input = *scripted;
+  return frame_input;
+}
+
+}  // namespace
+
+void InitInput() {
+  frame_input = {};
+  if (platform.config.headless) return;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    std::fprintf(stderr, "rungs: no game pads: %s\n", SDL_GetError());
+    return;
+  }
+  // SDL knows many pads already; a gamecontrollerdb.txt beside the pictures
+  // adds more.
+  const std::string database = DataPath("gamecontrollerdb.txt");
+  std::error_code error;
+  if (std::filesystem::is_regular_file(database, error)) {
+    if (SDL_GameControllerAddMappingsFromFile(database.c_str()) < 0) {
+      std::fprintf(stderr, "rungs: cannot read %s: %s\n", database.c_str(), SDL_GetError());
+    }
+  }
+  // Pads present at start arrive as device-added events too.
+}
+
+void EndInput() {
+  ClosePad();
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  scripted = nullptr;
+}
+
+void HandleDeviceEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_JOYDEVICEADDED:
+      OpenPad(event.jdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_JOYDEVICEREMOVED:
+      if (event.jdevice.which != pad_id) break;
+      ClosePad();
+      // Another pad still plugged in becomes pad 1.
+      for (int i = 0; i < SDL_NumJoysticks() && !joystick; ++i) OpenPad(i);
+      break;
+  }
+}
+
+void ReadLiveInput() {
+  if (platform.config.headless) {
+    frame_input = {};  // no devices
+    return;
+  }
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  GameKeysFromSdl(state, count, frame_input.keys);
+  frame_input.pad1_bits = controller ? ControllerBits() : joystick ? JoystickBits() : 0;
+}
+
+int ReadPadState(int source) {
+  if (source != PAD_SOURCE_PAD1_AND_KEYBOARD) return 0;
+  const FrameInput& input = CurrentInput();
+  return input.pad1_bits | PadBitsFromKeys(input.keys);
+}
+
+int ReadKeyboardState(char buffer[256]) {
+  std::memcpy(buffer, CurrentInput().keys, 256);
+  return 0;
+}
+
+void SetScriptedInput(const FrameInput* input) {
+  scripted = input;
+  if (!scripted) ReadLiveInput();
+}
+
+const FrameInput& GetFrameInput() {
+  return CurrentInput();
+}

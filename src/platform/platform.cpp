@@ -1,0 +1,170 @@
+// Start-up and shut-down, the window's messages, and the clocks.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/call_log.h"
+#include "platform/data_root.h"
+#include "platform/platform_state.h"
+
+PlatformState platform;
+
+namespace {
+
+bool scripted_clock = false;
+int64_t scripted_seconds = 0;
+
+// A window that had focus and lost it stands still until it has it again.
+// One that never had focus (no window manager) runs on.
+bool Paused() {
+  return platform.had_focus && !platform.focused;
+}
+
+// Shows the last picture again, for a window uncovered during a pause.
+void ShowAgain() {
+  ComposeWindow();
+  SDL_RenderPresent(platform.renderer);
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+}
+
+bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode sym = key.keysym.sym;
+  return sym == SDLK_F11 ||
+         ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      platform.quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        platform.had_focus = platform.focused = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        platform.focused = false;
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && Paused()) {
+        ShowAgain();
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (!event.key.repeat && IsFullScreenKey(event.key)) ToggleFullScreen();
+      break;
+    default:
+      HandleDeviceEvent(event);
+      break;
+  }
+}
+
+}  // namespace
+
+void ConfigurePlatform(const PlatformConfig& config) {
+  platform.config = config;
+}
+
+int AskYesNo(const char* caption, const char* text) {
+  const int answer = AskInOwnWindow(caption, text);
+  if (answer >= 0) return answer;
+  // No window of our own (no face with the glyphs): SDL's message box.
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+  };
+  const SDL_MessageBoxData box = {
+      SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, caption, text, 2, buttons, nullptr};
+  int button = -1;
+  if (SDL_ShowMessageBox(&box, &button) != 0) return -1;
+  return button == 1 ? 1 : 0;  // a box closed without an answer counts as No
+}
+
+int PlatformInit() {
+  if (platform.running) return 0;
+  const bool headless = platform.config.headless;
+  if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
+    return -1;
+  }
+  platform.quit = platform.had_focus = platform.focused = false;
+  DataRoot(headless);
+  IMG_Init(IMG_INIT_PNG);
+  if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
+  if (!InitVideo()) {
+    EndVideo();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    return -1;
+  }
+  InitAudio();
+  InitInput();
+  platform.running = true;
+  if (!headless) StartPacing();
+  ReadLiveInput();
+  return 0;
+}
+
+int PlatformEnd() {
+  if (!platform.running) return -1;
+  platform.running = false;
+  if (!platform.config.headless) EndPacing();
+  ClearCallLog();
+  FreeFonts();
+  EndFontLookup();
+  EndAudio();
+  EndInput();
+  EndVideo();
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  ResetDataRoot();
+  return 0;
+}
+
+int PresentFrame() {
+  ClearCallLog();
+  if (!platform.running) return 1;
+  if (platform.config.headless) return 0;
+  ComposeWindow();
+  PaceAndPresent();
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+  return 0;
+}
+
+int ProcessWindowMessages() {
+  if (platform.running && !platform.config.headless) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (Paused()) {
+      while (Paused() && !platform.quit) {
+        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+      }
+      ReanchorPacing();
+    }
+    ReadLiveInput();
+  }
+  return platform.quit ? 1 : 0;
+}
+
+void RequestQuit() {
+  platform.quit = true;
+}
+
+void SetScriptedClock(bool enabled, int64_t seconds) {
+  scripted_clock = enabled;
+  scripted_seconds = seconds;
+}
+
+int64_t GetCalendarSeconds() {
+  return scripted_clock ? scripted_seconds : static_cast<int64_t>(std::time(nullptr));
+}
+
+double GetMonotonicSeconds() {
+  using Seconds = std::chrono::duration<double>;
+  return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}

@@ -1,0 +1,169 @@
+// The start-up question in a window of the game's own. SDL's X11 message box
+// draws with the X server's core fonts, which seldom have Japanese glyphs;
+// this window draws the caption's text with a face that has them.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/platform_state.h"
+
+namespace {
+
+constexpr int kFontSize = 16;
+constexpr int kMargin = 24;
+constexpr int kButtonW = 88, kButtonH = 28, kButtonGap = 12;
+constexpr SDL_Color kInk = {0, 0, 0, 255};
+
+struct Button {
+  const char* label;
+  int answer;
+  SDL_Rect rect;
+  SDL_Texture* text;
+  int text_w, text_h;
+};
+
+struct Question {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  TTF_Font* font = nullptr;
+  SDL_Texture* text = nullptr;
+  int text_w = 0, text_h = 0;
+  Button buttons[2] = {{"Yes", 1, {}, nullptr, 0, 0}, {"No", 0, {}, nullptr, 0, 0}};
+  int focus = 0;  // the button that Enter presses
+};
+
+bool RealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+SDL_Texture* RenderText(Question& q, const char* text, int* w, int* h) {
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(q.font, text, kInk, 0);
+  if (!surface) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(q.renderer, surface);
+  *w = surface->w;
+  *h = surface->h;
+  SDL_FreeSurface(surface);
+  return texture;
+}
+
+bool Open(Question& q, const char* caption, const char* text) {
+  std::string file = MatchFontFile("DotGothic16", false);
+  if (file.empty()) file = MatchFontFile("sans-serif:lang=ja", true);
+  q.font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), kFontSize);
+  if (!q.font) return false;
+  int text_w = 0, text_h = 0;
+  TTF_SizeUTF8(q.font, text, &text_w, &text_h);
+  const int buttons_w = 2 * kButtonW + kButtonGap;
+  const int w = std::max(text_w, buttons_w) + 2 * kMargin;
+  const int h = kMargin + text_h + kMargin + kButtonH + kMargin;
+  q.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+  if (!q.window) return false;
+  q.renderer = SDL_CreateRenderer(q.window, -1, 0);
+  if (!q.renderer) return false;
+  q.text = RenderText(q, text, &q.text_w, &q.text_h);
+  int x = w - kMargin - buttons_w;
+  for (Button& button : q.buttons) {
+    button.rect = {x, h - kMargin - kButtonH, kButtonW, kButtonH};
+    button.text = RenderText(q, button.label, &button.text_w, &button.text_h);
+    x += kButtonW + kButtonGap;
+  }
+  return q.text != nullptr;
+}
+
+void Close(Question& q) {
+  for (Button& button : q.buttons) SDL_DestroyTexture(button.text);
+  SDL_DestroyTexture(q.text);
+  if (q.renderer) SDL_DestroyRenderer(q.renderer);
+  if (q.window) SDL_DestroyWindow(q.window);
+  if (q.font) TTF_CloseFont(q.font);
+}
+
+void Draw(Question& q) {
+  SDL_Renderer* r = q.renderer;
+  SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
+  SDL_RenderClear(r);
+  const SDL_Rect text_rect = {kMargin, kMargin, q.text_w, q.text_h};
+  SDL_RenderCopy(r, q.text, nullptr, &text_rect);
+  for (int i = 0; i < 2; ++i) {
+    const Button& button = q.buttons[i];
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderFillRect(r, &button.rect);
+    SDL_SetRenderDrawColor(r, i == q.focus ? 0 : 160, i == q.focus ? 90 : 160,
+                           i == q.focus ? 200 : 160, 255);
+    SDL_RenderDrawRect(r, &button.rect);
+    if (i == q.focus) {
+      const SDL_Rect inner = {button.rect.x + 1, button.rect.y + 1, button.rect.w - 2,
+                              button.rect.h - 2};
+      SDL_RenderDrawRect(r, &inner);
+    }
+    const SDL_Rect label = {button.rect.x + (button.rect.w - button.text_w) / 2,
+                            button.rect.y + (button.rect.h - button.text_h) / 2, button.text_w,
+                            button.text_h};
+    SDL_RenderCopy(r, button.text, nullptr, &label);
+  }
+  SDL_RenderPresent(r);
+}
+
+// The answer an event gives, or -1 while there is none yet.
+int AnswerOf(Question& q, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return 0;
+    case SDL_WINDOWEVENT:
+      return event.window.event == SDL_WINDOWEVENT_CLOSE ? 0 : -1;
+    case SDL_KEYDOWN:
+      switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+          return q.buttons[q.focus].answer;
+        case SDLK_ESCAPE:
+        case SDLK_n:
+          return 0;
+        case SDLK_y:
+          return 1;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+        case SDLK_TAB:
+          q.focus = 1 - q.focus;
+          return -1;
+      }
+      return -1;
+    case SDL_MOUSEBUTTONUP: {
+      const SDL_Point at = {event.button.x, event.button.y};
+      for (const Button& button : q.buttons) {
+        if (SDL_PointInRect(&at, &button.rect)) return button.answer;
+      }
+      return -1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int AskInOwnWindow(const char* caption, const char* text) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  int answer = -1;
+  if (RealDisplay() && TTF_Init() == 0) {
+    Question q;
+    if (Open(q, caption, text)) {
+      SDL_RaiseWindow(q.window);
+      while (answer < 0) {
+        Draw(q);
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) break;
+        answer = AnswerOf(q, event);
+      }
+    }
+    Close(q);
+    TTF_Quit();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return answer;
+}

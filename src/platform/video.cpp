@@ -1,0 +1,278 @@
+// The window, the picture the game draws into, and how it is shown:
+// letterboxed, sharp, at any window size and in full screen.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <deque>
+#include <numbers>
+#include <string>
+
+#include "platform/call_log.h"
+#include "platform/data_root.h"
+#include "platform/letterbox.h"
+#include "platform/platform_state.h"
+
+namespace {
+
+struct Image {
+  std::string path;  // as the game gave it; kept for the trace
+  SDL_Texture* texture;
+  int w, h;
+};
+
+// Image handles start here, so that a sound or font handle is never taken
+// for an image. A deque keeps each path where it is while more load.
+constexpr int kFirstImageHandle = 0x10000;
+std::deque<Image> images;
+
+const Image* FindImage(int handle) {
+  const long index = static_cast<long>(handle) - kFirstImageHandle;
+  if (index < 0 || index >= static_cast<long>(images.size())) return nullptr;
+  return &images[index];
+}
+
+bool Fail(const char* what) {
+  std::fprintf(stderr, "rungs: %s: %s\n", what, SDL_GetError());
+  return false;
+}
+
+bool InitOffscreen() {
+  platform.offscreen =
+      SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!platform.offscreen) return Fail("cannot make the offscreen picture");
+  platform.renderer = SDL_CreateSoftwareRenderer(platform.offscreen);
+  if (!platform.renderer) return Fail("cannot draw into the offscreen picture");
+  return true;
+}
+
+void SetWindowIcon() {
+  const std::string path = DataPath("icon.png");
+  SDL_Surface* icon = IMG_Load(path.c_str());
+  if (!icon) return;  // no icon is fine
+  SDL_SetWindowIcon(platform.window, icon);
+  SDL_FreeSurface(icon);
+}
+
+// Whether the display says it refreshes at about 60 Hz (59.94 Hz may be
+// given as 59 or 60); the frame pacer then checks what it really does.
+bool RefreshRateNear60() {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(platform.window);
+  return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
+         mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+}
+
+bool InitWindow() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("cannot start the video");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!platform.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  platform.window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     SCREEN_WIDTH, SCREEN_HEIGHT, flags);
+  if (!platform.window) return Fail("cannot open the window");
+  SetWindowIcon();
+  SDL_ShowCursor(platform.windowed ? SDL_ENABLE : SDL_DISABLE);
+
+  // The retrace paces the frames only on a 60 Hz display; elsewhere the
+  // frame timer does, without the retrace wait.
+  const bool at_60 = RefreshRateNear60();
+  const Uint32 vsync = at_60 ? SDL_RENDERER_PRESENTVSYNC : 0;
+  platform.renderer = SDL_CreateRenderer(
+      platform.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+  if (!platform.renderer) {
+    platform.renderer =
+        SDL_CreateRenderer(platform.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!platform.renderer) return Fail("cannot draw into the window");
+  SDL_RendererInfo info;
+  platform.retrace_wait =
+      SDL_GetRendererInfo(platform.renderer, &info) == 0 && (info.flags & vsync) != 0;
+
+  platform.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (!platform.picture) return Fail("cannot make the picture");
+  SDL_SetTextureBlendMode(platform.picture, SDL_BLENDMODE_NONE);
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+  return true;
+}
+
+// The picture blown up by a whole `factor` with nearest-neighbour, for sharp
+// scaling: the smooth scale from there to the window touches only the
+// pixels on the edges between the picture's pixels.
+SDL_Texture* ScaledPicture(int factor) {
+  if (platform.scaled_factor != factor) {
+    SDL_DestroyTexture(platform.scaled);
+    platform.scaled =
+        SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor);
+    platform.scaled_factor = platform.scaled ? factor : 0;
+    if (!platform.scaled) return nullptr;
+    SDL_SetTextureBlendMode(platform.scaled, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(platform.scaled, SDL_ScaleModeLinear);
+  }
+  SDL_SetTextureScaleMode(platform.picture, SDL_ScaleModeNearest);
+  SDL_SetRenderTarget(platform.renderer, platform.scaled);
+  SDL_RenderCopy(platform.renderer, platform.picture, nullptr, nullptr);
+  SDL_SetRenderTarget(platform.renderer, nullptr);
+  return platform.scaled;
+}
+
+}  // namespace
+
+bool InitVideo() {
+  if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
+  SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
+  ClearDrawTarget();
+  return true;
+}
+
+void EndVideo() {
+  for (Image& image : images) SDL_DestroyTexture(image.texture);
+  images.clear();
+  SDL_DestroyTexture(platform.scaled);
+  SDL_DestroyTexture(platform.picture);
+  SDL_DestroyRenderer(platform.renderer);
+  SDL_FreeSurface(platform.offscreen);
+  if (platform.window) SDL_DestroyWindow(platform.window);
+  platform.scaled = platform.picture = nullptr;
+  platform.scaled_factor = 0;
+  platform.renderer = nullptr;
+  platform.offscreen = nullptr;
+  platform.window = nullptr;
+}
+
+void ComposeWindow() {
+  SDL_Renderer* renderer = platform.renderer;
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  int out_w = 0, out_h = 0;
+  SDL_GetRendererOutputSize(renderer, &out_w, &out_h);  // real pixels, also on HiDPI
+  const Letterbox box = LetterboxRect(out_w, out_h, platform.config.integer_scale);
+  if (box.w > 0 && box.h > 0) {
+    // A whole factor is shown with nearest-neighbour alone. Otherwise the
+    // picture is blown up to the next whole factor and scaled smoothly down
+    // to the window: each pixel of the window then blends at most two.
+    SDL_Texture* source = platform.picture;
+    if (box.w == SCREEN_WIDTH * box.factor) {
+      SDL_SetTextureScaleMode(source, SDL_ScaleModeNearest);
+    } else if (box.w < SCREEN_WIDTH) {
+      SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+    } else if (SDL_Texture* scaled = ScaledPicture(box.factor + 1)) {
+      source = scaled;
+    } else {
+      SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+    }
+    const SDL_Rect dst = {box.x, box.y, box.w, box.h};
+    SDL_RenderCopy(renderer, source, nullptr, &dst);
+  }
+}
+
+void ToggleFullScreen() {
+  platform.windowed = !platform.windowed;
+  SDL_SetWindowFullscreen(platform.window, platform.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(platform.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
+  ReanchorPacing();
+}
+
+// Full screen always keeps the desktop's resolution and letterboxes.
+int SetFullScreenResolutionPolicy(int) {
+  return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+  if (platform.window && (windowed != 0) != platform.windowed) ToggleFullScreen();
+  platform.windowed = windowed != 0;
+  return 0;
+}
+
+int SetGraphicsMode(int width, int height, int, int) {
+  return width == SCREEN_WIDTH && height == SCREEN_HEIGHT ? 0 : -1;
+}
+
+int SetDrawTargetBackBuffer(int target) {
+  return target == DRAW_TARGET_BACK_BUFFER ? 0 : -1;
+}
+
+int LoadImageFile(const char* path, int) {
+  const int handle = kFirstImageHandle + static_cast<int>(images.size());
+  Image& image = images.emplace_back(Image{path, nullptr, 0, 0});
+  if (!platform.renderer) {
+    std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
+    return handle;
+  }
+  const std::string file = DataPath(path);
+  SDL_Surface* surface = IMG_Load(file.c_str());
+  if (surface) {
+    image.texture = SDL_CreateTextureFromSurface(platform.renderer, surface);
+    image.w = surface->w;
+    image.h = surface->h;
+    SDL_FreeSurface(surface);
+  }
+  if (!image.texture) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, SDL_GetError());
+    return handle;
+  }
+  SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
+  return handle;
+}
+
+int ClearDrawTarget() {
+  if (!platform.renderer) return -1;
+  SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(platform.renderer);
+  return 0;
+}
+
+int DrawImage(int x, int y, int image, int transparent) {
+  const Image* found = FindImage(image);
+  LogCall({CallKind::Image, found ? found->path.c_str() : "", x, y, transparent, 1.0, 0.0, 0, 0});
+  if (!found || !found->texture || !platform.renderer) return -1;
+  // Opaque drawing copies the picture's pixels as they are, alpha ignored.
+  SDL_SetTextureBlendMode(found->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  const SDL_Rect dst = {x, y, found->w, found->h};
+  SDL_RenderCopy(platform.renderer, found->texture, nullptr, &dst);
+  return 0;
+}
+
+int DrawRotatedImage(int cx, int cy, double scale, double angle, int image, int transparent,
+                     int mirror) {
+  const Image* found = FindImage(image);
+  LogCall({CallKind::Rotated, found ? found->path.c_str() : "", cx, cy, transparent, scale, angle,
+           0, 0});
+  if (!found || !found->texture || !platform.renderer) return -1;
+  SDL_SetTextureBlendMode(found->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  const float w = static_cast<float>(found->w * scale), h = static_cast<float>(found->h * scale);
+  const SDL_FRect dst = {cx - w / 2, cy - h / 2, w, h};
+  // SDL turns clockwise on the screen for positive degrees, as the game wants.
+  SDL_RenderCopyExF(platform.renderer, found->texture, nullptr, &dst,
+                    angle * 180.0 / std::numbers::pi, nullptr,
+                    mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  return 0;
+}
+
+int SaveScreenshot(const char* path) {
+  if (!platform.renderer) return -1;
+  SDL_Surface* shot =
+      SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
+  if (!shot) return -1;
+  // Reads the picture itself: the render target in a window, the offscreen
+  // surface when headless. The format has no alpha, so the PNG is opaque.
+  int result = SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                    shot->pixels, shot->pitch);
+  if (result == 0) result = IMG_SavePNG(shot, path);
+  if (result != 0) std::fprintf(stderr, "rungs: cannot save %s: %s\n", path, SDL_GetError());
+  SDL_FreeSurface(shot);
+  return result == 0 ? 0 : -1;
+}
+
+int InspectImageFile(const char* path, ImageFileInfo* info) {
+  SDL_Surface* surface = IMG_Load(path);
+  if (!surface) return -1;
+  info->width = surface->w;
+  info->height = surface->h;
+  info->has_alpha = surface->format->Amask != 0;
+  SDL_FreeSurface(surface);
+  return 0;
+}

@@ -1,0 +1,168 @@
+// A real window and mixer on SDL's dummy video and audio drivers.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+#include "test_files.h"
+
+namespace {
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WritePng(data_.path() / "picture/red.png", 16, 16, [](int, int) { return 0xFF0000FFu; });
+    WritePng(data_.path() / "picture/sprite.png", 2, 1,
+             [](int x, int) { return x == 0 ? 0x0000FFFFu : 0x00FF0000u; });
+    WriteSineWav(data_.path() / "sound/tone.wav", 5.0, 0.5);
+  }
+  void TearDown() override { PlatformEnd(); }
+
+  // Starts the platform, draws a little and saves the picture; `log` gets
+  // the last frame's call log.
+  std::string DrawAndSave(bool headless, const char* name, std::vector<std::string>* log) {
+    ConfigurePlatform({.headless = headless});
+    ChangeWindowMode(1);
+    EXPECT_EQ(PlatformInit(), 0);
+    const int red = LoadImageFile("picture/red.png", 0);
+    const int sprite = LoadImageFile("picture/sprite.png", 0);
+    const int font = CreateFontToHandle("FAMania", 22, 0, 0, -1, -1, 0, -1);
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(PresentFrame(), 0);
+      EXPECT_EQ(ProcessWindowMessages(), 0);
+      ClearDrawTarget();
+      DrawImage(frame, 0, red, 1);
+      DrawImage(4, 4, sprite, 0);
+      DrawRotatedImage(400, 300, 1.5, 0.3, red, 1, 0);
+      DrawFormattedText(100, 200, MakeColor(255, 255, 255), font, "STAGE %d", frame + 1);
+    }
+    for (int i = 0; i < GetCallCount(); ++i) {
+      const CallRecord& call = GetCall(i);
+      log->push_back(testing::PrintToString(
+          std::make_tuple(static_cast<int>(call.kind), std::string(call.name), call.x, call.y,
+                          call.transparent, call.scale, call.angle, call.font_size, call.mode)));
+    }
+    const std::string file = (data_.path() / name).string();
+    EXPECT_EQ(SaveScreenshot(file.c_str()), 0);
+    PlatformEnd();
+    return file;
+  }
+
+  TempFolder data_;
+  InFolder in_data_{data_.path()};
+};
+
+TEST_F(WindowTest, WindowPictureAndCallLogAreTheHeadlessOnes) {
+  std::vector<std::string> window_log, headless_log;
+  const Picture window(DrawAndSave(false, "window.png", &window_log));
+  const Picture headless(DrawAndSave(true, "headless.png", &headless_log));
+  EXPECT_EQ(window_log.size(), 4u);
+  EXPECT_EQ(window_log, headless_log);
+  ASSERT_TRUE(window.loaded() && headless.loaded());
+  int different = 0;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    for (int x = 0; x < SCREEN_WIDTH; ++x) different += window.At(x, y) != headless.At(x, y);
+  }
+  EXPECT_EQ(different, 0);
+  EXPECT_EQ(window.At(2, 0), 0xFF0000u);  // the last frame's drawing
+  EXPECT_EQ(window.At(5, 4), 0x00FF00u);
+}
+
+TEST_F(WindowTest, ThreeBuffersPerSoundAndStopHaltsThemAll) {
+  ConfigurePlatform({});
+  ASSERT_EQ(PlatformInit(), 0);
+  const int tone = LoadSoundFile("sound/tone.wav", 3, -1);
+  const int missing = LoadSoundFile("sound/missing.ogg", 3, -1);
+  for (int start = 1; start <= 4; ++start) {
+    EXPECT_EQ(StartSound(tone, PLAY_ONCE, 1), 0);
+    EXPECT_EQ(PlayingBuffers(tone), std::min(start, SOUND_BUFFERS)) << start;
+  }
+  EXPECT_EQ(StopSound(tone), 0);
+  EXPECT_EQ(PlayingBuffers(tone), 0);
+  StartSound(tone, PLAY_LOOP, 1);
+  EXPECT_EQ(PlayingBuffers(tone), 1);
+  EXPECT_EQ(StartSound(missing, PLAY_ONCE, 1), -1);
+  EXPECT_EQ(StartSound(-1, PLAY_ONCE, 1), -1);
+  EXPECT_EQ(StopSound(-1), -1);
+}
+
+// Sends `event` as if it came from the window system.
+void Push(Uint32 type, Uint8 window_event = 0, SDL_Keycode key = 0, Uint16 mod = 0) {
+  SDL_Event event = {};
+  event.type = type;
+  event.window.event = window_event;
+  if (type == SDL_KEYDOWN) {
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+  }
+  SDL_PushEvent(&event);
+}
+
+TEST_F(WindowTest, F11AndAltEnterSwitchBetweenWindowAndFullScreen) {
+  ConfigurePlatform({});
+  ChangeWindowMode(1);
+  ASSERT_EQ(PlatformInit(), 0);
+  EXPECT_EQ(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  Push(SDL_KEYDOWN, 0, SDLK_F11);
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+  EXPECT_EQ(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  Push(SDL_KEYDOWN, 0, SDLK_RETURN, KMOD_LALT);
+  ProcessWindowMessages();
+  EXPECT_EQ(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  Push(SDL_KEYDOWN, 0, SDLK_RETURN);  // Enter alone is not the switch
+  ProcessWindowMessages();
+  EXPECT_EQ(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+}
+
+TEST_F(WindowTest, LostFocusHoldsTheGameUntilTheWindowComesBack) {
+  ConfigurePlatform({});
+  ASSERT_EQ(PlatformInit(), 0);
+  // A window that never had focus (no window manager) runs on.
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+  // Once it had focus and lost it, the call returns only when the window is
+  // active again or closed: here, closed a little later from another thread.
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+  std::thread closer([] {
+    SDL_Delay(100);
+    Push(SDL_QUIT);
+  });
+  EXPECT_EQ(ProcessWindowMessages(), 1);
+  closer.join();
+}
+
+TEST_F(WindowTest, NoWindowMeansInitFails) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  ConfigurePlatform({});
+  EXPECT_EQ(PlatformInit(), -1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_NE(PresentFrame(), 0);                           // the game then ends at once
+  const int image = LoadImageFile("picture/red.png", 0);  // a handle that draws nothing
+  EXPECT_EQ(DrawImage(0, 0, image, 1), -1);
+}
+
+TEST_F(WindowTest, InspectReadsFilesBackWithoutTheGame) {
+  SoundFileInfo sound;
+  ASSERT_EQ(InspectSoundFile("sound/tone.wav", &sound), 0);
+  EXPECT_NEAR(sound.seconds, 5.0, 0.01);
+  EXPECT_NEAR(sound.peak, 0.5, 0.02);
+  EXPECT_NEAR(sound.rms, 0.5 / std::sqrt(2.0), 0.01);
+  EXPECT_LT(sound.edge_jump, 0.1);
+  EXPECT_EQ(InspectSoundFile("sound/missing.ogg", &sound), -1);
+
+  ImageFileInfo image;
+  ASSERT_EQ(InspectImageFile("picture/sprite.png", &image), 0);
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 1);
+  EXPECT_TRUE(image.has_alpha);
+  EXPECT_EQ(InspectImageFile("picture/missing.png", &image), -1);
+}
+
+}  // namespace
