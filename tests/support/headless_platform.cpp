@@ -2,6 +2,8 @@
 // finds: none is needed, since the call log names every file either way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 #include "shell/assets.h"
 
@@ -10,6 +12,9 @@ namespace {
 class HeadlessPlatform : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Headless needs no devices; keep SDL off any real ones all the same.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     PlatformConfig config;
     config.headless = true;
     ConfigurePlatform(config);
