@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "harness.h"
+#include "objects/objects.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
 
@@ -121,6 +123,69 @@ TEST(StageClear, GoalStartsTwoHundredFiftyFramesThenTheNextStage) {
   harness.Frame();
   EXPECT_TRUE(Contains(harness.Draws(), "text STAGE 2 340 300 22"));
   EXPECT_EQ(game.player_x, 64);
+}
+
+TEST(StageClear, FigureIsStoodOnTheFloorLineUnlessOnALadder) {
+  struct Case {
+    int stage, x, y, pose;
+    int y_after;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {0, 464, 500, 0, 560, true},  // mid-air on the goal spot
+      {3, 96, 490, 1, 544, true},
+      {1, 384, 520, 2, 520, false},  // pose 2: not drawn, left where it is
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    harness.StartPlay(c.stage);
+    StandAt(c.x, c.y);
+    game.jumping = 1;
+    harness.Frame();
+    ASSERT_EQ(game.scene_counter, 301) << c.stage;
+    game.player_pose = c.pose;
+    harness.Frame();
+    EXPECT_EQ(game.player_y, c.y_after) << c.stage;
+    const Calls draws = harness.Draws();
+    const bool drawn = std::any_of(draws.begin(), draws.end(), [](const std::string& d) {
+      return d.rfind("image picture/chara0", 0) == 0;
+    });
+    EXPECT_EQ(drawn, c.drawn) << c.stage;
+  }
+}
+
+TEST(StageClear, NegativeBonusLowersTheScore) {
+  Harness harness;
+  harness.StartPlay(0);
+  game.score = 1000;
+  game.stage_frame = 14000;  // bonus 5500 - 58 x 100 = -300
+  StandAt(464, 560);
+  harness.Frame();
+  EXPECT_EQ(game.bonus, -300);
+  harness.Frames(250);
+  EXPECT_EQ(game.score, 700);
+}
+
+TEST(StageStart, IntroPutsTheAttemptBackToItsStart) {
+  Harness harness;
+  harness.StartPlay(0);
+  harness.Frames(400);
+  game.object_table[0][1].x = 5;
+  game.object_table[0][40].live = 1;
+  game.item_popup_frame = 9;
+  game.player_dead = 1;
+  harness.Frame();
+  harness.Frames(301);
+  game.player_vy = 3.5;
+  harness.Frame();  // the intro again
+  EXPECT_EQ(std::memcmp(game.object_table[0], object_table_initial[0], sizeof game.object_table[0]),
+            0);
+  EXPECT_EQ(game.player_vy, 0.0);
+  EXPECT_EQ(game.item_popup_frame, 0);
+  EXPECT_EQ(game.stage_frame, 0);
+  EXPECT_EQ(game.player_x, 32);
+  EXPECT_EQ(game.player_y, 80);
+  EXPECT_EQ(game.active_object_count, 3);  // kept until the first set-up step
 }
 
 TEST(StageClear, GoalSpotsOfEveryStage) {
@@ -258,9 +323,11 @@ TEST(Ending, LastClearInsertsTheScoreShowsTheEndingAndReturns) {
   const Calls last = harness.Draws();
   EXPECT_TRUE(Contains(last, "text SCORE = 0 280 240 22"));
   EXPECT_TRUE(Contains(last, "text STAGE = 4 350 10 14"));  // HUD once, over the ending
+  EXPECT_FALSE(Contains(harness.Sounds(), "stop sound/ED.ogg"));
   harness.Frame();
   EXPECT_EQ(game.title_phase, 0);
   EXPECT_EQ(game.stage_index, 3);
+  EXPECT_EQ(harness.Sounds(), (Calls{"start sound/title2.ogg 3"}));  // the ending plays on
 }
 
 TEST(HighScores, InsertKeepsTheTableDescendingAndEqualScoresBelow) {

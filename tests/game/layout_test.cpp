@@ -26,6 +26,9 @@ TEST(StageMap, TileAtTruncatesAndReadsEmptyOutsideTheGrid) {
   for (const Case& c : cases) {
     EXPECT_EQ(TileAt(c.px, c.py), c.code) << c.px << "," << c.py;
   }
+  game.stage_index = 2;  // stage 3 has a ledge cell in row 0
+  EXPECT_EQ(TileAt(18 * 16, -9), TILE_OBJECT_FLOOR);
+  EXPECT_EQ(TileAt(18 * 16, -16), TILE_EMPTY);  // row -1: outside
 }
 
 TEST(StageMap, ProgramStartHoldsTheLayoutsAndTheItems) {

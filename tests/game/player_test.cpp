@@ -214,6 +214,27 @@ TEST_F(PlayerFixture, ItemsScoreAndEmptyTheirCell) {
   EXPECT_EQ(game.item_popup_x, 45 * 16 - 8);
 }
 
+TEST_F(PlayerFixture, DrinkScoresEightHundred) {
+  game.stage_index = 1;  // stage 2's drink: row 26, column 30
+  Place(30 * 16 - 8, 26 * 16 - 16);
+  game.climbing_down = 1;
+  Step({KEY_DOWN});
+  EXPECT_EQ(game.score, 800);
+  EXPECT_EQ(game.item_popup_value, 2);
+  EXPECT_EQ(game.stage_map[1][26][30], TILE_EMPTY);
+}
+
+TEST(PlayerJump, XWithCInTheSameFrameDoesNotJump) {
+  Harness harness;
+  harness.StartPlay(0);
+  harness.Frame();
+  harness.Frame({{SCAN_X, SCAN_C}});
+  EXPECT_EQ(game.jumping, 0);
+  harness.Frame();
+  harness.Frame({{SCAN_C}});
+  EXPECT_EQ(game.jumping, 1);
+}
+
 TEST_F(PlayerFixture, FallingOutBelowTheGridIsFatal) {
   game.stage_index = 0;  // stage 1's bottom row has a ladder cell at column 6
   Place(6 * 16, 39 * 16 - 32);
