@@ -25,7 +25,7 @@ constexpr Timetable kTimetable = {
     .setup_count = 2,
     .single_steps = {},
     .period = 300,
-    .last_frame = 0,
+    .last_frame = 29700,  // marks record 99, the last; a record switched off stays off
     .periodic_mark = MARK_BELOW_COUNT,
 };
 // clang-format on

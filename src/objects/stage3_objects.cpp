@@ -28,7 +28,7 @@ constexpr Timetable kTimetable = {
     .setup_count = 6,
     .single_steps = {},
     .period = 80,
-    .last_frame = 0,
+    .last_frame = 7520,  // marks record 99, the last of the table
     .periodic_mark = MARK_AT_COUNT,
 };
 

@@ -188,6 +188,51 @@ TEST(StageStart, IntroPutsTheAttemptBackToItsStart) {
   EXPECT_EQ(game.active_object_count, 3);  // kept until the first set-up step
 }
 
+// A crab walking left on stage 1's top floor, jumped over by a figure
+// running right: the centres pass within 8 pixels while the feet are high.
+TEST(JumpOver, OneHundredOncePerJumpShownWhereTheObjectWas) {
+  Harness harness;
+  harness.StartPlay(0);
+  harness.Frames(2);  // the timetable's set-up: records 0 and 1 counted
+  game.object_table[0][0] = StageObject{240, 96, KIND_WALKER_LEFT, 0, 1};
+  game.object_table[0][1] = StageObject{246, 96, KIND_WALKER_LEFT, 0, 1};  // a second one
+  StandAt(200, 80);
+  harness.Frame({{SCAN_X, SCAN_RIGHT}});
+  ASSERT_EQ(game.jumping, 1);
+  int bonus_frames = 0;
+  std::string text;
+  for (int k = 1; k <= 40 && game.player_dead == 0; ++k) {
+    harness.Frame({{SCAN_RIGHT}});
+    for (const std::string& draw : harness.Draws()) {
+      if (draw.rfind("text 100 ", 0) == 0) {
+        ++bonus_frames;
+        text = draw;
+      }
+    }
+    if (k == 32) {
+      EXPECT_EQ(game.jumping, 0);  // landed: the text is gone from now on
+    }
+  }
+  EXPECT_EQ(game.player_dead, 0);
+  EXPECT_EQ(game.score, 100);  // two jumped, one bonus
+  EXPECT_EQ(text, "text 100 224 96 9");
+  // From the 15th frame after the take-off (both have closed 16 pixels) to
+  // the 31st; the landing in the 32nd clears it.
+  EXPECT_EQ(bonus_frames, 17);
+}
+
+TEST(JumpOver, ABonusLeftByALostLifeNeverShows) {
+  Harness harness;
+  harness.StartPlay(0);
+  game.jump_over_bonus = 1;
+  game.player_dead = 1;
+  harness.Frame();
+  harness.Frames(301 + 200);
+  harness.Frame();  // the first play frame of the new attempt
+  for (const std::string& draw : harness.Draws()) EXPECT_NE(draw.rfind("text 100 ", 0), 0u);
+  EXPECT_EQ(game.jump_over_bonus, 0);
+}
+
 TEST(StageClear, GoalSpotsOfEveryStage) {
   struct Case {
     int stage;

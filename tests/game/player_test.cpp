@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
+#include "world/shifting_floors.h"
 
 namespace {
 
@@ -233,6 +234,34 @@ TEST(PlayerJump, XWithCInTheSameFrameDoesNotJump) {
   harness.Frame();
   harness.Frame({{SCAN_C}});
   EXPECT_EQ(game.jumping, 1);
+}
+
+TEST_F(PlayerFixture, TheLiftCarriesNothing) {
+  game.stage_index = 3;  // stage 4's lift: column 40
+  auto run_to = [&](int last_frame, std::initializer_list<int> held = {}) {
+    while (game.stage_frame <= last_frame) {
+      UpdateShiftingFloors();
+      Step(held);
+    }
+  };
+  // Going down: the figure drops one row onto the lift at every move.
+  game.stage_frame = 0;
+  Place(40 * 16, 7 * 16 - 32);
+  for (int move = 0; move < 4; ++move) {
+    run_to(move * 100 + 50);
+    EXPECT_EQ(game.player_y, (7 + move) * 16 - 32) << move;
+    EXPECT_EQ(game.player_dead, 0) << move;
+  }
+  // Going up: from the upper cell the figure drops onto the lower one.
+  game.stage_frame = 1500;  // rows 20 and 22
+  Place(40 * 16, 20 * 16 - 32);
+  run_to(1550);
+  EXPECT_EQ(game.player_y, 20 * 16 - 32);
+  run_to(1650);  // rows 19 and 21: the upper cell is inside the body now
+  EXPECT_EQ(game.player_y, 21 * 16 - 32);
+  EXPECT_EQ(game.player_dead, 0);
+  run_to(1750);  // rows 18 and 20: from the lower cell it falls out of the lane
+  EXPECT_EQ(game.player_dead, 1);
 }
 
 TEST_F(PlayerFixture, FallingOutBelowTheGridIsFatal) {

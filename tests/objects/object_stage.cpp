@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shell/assets.h"
 #include "shell/game_state.h"
+#include "world/shifting_floors.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void PlaceClimber(int stage, int x, int y, int dir, int64_t clock_seconds) {
 
 void RunThroughFrame(int frame) {
   while (game.stage_frame <= frame) {
+    UpdateShiftingFloors();  // as the play frame does: stage 4's floors move first
     UpdateObjects();
     ++game.stage_frame;
   }

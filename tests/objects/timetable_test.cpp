@@ -89,6 +89,21 @@ TEST(Timetable, AnAllZeroRowIsSwitchedOffInTheFrameItGoesLive) {
   }
 }
 
+TEST(Timetable, TheLastRecordIsMarkedOnceAndStaysOff) {
+  // Stage 1 marks record 99 at frame 29,700; later steps must not bring it back.
+  StartStageObjects(0);
+  RunThroughFrame(29699);
+  EXPECT_EQ(Record(99).x, 0);
+  RunThroughFrame(29700);
+  EXPECT_EQ(Record(99).x, -1);  // marked, stepped once and switched off
+  const int y = Record(99).y;
+  RunThroughFrame(31000);
+  EXPECT_EQ(Record(99).live, 0);
+  EXPECT_EQ(Record(99).x, -1);
+  EXPECT_EQ(Record(99).y, y);
+  EXPECT_EQ(game.active_object_count, OBJECT_TABLE_SIZE);
+}
+
 TEST(Timetable, TheCountNeverPassesTheTable) {
   struct Case {
     int stage, frames;
