@@ -105,6 +105,18 @@ TEST(Stage1, AClimberTakesALadderByChanceAndAlwaysAtTheFarEnd) {
   EXPECT_EQ(Record(0).climb_up, 1);
 }
 
+// On the left-going floor at y 256 ladders rise at x 384 and x 112.
+TEST(Stage1, OnALeftGoingFloorAClimberAlwaysClimbsAtTheNearEnd) {
+  PlaceClimber(0, 400, 256, DIR_LEFT, kClockBitZero);
+  RunFrames(17);
+  EXPECT_EQ(Record(0).x, 383) << "passed the ladder at 384 on a draw of 0";
+  EXPECT_EQ(Record(0).y, 256);
+  RunFrames(272);
+  EXPECT_EQ(Record(0).x, 112);
+  EXPECT_EQ(Record(0).y, 255);
+  EXPECT_EQ(Record(0).climb_up, 1);
+}
+
 TEST(Stage1, AClimberRollsOffTheTopFloorOntoTheLedgeAndLeaves) {
   PlaceClimber(0, 40, 96, DIR_LEFT);
   RunFrames(39);
