@@ -199,9 +199,7 @@ void UpdateObjects() {
 
   RunTimetable(rules.timetable, records);
 
-  const int32_t count =
-      game.active_object_count < OBJECT_TABLE_SIZE ? game.active_object_count : OBJECT_TABLE_SIZE;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < game.active_object_count; ++i) {
     StageObject& object = records[i];
     if (object.live != 1) continue;
     // A record switched off by its boundary rule still finishes this frame.

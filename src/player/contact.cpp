@@ -19,28 +19,24 @@ constexpr int kPlayerHeight = 32;
 }  // namespace
 
 void CheckObjectContact() {
-  const int stage = game.stage_index;
-  if (stage >= 0 && stage < STAGE_COUNT) {
-    const int count =
-        game.active_object_count < OBJECT_TABLE_SIZE ? game.active_object_count : OBJECT_TABLE_SIZE;
-    const int px = game.player_x;
-    const int py = game.player_y;
-    // Every counted record, live or not: a dormant one kills at its start position.
-    for (int i = 0; i < count; ++i) {
-      const StageObject& object = game.object_table[stage][i];
-      const int64_t dx = (px + 8) - (object.x + 8);
-      const int64_t dy = (py + 16) - (object.y + 8);
-      if (dx * dx + dy * dy <= CONTACT_DISTANCE_SQ) game.player_dead = 1;
+  const int px = game.player_x;
+  const int py = game.player_y;
+  const StageObject* objects = game.object_table[game.stage_index];
+  // Every counted record, live or not: a dormant one kills at its start position.
+  for (int i = 0; i < game.active_object_count; ++i) {
+    const StageObject& object = objects[i];
+    const int64_t dx = (px + 8) - (object.x + 8);
+    const int64_t dy = (py + 16) - (object.y + 8);
+    if (dx * dx + dy * dy <= CONTACT_DISTANCE_SQ) game.player_dead = 1;
 
-      const int depth = object.y - (py + kPlayerHeight);
-      if (game.jumping == 1 && dx >= -kJumpOverReach && dx <= kJumpOverReach && depth > 0 &&
-          depth < kJumpOverDepth && game.jump_over_bonus == 0) {
-        game.score += JUMP_OVER_POINTS;
-        game.jump_over_x = object.x;
-        game.jump_over_y = object.y;
-        StartSound(assets.coin_sound, PLAY_ONCE, 1);
-        game.jump_over_bonus = 1;
-      }
+    const int depth = object.y - (py + kPlayerHeight);
+    if (game.jumping == 1 && dx >= -kJumpOverReach && dx <= kJumpOverReach && depth > 0 &&
+        depth < kJumpOverDepth && game.jump_over_bonus == 0) {
+      game.score += JUMP_OVER_POINTS;
+      game.jump_over_x = object.x;
+      game.jump_over_y = object.y;
+      StartSound(assets.coin_sound, PLAY_ONCE, 1);
+      game.jump_over_bonus = 1;
     }
   }
   if (game.jump_over_bonus == 1) {

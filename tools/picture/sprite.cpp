@@ -81,6 +81,23 @@ void PaintRows(const SourceFile& file, const std::vector<SourceLine>& lines, siz
   }
 }
 
+// The rectangle "X Y WIDTH HEIGHT" in words 1 to 4 of a directive, which must
+// lie inside the picture; `what` names it in the message ("the crop").
+struct Rect {
+  int x, y, width, height;
+};
+
+Rect ParseRectInside(const SourceFile& file, int line, const std::vector<std::string>& w,
+                     const Image& image, const std::string& what) {
+  Rect r{ParseInt(file, line, w[1], "x"), ParseInt(file, line, w[2], "y"),
+         ParseInt(file, line, w[3], "the width"), ParseInt(file, line, w[4], "the height")};
+  if (r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1 || r.x + r.width > image.width ||
+      r.y + r.height > image.height) {
+    file.Fail(line, what + " lies outside the picture");
+  }
+  return r;
+}
+
 }  // namespace
 
 Image LoadSprite(const std::string& path) {
@@ -129,17 +146,10 @@ Image LoadSprite(const std::string& path) {
     } else if (op == "crop") {
       need(5, "crop X Y WIDTH HEIGHT");
       need_size();
-      int x = ParseInt(file, line.number, w[1], "x");
-      int y = ParseInt(file, line.number, w[2], "y");
-      int width = ParseInt(file, line.number, w[3], "the width");
-      int height = ParseInt(file, line.number, w[4], "the height");
-      if (x < 0 || y < 0 || width < 1 || height < 1 || x + width > image.width ||
-          y + height > image.height) {
-        file.Fail(line.number, "the crop lies outside the picture");
-      }
-      Image part(width, height);
-      for (int py = 0; py < height; ++py) {
-        for (int px = 0; px < width; ++px) part.Set(px, py, image.At(x + px, y + py));
+      const Rect r = ParseRectInside(file, line.number, w, image, "the crop");
+      Image part(r.width, r.height);
+      for (int py = 0; py < r.height; ++py) {
+        for (int px = 0; px < r.width; ++px) part.Set(px, py, image.At(r.x + px, r.y + py));
       }
       image = part;
     } else if (op == "shift") {
@@ -173,16 +183,9 @@ Image LoadSprite(const std::string& path) {
     } else if (op == "patch") {
       need(5, "patch X Y WIDTH HEIGHT");
       need_size();
-      int x = ParseInt(file, line.number, w[1], "x");
-      int y = ParseInt(file, line.number, w[2], "y");
-      int width = ParseInt(file, line.number, w[3], "the width");
-      int height = ParseInt(file, line.number, w[4], "the height");
-      if (x < 0 || y < 0 || width < 1 || height < 1 || x + width > image.width ||
-          y + height > image.height) {
-        file.Fail(line.number, "the patch lies outside the picture");
-      }
-      std::vector<std::string> rows = ReadRows(file, i, height, width);
-      PaintRows(file, lines, i, rows, palette, image, x, y, true);
+      const Rect r = ParseRectInside(file, line.number, w, image, "the patch");
+      std::vector<std::string> rows = ReadRows(file, i, r.height, r.width);
+      PaintRows(file, lines, i, rows, palette, image, r.x, r.y, true);
       i += rows.size();
     } else {
       file.Fail(line.number, "unknown directive \"" + op + "\"");
