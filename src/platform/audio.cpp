@@ -14,6 +14,7 @@
 #include "platform/call_log.h"
 #include "platform/data_root.h"
 #include "platform/platform_state.h"
+#include "platform/quiet_stderr.h"
 #include "platform/sound_channels.h"
 
 namespace {
@@ -87,18 +88,26 @@ bool Measure(const Mix_Chunk& chunk, SoundFileInfo* info) {
   return true;
 }
 
+// Opens the sound device; "" or the reason it cannot be opened.
+std::string OpenAudioDevice() {
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    std::string reason = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return reason;
+  }
+  return "";
+}
+
 }  // namespace
 
 void InitAudio() {
   if (platform.config.headless) return;
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "rungs: no sound: %s\n", SDL_GetError());
-    return;
-  }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    std::fprintf(stderr, "rungs: no sound: %s\n", Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  const std::string failure = OpenAudioDevice();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());
     return;
   }
   Mix_AllocateChannels(0);  // each sound adds its own as it loads

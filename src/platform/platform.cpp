@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -15,6 +16,17 @@
 PlatformState platform;
 
 namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+void OnStopSignal(int number) {
+  stop_signal = number;
+}
+
+// Whether the loop is to end: the window was closed or a stop signal came.
+bool QuitAsked() {
+  return platform.quit || stop_signal != 0;
+}
 
 bool scripted_clock = false;
 int64_t scripted_seconds = 0;
@@ -140,18 +152,29 @@ int ProcessWindowMessages() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
     if (Paused()) {
-      while (Paused() && !platform.quit) {
+      while (Paused() && !QuitAsked()) {
         if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
       }
       ReanchorPacing();
     }
     ReadLiveInput();
   }
-  return platform.quit ? 1 : 0;
+  return QuitAsked() ? 1 : 0;
 }
 
 void RequestQuit() {
   platform.quit = true;
+}
+
+void CatchStopSignals() {
+  // SDL leaves the signals to us.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+}
+
+int StopSignal() {
+  return stop_signal;
 }
 
 void SetScriptedClock(bool enabled, int64_t seconds) {

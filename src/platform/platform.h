@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Fixed values of the game's screen and calls.
@@ -114,6 +115,12 @@ void SetScriptedInput(const FrameInput* input);
 void SetScriptedClock(bool enabled, int64_t seconds);
 // Makes the next ProcessWindowMessages report that the window was closed.
 void RequestQuit();
+
+// From here on, an interrupt or termination signal (SIGINT, SIGTERM) makes
+// the next ProcessWindowMessages report a close, as the window's close button
+// does. Returns the number of the signal that came, or 0.
+void CatchStopSignals();
+int StopSignal();
 // The input that this frame's reads returned (live or scripted).
 const FrameInput& GetFrameInput();
 
@@ -131,8 +138,9 @@ struct CallRecord {
 int GetCallCount();
 const CallRecord& GetCall(int index);
 
-// Saves the picture drawn since the last PresentFrame as a PNG. 0 or -1.
-int SaveScreenshot(const char* path);
+// Saves the picture drawn since the last PresentFrame as a PNG, completely or
+// not at all. False, with the reason, when it cannot be written.
+bool SaveScreenshot(const char* path, std::string* reason);
 
 // What the asset checks read back from a file with the game's own loaders.
 struct ImageFileInfo {

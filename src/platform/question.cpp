@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform_state.h"
+#include "platform/quiet_stderr.h"
 
 namespace {
 
@@ -148,7 +149,10 @@ int AnswerOf(Question& q, const SDL_Event& event) {
 }  // namespace
 
 int AskInOwnWindow(const char* caption, const char* text) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+  }
   int answer = -1;
   if (RealDisplay() && TTF_Init() == 0) {
     Question q;

@@ -5,14 +5,19 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "platform/call_log.h"
 #include "platform/data_root.h"
+#include "platform/files.h"
 #include "platform/letterbox.h"
 #include "platform/platform_state.h"
+#include "platform/quiet_stderr.h"
 
 namespace {
 
@@ -64,8 +69,43 @@ bool RefreshRateNear60() {
          mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
 }
 
+// SDL falls back to drivers that show nothing when it finds no display.
+// Unless the user chose such a driver by name, that is no display at all.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Why no display was found, in the user's terms.
+std::string NoDisplayReason() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string reason = "cannot open";
+  if (x11) reason += std::string(" the X display \"") + x11 + "\"";
+  if (x11 && wayland) reason += " or";
+  if (wayland) reason += std::string(" the Wayland display \"") + wayland + "\"";
+  return reason;
+}
+
+bool StartVideo() {
+  bool started;
+  {
+    QuietStderr quiet;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!started) return Fail("cannot start the video");
+  if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+    std::fprintf(stderr,
+                 "rungs: no display: %s\n"
+                 "rungs: to play a demo without a display: rungs --headless --playdemo FILE\n",
+                 NoDisplayReason().c_str());
+    return false;
+  }
+  return true;
+}
+
 bool InitWindow() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("cannot start the video");
+  if (!StartVideo()) return false;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (!platform.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   platform.window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -252,19 +292,28 @@ int DrawRotatedImage(int cx, int cy, double scale, double angle, int image, int 
   return 0;
 }
 
-int SaveScreenshot(const char* path) {
-  if (!platform.renderer) return -1;
+bool SaveScreenshot(const char* path, std::string* reason) {
+  if (!platform.renderer) {
+    *reason = "the platform is not started";
+    return false;
+  }
+  // The PNG is made in memory, then written as a whole. Its size is bounded
+  // by the raw picture's, so one buffer, made at the first shot, holds any.
+  static std::vector<Uint8> png(SCREEN_WIDTH * SCREEN_HEIGHT * 4 + 64 * 1024);
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
-  if (!shot) return -1;
+  SDL_RWops* memory = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
   // Reads the picture itself: the render target in a window, the offscreen
   // surface when headless. The format has no alpha, so the PNG is opaque.
-  int result = SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                                    shot->pixels, shot->pitch);
-  if (result == 0) result = IMG_SavePNG(shot, path);
-  if (result != 0) std::fprintf(stderr, "rungs: cannot save %s: %s\n", path, SDL_GetError());
+  bool made = shot && memory &&
+              SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                   shot->pixels, shot->pitch) == 0 &&
+              IMG_SavePNG_RW(shot, memory, 0) == 0;
+  if (!made) *reason = SDL_GetError();
+  const Sint64 size = memory ? SDL_RWtell(memory) : 0;
+  if (memory) SDL_RWclose(memory);
   SDL_FreeSurface(shot);
-  return result == 0 ? 0 : -1;
+  return made && WriteWholeFile(path, png.data(), static_cast<size_t>(size), reason);
 }
 
 int InspectImageFile(const char* path, ImageFileInfo* info) {

@@ -1,12 +1,14 @@
 #include "shell/demo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -91,103 +93,195 @@ bool ParseKeys(std::string_view word, FrameInput* input, std::string* bad_name) 
   }
 }
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    int more = 0;
+    char32_t code = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3, code = lead & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + more >= text.size()) return false;  // cut short
+    for (int k = 1; k <= more; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
 bool SameInput(const FrameInput& a, const FrameInput& b) {
   return a.pad1_bits == b.pad1_bits && std::memcmp(a.keys, b.keys, sizeof a.keys) == 0;
 }
 
-void AppendKeys(const FrameInput& input, std::string* out) {
+// Writes the key names of `input` and a newline into `out` (at least 160 bytes).
+void AppendKeys(const FrameInput& input, char* out, size_t size) {
+  size_t used = 0;
+  auto append = [&](std::string_view text) {
+    const size_t n = std::min(text.size(), size - 1 - used);
+    std::memcpy(out + used, text.data(), n);
+    used += n;
+  };
   bool any = false;
   for (const KeyName& key : kKeyNames) {
     const bool held =
         key.scan_code >= 0 ? input.keys[key.scan_code] != 0 : (input.pad1_bits & key.pad_bit) != 0;
     if (!held) continue;
-    if (any) out->push_back('+');
-    out->append(key.name);
+    if (any) append("+");
+    append(key.name);
     any = true;
   }
-  if (!any) out->push_back('-');
+  if (!any) append("-");
+  append("\n");
+  out[used] = '\0';
 }
 
 }  // namespace
 
-bool ParseDemo(const std::string& text, const std::string& path, Demo* demo, std::string* error) {
-  *demo = Demo{};
-  std::istringstream lines(text);
-  std::string line;
-  int line_number = 0;
-  bool have_header = false;
-  int last_frame = -1;
-  auto fail = [&](const std::string& what) {
-    *error = path + ":" + std::to_string(line_number) + ": " + what;
-    return false;
-  };
 
-  while (std::getline(lines, line)) {
-    ++line_number;
-    std::string_view rest = line;
-    if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
-      rest = rest.substr(0, hash);
-    }
-    rest = Trim(rest);
-    if (rest.empty()) continue;
-    if (!have_header) {
-      if (rest != kHeader) return fail("not a demo: the first line must be \"rungs-demo 1\"");
-      have_header = true;
+DemoReader::DemoReader(std::string path) : path_(std::move(path)) {}
+
+bool DemoReader::Fail(const std::string& what) {
+  error_ = path_ + ":" + std::to_string(line_number_) + ": " + what;
+  return false;
+}
+
+bool DemoReader::Feed(std::string_view piece) {
+  if (!error_.empty()) return false;
+  for (const char c : piece) {
+    if (c == '\n') {
+      if (!TakeLine(std::string_view(line_, line_size_))) return false;
+      line_size_ = 0;
+      ++line_number_;
       continue;
     }
-    if (demo->quit_frame >= 0) return fail("nothing may follow \"quit\"");
-
-    const std::string_view frame_word = NextWord(&rest);
-    int frame = 0;
-    if (!ParseInt(frame_word, &frame) || frame < 0) {
-      return fail("expected a frame number, found \"" + std::string(frame_word) + "\"");
+    if (c == '\0') return Fail("not a text file (a NUL byte)");
+    if (line_size_ == DEMO_MAX_LINE) {
+      return Fail("line too long (more than " + std::to_string(DEMO_MAX_LINE) + " bytes)");
     }
-    if (frame < last_frame) return fail("frame " + std::to_string(frame) + " goes back in time");
-
-    const std::string_view what = NextWord(&rest);
-    DemoEvent event;
-    event.frame = frame;
-    if (what == "quit") {
-      demo->quit_frame = frame;
-    } else if (what == "clock") {
-      const std::string_view seconds_word = NextWord(&rest);
-      event.kind = DemoEvent::Clock;
-      if (!ParseInt(seconds_word, &event.seconds) || event.seconds < 0) {
-        return fail("expected clock seconds, found \"" + std::string(seconds_word) + "\"");
-      }
-      demo->events.push_back(event);
-    } else if (what.empty()) {
-      return fail("expected keys, \"clock\" or \"quit\" after the frame number");
-    } else {
-      std::string bad_name;
-      if (!ParseKeys(what, &event.input, &bad_name)) {
-        return fail("unknown key \"" + bad_name + "\"");
-      }
-      demo->events.push_back(event);
-    }
-    if (!Trim(rest).empty()) return fail("unexpected \"" + std::string(Trim(rest)) + "\"");
-    last_frame = frame;
+    line_[line_size_++] = c;
   }
-  if (!have_header) {
-    line_number = 1;
-    return fail("not a demo: the first line must be \"rungs-demo 1\"");
-  }
-  demo->last_frame = demo->quit_frame >= 0 ? demo->quit_frame - 1 : last_frame;
   return true;
 }
 
-bool LoadDemo(const std::string& path, Demo* demo, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ":0: cannot open: " + std::strerror(errno);
-    return false;
+bool DemoReader::Finish(Demo* demo) {
+  if (!error_.empty()) return false;
+  if (line_size_ > 0 && !TakeLine(std::string_view(line_, line_size_))) return false;
+  if (!have_header_) {
+    line_number_ = 1;
+    return Fail("not a demo: the first line must be \"rungs-demo 1\"");
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseDemo(text.str(), path, demo, error);
+  demo_.last_frame = demo_.quit_frame >= 0 ? demo_.quit_frame - 1 : last_frame_;
+  *demo = std::move(demo_);
+  demo_ = Demo{};
+  return true;
 }
 
-void DemoPlayer::Seek(int frame) {
+bool DemoReader::TakeLine(std::string_view line) {
+  if (!IsUtf8(line)) return Fail("not UTF-8 text");
+  std::string_view rest = line;
+  if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    rest = rest.substr(0, hash);
+  }
+  rest = Trim(rest);
+  if (rest.empty()) return true;
+  if (!have_header_) {
+    if (rest != kHeader) return Fail("not a demo: the first line must be \"rungs-demo 1\"");
+    have_header_ = true;
+    return true;
+  }
+  if (demo_.quit_frame >= 0) return Fail("nothing may follow \"quit\"");
+
+  const std::string_view frame_word = NextWord(&rest);
+  int64_t frame = 0;
+  if (!ParseInt(frame_word, &frame) || frame < 0) {
+    return Fail("expected a frame number, found \"" + std::string(frame_word) + "\"");
+  }
+  if (frame > DEMO_MAX_FRAME) {
+    return Fail("frame " + std::string(frame_word) + " is past the last frame a demo can have (" +
+                std::to_string(DEMO_MAX_FRAME) + ")");
+  }
+  if (frame < last_frame_) return Fail("frame " + std::to_string(frame) + " goes back in time");
+
+  const std::string_view what = NextWord(&rest);
+  DemoEvent event;
+  event.frame = frame;
+  if (what == "quit") {
+    demo_.quit_frame = frame;
+  } else if (what == "clock") {
+    const std::string_view seconds_word = NextWord(&rest);
+    event.kind = DemoEvent::Clock;
+    if (!ParseInt(seconds_word, &event.seconds) || event.seconds < 0 ||
+        event.seconds > DEMO_MAX_CLOCK_SECONDS) {
+      return Fail("expected clock seconds from 0 to " + std::to_string(DEMO_MAX_CLOCK_SECONDS) +
+                  ", found \"" + std::string(seconds_word) + "\"");
+    }
+    demo_.events.push_back(event);
+  } else if (what.empty()) {
+    return Fail("expected keys, \"clock\" or \"quit\" after the frame number");
+  } else {
+    std::string bad_name;
+    if (!ParseKeys(what, &event.input, &bad_name)) {
+      return Fail("unknown key \"" + bad_name + "\"");
+    }
+    demo_.events.push_back(event);
+  }
+  if (!Trim(rest).empty()) return Fail("unexpected \"" + std::string(Trim(rest)) + "\"");
+  last_frame_ = frame;
+  return true;
+}
+
+bool ParseDemo(std::string_view text, const std::string& path, Demo* demo, std::string* error) {
+  DemoReader reader(path);
+  if (reader.Feed(text) && reader.Finish(demo)) return true;
+  *error = reader.error();
+  return false;
+}
+
+bool LoadDemo(const std::string& path, Demo* demo, std::string* error) {
+  std::string why;
+  std::FILE* file = OpenFileToRead(path.c_str(), &why);
+  if (file == nullptr) {
+    *error = path + ": " + why;
+    return false;
+  }
+  DemoReader reader(path);
+  char block[64 * 1024];
+  bool ok = true;
+  while (ok) {
+    const size_t size = std::fread(block, 1, sizeof block, file);
+    if (size == 0) break;
+    ok = reader.Feed(std::string_view(block, size));
+  }
+  const bool read_error = std::ferror(file) != 0;
+  const int read_errno = errno;
+  std::fclose(file);
+  if (ok && read_error) {
+    *error = path + ": cannot read: " + ErrorText(read_errno);
+    return false;
+  }
+  if (ok && reader.Finish(demo)) return true;
+  *error = reader.error();
+  return false;
+}
+
+void DemoPlayer::Seek(int64_t frame) {
   while (next_ < demo_.events.size() && demo_.events[next_].frame <= frame) {
     const DemoEvent& event = demo_.events[next_++];
     if (event.kind == DemoEvent::Keys) {
@@ -200,32 +294,59 @@ void DemoPlayer::Seek(int frame) {
   seconds_ = DemoClockAt(clock_frame_, clock_seconds_, frame);
 }
 
-DemoRecorder::DemoRecorder() {
-  text_.reserve(1 << 20);
-  text_.append(kHeader);
-  text_.append("\n");
+DemoRecorder::DemoRecorder(std::FILE* file) : file_(file) {
+  if (file_ == nullptr) text_.reserve(1 << 16);
+  Write("rungs-demo 1\n");
+  if (file_ != nullptr && std::fflush(file_) != 0 && write_error_ == 0) write_error_ = errno;
 }
 
-void DemoRecorder::Record(int frame, const FrameInput& input, int64_t seconds) {
+DemoRecorder::~DemoRecorder() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void DemoRecorder::Write(const char* line) {
+  if (file_ == nullptr) {
+    text_ += line;
+  } else if (std::fputs(line, file_) == EOF && write_error_ == 0) {
+    write_error_ = errno;
+  }
+}
+
+void DemoRecorder::Record(int64_t frame, const FrameInput& input, int64_t seconds) {
+  char line[64 + 16 * 12];
   if (!have_clock_ || DemoClockAt(clock_frame_, clock_seconds_, frame) != seconds) {
-    text_ += std::to_string(frame) + " clock " + std::to_string(seconds) + "\n";
+    std::snprintf(line, sizeof line, "%" PRId64 " clock %" PRId64 "\n", frame, seconds);
+    Write(line);
+    last_line_frame_ = frame;
     have_clock_ = true;
     clock_frame_ = frame;
     clock_seconds_ = seconds;
   }
-  if (!have_input_ || !SameInput(input, last_input_)) {
-    text_ += std::to_string(frame) + " ";
-    AppendKeys(input, &text_);
-    text_ += "\n";
+  // At the end of every second, a frame with no line of its own gets its
+  // keys written again, so the demo reaches this far.
+  const bool second_ends = (frame + 1) % DEMO_FLUSH_FRAMES == 0;
+  if (!have_input_ || !SameInput(input, last_input_) || (second_ends && last_line_frame_ < frame)) {
+    const int length = std::snprintf(line, sizeof line, "%" PRId64 " ", frame);
+    AppendKeys(input, line + length, sizeof line - length);
+    Write(line);
+    last_line_frame_ = frame;
     have_input_ = true;
     last_input_ = input;
   }
+  if (second_ends && file_ != nullptr && std::fflush(file_) != 0 && write_error_ == 0) {
+    write_error_ = errno;
+  }
 }
 
-bool DemoRecorder::Finish(const std::string& path, int quit_frame) {
-  text_ += std::to_string(quit_frame) + " quit\n";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text_.data(), 1, text_.size(), file) == text_.size();
-  return std::fclose(file) == 0 && written;
+bool DemoRecorder::Finish(int64_t quit_frame, std::string* reason) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%" PRId64 " quit\n", quit_frame);
+  Write(line);
+  if (file_ != nullptr) {
+    if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno;
+    file_ = nullptr;
+  }
+  if (write_error_ == 0) return true;
+  *reason = ErrorText(write_error_);
+  return false;
 }

@@ -10,20 +10,31 @@
 //                         frame N and one second more every 60 frames
 //   N quit                the window is closed at the start of frame N
 //
-// Frame numbers start at 0 and never go back; nothing may follow `quit`.
-// Without a clock line the clock starts at 0. The last frame of a demo is the
-// one before its `quit`, or the frame of its last line.
+// Frame numbers run from 0 to DEMO_MAX_FRAME and never go back; clock seconds
+// from 0 to DEMO_MAX_CLOCK_SECONDS; nothing may follow `quit`. Without a clock
+// line the clock starts at 0. The last frame of a demo is the one before its
+// `quit`, or the frame of its last line.
+//
+// A demo is UTF-8 text with lines of at most DEMO_MAX_LINE bytes. It is read
+// as a stream, a line at a time, so a file that is not a demo is turned away
+// within its first line, whatever its size.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 
+inline constexpr int64_t DEMO_MAX_FRAME = 2147483647;            // 2^31 - 1
+inline constexpr int64_t DEMO_MAX_CLOCK_SECONDS = 253402300799;  // 9999-12-31 23:59:59 UTC
+inline constexpr size_t DEMO_MAX_LINE = 1024;                    // bytes, without the newline
+
 struct DemoEvent {
   enum Kind { Keys, Clock };
-  int frame = 0;
+  int64_t frame = 0;
   Kind kind = Keys;
   FrameInput input{};   // Keys
   int64_t seconds = 0;  // Clock
@@ -31,13 +42,39 @@ struct DemoEvent {
 
 struct Demo {
   std::vector<DemoEvent> events;  // in frame order
-  int quit_frame = -1;            // -1: no quit line
-  int last_frame = -1;            // the last frame the demo covers
+  int64_t quit_frame = -1;        // -1: no quit line
+  int64_t last_frame = -1;        // the last frame the demo covers
+};
+
+// Reads a demo from text given in pieces of any size (a file's blocks, or a
+// whole string). Every fault names the file and line: "PATH:LINE: what".
+class DemoReader {
+ public:
+  explicit DemoReader(std::string path);
+  // Takes the next piece of the text. False on a fault; then error() says it.
+  bool Feed(std::string_view piece);
+  // Ends the text and hands over the demo. False on a fault.
+  bool Finish(Demo* demo);
+  const std::string& error() const { return error_; }
+
+ private:
+  bool TakeLine(std::string_view line);
+  bool Fail(const std::string& what);
+
+  std::string path_;
+  std::string error_;
+  Demo demo_;
+  char line_[DEMO_MAX_LINE];
+  size_t line_size_ = 0;
+  int64_t line_number_ = 1;
+  bool have_header_ = false;
+  int64_t last_frame_ = -1;
 };
 
 // Parses `text` (read from `path`, named in messages). On a fault returns
 // false and sets `error` to "PATH:LINE: what is wrong".
-bool ParseDemo(const std::string& text, const std::string& path, Demo* demo, std::string* error);
+bool ParseDemo(std::string_view text, const std::string& path, Demo* demo, std::string* error);
+// Reads the demo file `path`. A file that cannot be read gives "PATH: what".
 bool LoadDemo(const std::string& path, Demo* demo, std::string* error);
 
 // Follows a demo frame by frame during playback.
@@ -46,7 +83,7 @@ class DemoPlayer {
   explicit DemoPlayer(const Demo& demo) : demo_(demo) {}
   // Advances to `frame` (called with 0, 1, 2, ...); fills the input and the
   // clock of that frame.
-  void Seek(int frame);
+  void Seek(int64_t frame);
   const FrameInput& input() const { return input_; }
   int64_t seconds() const { return seconds_; }
 
@@ -54,32 +91,51 @@ class DemoPlayer {
   const Demo& demo_;
   size_t next_ = 0;
   FrameInput input_{};
-  int clock_frame_ = 0;
+  int64_t clock_frame_ = 0;
   int64_t clock_seconds_ = 0;
   int64_t seconds_ = 0;
 };
 
-// Writes the input of a live game as a demo. Lines are kept in memory and
-// written at the end.
+// Writes the input of a live game as a demo, line by line as the game goes.
+// Every second the file is flushed, and a frame without a new line gets one
+// repeating the keys held, so that a game that is killed leaves a demo that
+// plays up to its last second.
 class DemoRecorder {
  public:
-  DemoRecorder();
+  // Writes to `file` (which it closes in Finish), or keeps the text in memory
+  // when `file` is null.
+  explicit DemoRecorder(std::FILE* file);
+  ~DemoRecorder();
+  DemoRecorder(const DemoRecorder&) = delete;
+  DemoRecorder& operator=(const DemoRecorder&) = delete;
+
   // The input and clock the game saw in `frame`.
-  void Record(int frame, const FrameInput& input, int64_t seconds);
-  // Appends the quit line and writes the file. False when it cannot be written.
-  bool Finish(const std::string& path, int quit_frame);
+  void Record(int64_t frame, const FrameInput& input, int64_t seconds);
+  // Appends the quit line and closes the file. False when a write failed;
+  // then `reason` says why.
+  bool Finish(int64_t quit_frame, std::string* reason);
+  // The text written so far, when kept in memory.
   const std::string& text() const { return text_; }
 
  private:
+  void Write(const char* line);
+
+  std::FILE* file_;
+  int write_error_ = 0;  // errno of the first failed write
   std::string text_;
   FrameInput last_input_{};
   bool have_input_ = false;
+  int64_t last_line_frame_ = -1;
   bool have_clock_ = false;
-  int clock_frame_ = 0;
+  int64_t clock_frame_ = 0;
   int64_t clock_seconds_ = 0;
 };
 
+// Frames between two flushes of a recording: one second.
+inline constexpr int64_t DEMO_FLUSH_FRAMES = 60;
+
 // The clock a demo's rule gives at `frame` for a clock line (frame0, seconds0).
-inline int64_t DemoClockAt(int frame0, int64_t seconds0, int frame) {
+// Within the limits above this never overflows.
+inline int64_t DemoClockAt(int64_t frame0, int64_t seconds0, int64_t frame) {
   return seconds0 + (frame - frame0) / 60;
 }

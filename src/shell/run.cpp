@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/assets.h"
 #include "shell/demo.h"
@@ -14,8 +16,11 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-constexpr int kExitPlatform = 1;
+// Exit statuses.
+constexpr int kExitOk = 0;
+constexpr int kExitPlatform = 1;      // no window or picture could be made (no display)
+constexpr int kExitFiles = 2;         // a wrong option, a faulty demo, a file not read or written
+constexpr int kExitSignalBase = 128;  // plus the signal's number: 130 SIGINT, 143 SIGTERM
 
 constexpr const char* kQuestionCaption = "フルスクリーン確認";
 constexpr const char* kQuestionText = "フルスクリーンにしますか？";
@@ -28,10 +33,86 @@ int ChooseWindowed(const Options& options) {
   return answer == 1 ? 0 : 1;
 }
 
-int Fail(const std::string& message) {
+void Complain(const std::string& message) {
   std::fprintf(stderr, "rungs: %s\n", message.c_str());
-  return kExitUsage;
 }
+
+// The files the user named for this run's results: all of them are opened or
+// checked before the first frame, so a path that cannot be written is told
+// at once, not after a whole game.
+struct Outputs {
+  TraceWriter trace;
+  std::optional<DemoRecorder> recorder;
+  std::vector<bool> shot_taken;  // per --screenshot
+  bool failed = false;           // something named could not be written
+
+  bool Open(const Options& options) {
+    struct Named {
+      const char* what;
+      const std::string& path;
+    };
+    std::vector<Named> named = {{"trace", options.trace_path}, {"demo", options.record_path}};
+    for (const Screenshot& shot : options.screenshots) named.push_back({"screenshot", shot.path});
+    for (const Named& file : named) {
+      const std::string reason = file.path.empty() ? "" : CheckFilePath(file.path.c_str());
+      if (!reason.empty()) {
+        Complain(std::string("cannot write the ") + file.what + " " + file.path + ": " + reason);
+        return false;
+      }
+    }
+    std::string reason;
+    if (!options.trace_path.empty() && !trace.Open(options.trace_path, &reason)) {
+      Complain("cannot write the trace " + options.trace_path + ": " + reason);
+      return false;
+    }
+    if (!options.record_path.empty()) {
+      std::FILE* file = OpenFileToWrite(options.record_path.c_str(), &reason);
+      if (file == nullptr) {
+        Complain("cannot write the demo " + options.record_path + ": " + reason);
+        return false;
+      }
+      recorder.emplace(file);
+    }
+    shot_taken.assign(options.screenshots.size(), false);
+    return true;
+  }
+
+  // After `frame` has run: its trace line and its screenshots.
+  void FrameDone(const Options& options, int64_t frame) {
+    trace.WriteFrame(frame);
+    for (size_t i = 0; i < options.screenshots.size(); ++i) {
+      const Screenshot& shot = options.screenshots[i];
+      if (shot.frame != frame) continue;
+      std::string reason;
+      shot_taken[i] = true;
+      if (!SaveScreenshot(shot.path.c_str(), &reason)) {
+        Complain("cannot write the screenshot " + shot.path + ": " + reason);
+        failed = true;
+      }
+    }
+  }
+
+  // After the last frame (`end_frame` is the first that did not run).
+  void Close(const Options& options, int64_t end_frame) {
+    std::string reason;
+    if (!trace.Close(&reason)) {
+      Complain("cannot write the trace " + options.trace_path + ": " + reason);
+      failed = true;
+    }
+    if (recorder && !recorder->Finish(end_frame, &reason)) {
+      Complain("cannot write the demo " + options.record_path + ": " + reason);
+      failed = true;
+    }
+    for (size_t i = 0; i < options.screenshots.size(); ++i) {
+      if (shot_taken[i]) continue;
+      const Screenshot& shot = options.screenshots[i];
+      Complain("cannot write the screenshot " + shot.path + ": frame " +
+               std::to_string(shot.frame) + " never came (the run ended after " +
+               std::to_string(end_frame) + " frames)");
+      failed = true;
+    }
+  }
+};
 
 }  // namespace
 
@@ -40,15 +121,15 @@ int RunProgram(int argc, const char* const* argv) {
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
     std::fprintf(stderr, "rungs: %s\n\n%s", error.c_str(), UsageText());
-    return kExitUsage;
+    return kExitFiles;
   }
   if (options.help) {
     std::fputs(UsageText(), stdout);
-    return 0;
+    return kExitOk;
   }
   if (options.version) {
     std::printf("rungs %s\n", RUNGS_VERSION);
-    return 0;
+    return kExitOk;
   }
 
   const bool timedemo = !options.timedemo_path.empty();
@@ -59,14 +140,12 @@ int RunProgram(int argc, const char* const* argv) {
     demo.emplace();
     if (!LoadDemo(demo_path, &*demo, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
-      return kExitUsage;
+      return kExitFiles;
     }
   }
 
-  TraceWriter trace;
-  if (!options.trace_path.empty() && !trace.Open(options.trace_path)) {
-    return Fail("cannot write the trace " + options.trace_path);
-  }
+  Outputs outputs;
+  if (!outputs.Open(options)) return kExitFiles;
 
   first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
   ResetGame();
@@ -78,6 +157,7 @@ int RunProgram(int argc, const char* const* argv) {
 
   SetFullScreenResolutionPolicy(1);
   ChangeWindowMode(ChooseWindowed(options));
+  CatchStopSignals();
   if (PlatformInit() != 0) {
     PlatformEnd();
     return kExitPlatform;
@@ -88,12 +168,10 @@ int RunProgram(int argc, const char* const* argv) {
 
   std::optional<DemoPlayer> player;
   if (demo) player.emplace(*demo);
-  std::optional<DemoRecorder> recorder;
-  if (!options.record_path.empty()) recorder.emplace();
+  DemoRecorder* const recorder = outputs.recorder ? &*outputs.recorder : nullptr;
 
   const double start_seconds = GetMonotonicSeconds();
-  int frame = 0;
-  bool trace_ok = true;
+  int64_t frame = 0;
   for (;; ++frame) {
     const bool scripted = player && frame <= demo->last_frame;
     if (scripted) {
@@ -116,24 +194,16 @@ int RunProgram(int argc, const char* const* argv) {
     if (!RunFrame()) break;
 
     if (recorder) recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
-    if (trace_ok && !options.trace_path.empty()) trace_ok = trace.WriteFrame(frame);
-    for (const Screenshot& shot : options.screenshots) {
-      if (shot.frame == frame && SaveScreenshot(shot.path.c_str()) != 0) {
-        std::fprintf(stderr, "rungs: cannot save the screenshot %s\n", shot.path.c_str());
-      }
-    }
+    outputs.FrameDone(options, frame);
   }
   const double seconds = GetMonotonicSeconds() - start_seconds;
   PlatformEnd();
 
-  int exit_code = 0;
-  if (!trace.Close() || !trace_ok) exit_code = Fail("cannot write the trace " + options.trace_path);
-  if (recorder && !recorder->Finish(options.record_path, frame)) {
-    exit_code = Fail("cannot write the demo " + options.record_path);
-  }
+  outputs.Close(options, frame);
   if (timedemo) {
-    std::printf("%d frames, %.3f seconds, %.1f frames per second\n", frame, seconds,
-                seconds > 0 ? frame / seconds : 0.0);
+    std::printf("%lld frames, %.3f seconds, %.1f frames per second\n",
+                static_cast<long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0);
   }
-  return exit_code;
+  if (StopSignal() != 0) return kExitSignalBase + StopSignal();
+  return outputs.failed ? kExitFiles : kExitOk;
 }

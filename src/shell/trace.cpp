@@ -1,8 +1,10 @@
 #include "shell/trace.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
@@ -160,17 +162,17 @@ TraceWriter::TraceWriter() {
 }
 
 TraceWriter::~TraceWriter() {
-  Close();
+  if (file_ != nullptr) std::fclose(file_);
 }
 
-bool TraceWriter::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "wb");
+bool TraceWriter::Open(const std::string& path, std::string* reason) {
+  file_ = OpenFileToWrite(path.c_str(), reason);
   if (file_ == nullptr) return false;
   std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
   return true;
 }
 
-const std::string& TraceWriter::FormatFrame(int frame) {
+const std::string& TraceWriter::FormatFrame(int64_t frame) {
   std::string* out = &line_;
   out->clear();
   out->append("{\"frame\":");
@@ -235,14 +237,17 @@ const std::string& TraceWriter::FormatFrame(int frame) {
   return line_;
 }
 
-bool TraceWriter::WriteFrame(int frame) {
+void TraceWriter::WriteFrame(int64_t frame) {
+  if (file_ == nullptr || write_error_ != 0) return;
   const std::string& line = FormatFrame(frame);
-  return std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) write_error_ = errno;
 }
 
-bool TraceWriter::Close() {
+bool TraceWriter::Close(std::string* reason) {
   if (file_ == nullptr) return true;
-  const bool ok = std::fclose(file_) == 0;
+  if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno;
   file_ = nullptr;
-  return ok;
+  if (write_error_ == 0) return true;
+  *reason = ErrorText(write_error_);
+  return false;
 }

@@ -53,7 +53,20 @@ TEST(DemoParse, FaultsNameTheFileAndLine) {
       {"rungs-demo 1\n0 X+\n", "d.demo:2: unknown key \"\""},
       {"rungs-demo 1\n5 X\n4 -\n", "d.demo:3: frame 4 goes back in time"},
       {"rungs-demo 1\n5 quit\n6 X\n", "d.demo:3: nothing may follow \"quit\""},
-      {"rungs-demo 1\n5 clock soon\n", "d.demo:2: expected clock seconds, found \"soon\""},
+      {"rungs-demo 1\n5 clock soon\n",
+       "d.demo:2: expected clock seconds from 0 to 253402300799, found \"soon\""},
+      {"rungs-demo 1\n0 clock 9223372036854775807\n600 -\n",
+       "d.demo:2: expected clock seconds from 0 to 253402300799, found \"9223372036854775807\""},
+      {"rungs-demo 1\n0 clock 253402300800\n",
+       "d.demo:2: expected clock seconds from 0 to 253402300799, found \"253402300800\""},
+      {"rungs-demo 1\n2147483648 quit\n",
+       "d.demo:2: frame 2147483648 is past the last frame a demo can have (2147483647)"},
+      {"rungs-demo 1\n99999999999999999999 -\n",
+       "d.demo:2: expected a frame number, found \"99999999999999999999\""},
+      {"rungs-demo 1\n0 -\n# \xff\n", "d.demo:3: not UTF-8 text"},
+      {"rungs-demo 1\n# \xc3\n", "d.demo:2: not UTF-8 text"},          // cut short
+      {"rungs-demo 1\n# \xc0\xaf\n", "d.demo:2: not UTF-8 text"},      // overlong '/'
+      {"rungs-demo 1\n# \xed\xa0\x80\n", "d.demo:2: not UTF-8 text"},  // a surrogate
       {"rungs-demo 1\n5\n",
        "d.demo:2: expected keys, \"clock\" or \"quit\" after the frame number"},
       {"rungs-demo 1\n5 X Y\n", "d.demo:2: unexpected \"Y\""},
@@ -67,15 +80,69 @@ TEST(DemoParse, FaultsNameTheFileAndLine) {
   }
 }
 
-TEST(DemoParse, MissingFileIsAFault) {
+// Garbage is turned away at the line it is on, before anything after it is
+// looked at: a NUL byte at once, a line at its 1025th byte.
+TEST(DemoParse, GarbageStopsTheReadingAtOnce) {
+  const std::string nul = std::string("rungs-demo 1\n0 -\n1 X", 22) + '\0' + "\n2 -\n";
+  const std::string long_line = "rungs-demo 1\n#" + std::string(1024, 'a') + "\n0 -\n";
+  const std::string longest_line = "rungs-demo 1\n#" + std::string(1023, 'a') + "\n0 -\n";
+  Demo demo;
+  std::string error;
+  EXPECT_FALSE(ParseDemo(nul, "d.demo", &demo, &error));
+  EXPECT_EQ(error, "d.demo:3: not a text file (a NUL byte)");
+  EXPECT_FALSE(ParseDemo(long_line, "d.demo", &demo, &error));
+  EXPECT_EQ(error, "d.demo:2: line too long (more than 1024 bytes)");
+  EXPECT_TRUE(ParseDemo(longest_line, "d.demo", &demo, &error)) << error;
+
+  DemoReader reader("d.demo");
+  EXPECT_FALSE(reader.Feed(std::string(1, '\0')));
+  EXPECT_FALSE(reader.Feed("rungs-demo 1\n"));  // nothing more is taken after a fault
+  EXPECT_EQ(reader.error(), "d.demo:1: not a text file (a NUL byte)");
+}
+
+// The largest frame and clock a demo can hold, and the clock's rule there.
+TEST(DemoParse, LimitsOfFramesAndClock) {
+  const std::string text =
+      "rungs-demo 1\n"
+      "# caf\xc3\xa9 \xe6\x99\x82\xe8\xa8\x88 \xf0\x9f\x95\x90\n"  // UTF-8 comments are fine
+      "0 clock 253402300799\n"
+      "2147483647 quit\n";
+  Demo demo;
+  std::string error;
+  ASSERT_TRUE(ParseDemo(text, "d.demo", &demo, &error)) << error;
+  EXPECT_EQ(demo.quit_frame, DEMO_MAX_FRAME);
+  EXPECT_EQ(demo.last_frame, DEMO_MAX_FRAME - 1);
+  DemoPlayer player(demo);
+  player.Seek(DEMO_MAX_FRAME);
+  EXPECT_EQ(player.seconds(), DEMO_MAX_CLOCK_SECONDS + DEMO_MAX_FRAME / 60);
+}
+
+// Pieces of any size give the same demo as the whole text.
+TEST(DemoParse, PiecesReadAsTheWhole) {
+  const std::string text = "rungs-demo 1\r\n0 clock 7\r\n3 X+UP\r\n9 quit";
+  Demo whole, pieces;
+  std::string error;
+  ASSERT_TRUE(ParseDemo(text, "d.demo", &whole, &error)) << error;
+  DemoReader reader("d.demo");
+  for (const char c : text) ASSERT_TRUE(reader.Feed(std::string_view(&c, 1)));
+  ASSERT_TRUE(reader.Finish(&pieces)) << reader.error();
+  ASSERT_EQ(pieces.events.size(), whole.events.size());
+  EXPECT_EQ(pieces.quit_frame, 9);
+  EXPECT_EQ(pieces.events[1].frame, 3);
+  EXPECT_EQ(pieces.events[1].input.keys[SCAN_UP], 1);
+}
+
+TEST(DemoParse, FilesThatCannotBeReadAreFaults) {
   Demo demo;
   std::string error;
   EXPECT_FALSE(LoadDemo("/nonexistent/x.demo", &demo, &error));
-  EXPECT_EQ(error.rfind("/nonexistent/x.demo:0: cannot open", 0), 0u) << error;
+  EXPECT_EQ(error, "/nonexistent/x.demo: no such file or directory");
+  EXPECT_FALSE(LoadDemo("/", &demo, &error));
+  EXPECT_EQ(error, "/: is a directory");
 }
 
 TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
-  DemoRecorder recorder;
+  DemoRecorder recorder(nullptr);
   FrameInput none{};
   FrameInput right{};
   right.keys[SCAN_RIGHT] = 1;
@@ -92,6 +159,7 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
       "5 RIGHT+PAD_3\n"
       "8 -\n"
       "30 clock 51\n"
+      "59 -\n"  // the end of a second without a line of its own
       "60 clock 52\n";
   EXPECT_EQ(recorder.text(), expected);
 

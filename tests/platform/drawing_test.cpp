@@ -34,7 +34,8 @@ class HeadlessDrawingTest : public testing::Test {
 
   Picture Screenshot() {
     const std::string file = (data_.path() / "shot.png").string();
-    EXPECT_EQ(SaveScreenshot(file.c_str()), 0);
+    std::string reason;
+    EXPECT_TRUE(SaveScreenshot(file.c_str(), &reason)) << reason;
     return Picture(file);
   }
 

@@ -48,7 +48,8 @@ class WindowTest : public testing::Test {
                           call.transparent, call.scale, call.angle, call.font_size, call.mode)));
     }
     const std::string file = (data_.path() / name).string();
-    EXPECT_EQ(SaveScreenshot(file.c_str()), 0);
+    std::string reason;
+    EXPECT_TRUE(SaveScreenshot(file.c_str(), &reason)) << reason;
     PlatformEnd();
     return file;
   }

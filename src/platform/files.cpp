@@ -1,0 +1,100 @@
+#include "platform/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIsADirectory = "is a directory";
+
+bool IsDirectory(const char* path) {
+  std::error_code error;
+  return fs::is_directory(fs::path(path), error);
+}
+
+// Writes all of `data` to `file` and closes it; the errno of the first
+// failure, or 0.
+int WriteAndClose(std::FILE* file, const void* data, size_t size) {
+  int error = 0;
+  if (std::fwrite(data, 1, size, file) != size) error = errno;
+  if (std::fflush(file) != 0 && error == 0) error = errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  return error;
+}
+
+std::string LowerFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+}  // namespace
+
+std::string ErrorText(int error_number) {
+  return LowerFirst(std::strerror(error_number));
+}
+
+std::FILE* OpenFileToRead(const char* path, std::string* reason) {
+  if (IsDirectory(path)) {
+    *reason = kIsADirectory;
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) *reason = ErrorText(errno);
+  return file;
+}
+
+std::FILE* OpenFileToWrite(const char* path, std::string* reason) {
+  if (IsDirectory(path)) {
+    *reason = kIsADirectory;
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) *reason = ErrorText(errno);
+  return file;
+}
+
+std::string CheckFilePath(const char* path) {
+  if (IsDirectory(path)) return kIsADirectory;
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) return "";
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (!fs::exists(status)) return "the folder " + folder.string() + " does not exist";
+  if (!fs::is_directory(status)) return folder.string() + " is not a folder";
+  return "";
+}
+
+bool WriteWholeFile(const char* path, const void* data, size_t size, std::string* reason) {
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(path), error);
+  if (fs::is_directory(status)) {
+    *reason = kIsADirectory;
+    return false;
+  }
+  // A device or a pipe cannot be replaced; it is written in place.
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    std::FILE* file = OpenFileToWrite(path, reason);
+    if (file == nullptr) return false;
+    const int failure = WriteAndClose(file, data, size);
+    if (failure != 0) *reason = ErrorText(failure);
+    return failure == 0;
+  }
+  const std::string part = std::string(path) + ".part";
+  std::FILE* file = OpenFileToWrite(part.c_str(), reason);
+  if (file == nullptr) return false;
+  int failure = WriteAndClose(file, data, size);
+  if (failure == 0) {
+    fs::rename(fs::path(part), fs::path(path), error);
+    failure = error.value();
+    if (failure != 0) *reason = LowerFirst(error.message());
+  } else {
+    *reason = ErrorText(failure);
+  }
+  if (failure != 0) std::remove(part.c_str());
+  return failure == 0;
+}

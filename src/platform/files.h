@@ -1,0 +1,28 @@
+// The files the player names on the command line (demos, traces,
+// screenshots), opened the same way on every system. Paths are UTF-8.
+// Every failure comes with its reason in words, such as "is a directory" or
+// "no space left on device".
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Opens `path` for reading; null, with the reason, when it cannot be read.
+std::FILE* OpenFileToRead(const char* path, std::string* reason);
+
+// Creates or empties `path` for writing; null, with the reason, when it
+// cannot be written.
+std::FILE* OpenFileToWrite(const char* path, std::string* reason);
+
+// Why a file could not be made at `path` (a folder, or a folder that does
+// not exist); "" when nothing speaks against it before it is written.
+std::string CheckFilePath(const char* path);
+
+// Writes `size` bytes to `path`, completely or not at all: a regular file is
+// written beside the target and renamed over it once whole, so a failure
+// leaves no partial file and any earlier file as it was.
+bool WriteWholeFile(const char* path, const void* data, size_t size, std::string* reason);
+
+// The system's words for an errno value, starting in lower case.
+std::string ErrorText(int error_number);
