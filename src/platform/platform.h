@@ -72,8 +72,8 @@ int PlatformEnd();
 
 int LoadImageFile(const char* path, int flag);
 int LoadSoundFile(const char* path, int buffers, int option);
-int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset,
-                       int edge, int italic, int handle);
+int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset, int edge,
+                       int italic, int handle);
 unsigned MakeColor(int r, int g, int b);
 
 int PresentFrame();           // shows the last picture, paces to 60 frames a second
@@ -86,8 +86,8 @@ int ReadKeyboardState(char buffer[256]);
 int DrawImage(int x, int y, int image, int transparent);
 int DrawRotatedImage(int cx, int cy, double scale, double angle, int image, int transparent,
                      int mirror);
-int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font,
-                     unsigned edge_color, int vertical);
+int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font, unsigned edge_color,
+                     int vertical);
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
@@ -151,10 +151,10 @@ struct ImageFileInfo {
 int InspectImageFile(const char* path, ImageFileInfo* info);
 
 struct SoundFileInfo {
-  double seconds;       // length of the decoded sound
-  double peak;          // largest absolute sample, 1.0 = full scale
-  double rms;           // loudness over the whole sound, 1.0 = full scale
-  double edge_jump;     // largest |last - first| sample difference over the channels
+  double seconds;    // length of the decoded sound
+  double peak;       // largest absolute sample, 1.0 = full scale
+  double rms;        // loudness over the whole sound, 1.0 = full scale
+  double edge_jump;  // largest |last - first| sample difference over the channels
 };
 // Decodes without an audio device. 0 and *info filled, or -1.
 int InspectSoundFile(const char* path, SoundFileInfo* info);

@@ -306,8 +306,8 @@ bool SaveScreenshot(const char* path, std::string* reason) {
   // Reads the picture itself: the render target in a window, the offscreen
   // surface when headless. The format has no alpha, so the PNG is opaque.
   bool made = shot && memory &&
-              SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                                   shot->pixels, shot->pitch) == 0 &&
+              SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels,
+                                   shot->pitch) == 0 &&
               IMG_SavePNG_RW(shot, memory, 0) == 0;
   if (!made) *reason = SDL_GetError();
   const Sint64 size = memory ? SDL_RWtell(memory) : 0;

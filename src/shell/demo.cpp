@@ -154,7 +154,6 @@ void AppendKeys(const FrameInput& input, char* out, size_t size) {
 
 }  // namespace
 
-
 DemoReader::DemoReader(std::string path) : path_(std::move(path)) {}
 
 bool DemoReader::Fail(const std::string& what) {

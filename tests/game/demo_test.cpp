@@ -83,7 +83,7 @@ TEST(DemoParse, FaultsNameTheFileAndLine) {
 // Garbage is turned away at the line it is on, before anything after it is
 // looked at: a NUL byte at once, a line at its 1025th byte.
 TEST(DemoParse, GarbageStopsTheReadingAtOnce) {
-  const std::string nul = std::string("rungs-demo 1\n0 -\n1 X", 22) + '\0' + "\n2 -\n";
+  const std::string nul = std::string("rungs-demo 1\n0 -\n1 X") + '\0' + "\n2 -\n";
   const std::string long_line = "rungs-demo 1\n#" + std::string(1024, 'a') + "\n0 -\n";
   const std::string longest_line = "rungs-demo 1\n#" + std::string(1023, 'a') + "\n0 -\n";
   Demo demo;
