@@ -18,6 +18,13 @@ for f in bin/rungs share/rungs/picture/title.png share/rungs/sound/stage1.ogg \
 done
 
 desktop-file-validate "$prefix/share/applications/io.github.rungs.Rungs.desktop"
+# In bin/ the program is started by its plain name; the desktop entry and the
+# man page are filled in at configure time.
+grep -qxF Exec=rungs "$prefix/share/applications/io.github.rungs.Rungs.desktop"
+if grep -n '@[A-Z_]*@' "$prefix/share/man/man6/rungs.6" "$prefix/share/applications/io.github.rungs.Rungs.desktop"; then
+  echo "a placeholder was left unfilled"
+  exit 1
+fi
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.rungs.Rungs.metainfo.xml"
 
 mkdir "$work/elsewhere"
