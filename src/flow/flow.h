@@ -1,29 +1,25 @@
-// The run: the scene counter's dispatch, the play frame and the HUD, the
-// stage intro and clear, the death sequence and game over, the scores and the
-// ending.
+// The game's flow: the title screens before a run, and the run itself, whose
+// scene counter sequences the stage intro, play, the death sequence, the
+// stage clear, game over, the high-score table and the ending. Each scene's
+// frame makes its updates first, then its draws, which only read the state.
 #pragma once
 
-// One frame of a run; called by the frame loop while in_game is 1.
+// The title and the instructions pictures; a fresh X press leaves each, and
+// the second starts a run in the same frame.
+void UpdateTitleScreens();
+
+// One frame of a run; called by the frame loop while in_game is set.
 void UpdatePlay();
-void DrawHud();
 
-// Stage intro (scene_counter 0..199) and stage clear (301..550).
+// The state's resets, each made from the state list (core/game_state.h):
+// everything as at program start; the return to the title at the end of a
+// run; and the start of an attempt at a stage, made in the first frame of
+// its intro.
+void ResetGame();
+void ReturnToTitle();
 void StartStage();
-void UpdateStageClear();
 
-// Death sequence (SCENE_DEATH) and game-over screen (SCENE_GAME_OVER).
-void UpdateDeath();
-void UpdateGameOver();
-
-// High-score table and ending screen (SCENE_HIGH_SCORE, SCENE_ENDING).
+// Enters the score into the high-score table.
 void InsertHighScore();
-void UpdateEnding();
 // Draws the five table rows from (x, first_y), one every 30 pixels.
 void DrawHighScoreRows(int x, int first_y, int font);
-// Scores show as six digits with leading zeros (every score is a multiple of
-// 100): which of the five zero paddings `value` takes, from "00000" for 0 to
-// none from 100000 on; -1 for a negative value, which is not drawn at all.
-int ZeroPaddingIndex(int value);
-
-// Ends the run and returns to the title (a fresh X on game over or ending).
-void ReturnToTitle();

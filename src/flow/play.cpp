@@ -1,13 +1,16 @@
-// The scene counter's dispatch, the play frame, the time bonus and the HUD.
+// The run's frame: the scene counter's dispatch, the play frame with its time
+// bonus and stage music, and the HUD.
+#include "core/assets.h"
+#include "core/game_state.h"
 #include "flow/flow.h"
+#include "flow/scenes.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "player/contact.h"
 #include "player/player.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "world/render.h"
 #include "world/shifting_floors.h"
+#include "world/stage_map.h"
 
 namespace {
 
@@ -15,65 +18,86 @@ constexpr int kMusicStartFrame = 2;    // the stage music starts on the third pl
 constexpr int kBonusStepFrames = 240;  // the bonus falls every 4 seconds
 constexpr int kBonusStep = 100;
 
-void UpdatePlayScene() {
-  if (game.stage_frame == kMusicStartFrame) {
-    StartSound(assets.stage_music[game.stage_index], PLAY_LOOP, 1);
-    game.current_music = game.stage_index;
+void StartStageMusic() {
+  if (game.stage_frame != kMusicStartFrame) return;
+  StartSound(assets.stage_music[game.stage_index], PLAY_LOOP);
+  game.current_music = game.stage_index;
+}
+
+void UpdateBonus() {
+  game.bonus = CurrentStage().bonus_start - (game.stage_frame / kBonusStepFrames) * kBonusStep;
+}
+
+// Play ends with a death or at the hut; a death beats the hut reached in the
+// same frame.
+void EndPlayIfOver() {
+  if (game.player_dead) {
+    game.scene_counter = SCENE_DEATH;
+  } else if (GoalReached()) {
+    game.scene_counter = SCENE_CLEAR;
   }
+}
+
+void PlayFrame() {
+  StartStageMusic();
   UpdateShiftingFloors();
-  game.bonus = bonus_start[game.stage_index] - (game.stage_frame / kBonusStepFrames) * kBonusStep;
+  UpdateBonus();
   UpdatePlayer();
   UpdateObjects();
-  DrawStageMap();
-  DrawGoalAndTest();
   CheckObjectContact();
-  DrawItemPopup();
-  if (game.player_dead == 1) game.scene_counter = SCENE_DEATH;  // beats a goal reached now
-  DrawPlayerSprite();
-  DrawObjects();
+  const bool item_popup_shown = UpdateItemPopup();
+  EndPlayIfOver();
+  UpdatePlayerPose();
   ++game.stage_frame;
+
+  DrawStageMap(game.stage_index);
+  DrawGoal();
+  DrawJumpOverPoints();
+  if (item_popup_shown) DrawItemPopup();
+  DrawPlayerSprite();
+  DrawObjects(game.stage_index, game.active_object_count);
 }
 
-void DrawScore() {
-  static constexpr const char* kFormats[] = {"SCORE = 00000%d", "SCORE = 000%d", "SCORE = 00%d",
-                                             "SCORE = 0%d", "SCORE = %d"};
-  const int padding = ZeroPaddingIndex(game.score);
-  if (padding < 0) return;  // a negative score has no score text
-  DrawFormattedText(10, 10, text_color, assets.font_14, kFormats[padding], game.score);
+void HighScoreFrame() {
+  InsertHighScore();
+  game.scene_counter = SCENE_ENDING;
 }
 
-}  // namespace
+// Timed scenes run through their range; event scenes hold their value.
+void AdvanceSceneCounter() {
+  if (game.scene_counter < SCENE_PLAYING || game.scene_counter >= SCENE_CLEAR) {
+    ++game.scene_counter;
+  }
+}
 
 void DrawHud() {
-  DrawScore();
+  if (const char* zeros = ScoreZeros(game.score)) {  // a negative score is not shown
+    DrawFormattedText(10, 10, text_color, assets.font_14, "SCORE = %s%d", zeros, game.score);
+  }
   DrawFormattedText(350, 10, text_color, assets.font_14, "STAGE = %d", game.stage_index + 1);
   DrawFormattedText(600, 10, text_color, assets.font_14, "LIFE = %d", game.lives);
   DrawFormattedText(600, 25, text_color, assets.font_14, "BONUS = %d", game.bonus);
 }
 
+}  // namespace
+
 void UpdatePlay() {
   const int scene = game.scene_counter;
   if (scene < SCENE_INTRO_FRAMES) {
-    StartStage();
+    StageIntroFrame();
   } else if (scene == SCENE_HIGH_SCORE) {
-    InsertHighScore();
-    game.scene_counter = SCENE_ENDING;
+    HighScoreFrame();
   } else if (scene == SCENE_ENDING) {
-    UpdateEnding();
+    EndingFrame();
   } else if (scene >= SCENE_CLEAR) {
-    UpdateStageClear();
+    StageClearFrame();
   } else if (scene == SCENE_DEATH) {
-    UpdateDeath();
+    DeathFrame();
   } else if (scene == SCENE_GAME_OVER) {
-    UpdateGameOver();
+    GameOverFrame();
   } else {
-    UpdatePlayScene();
+    PlayFrame();
   }
-
+  AdvanceSceneCounter();
   if (game.stage_index < STAGE_COUNT) DrawHud();
-
-  // Timed scenes run through their range; event scenes hold their value.
-  if (game.scene_counter < SCENE_PLAYING || game.scene_counter >= SCENE_CLEAR) {
-    ++game.scene_counter;
-  }
 }

@@ -5,10 +5,11 @@
 #include "objects/objects.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "objects/stage_rules.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
+#include "core/game_state.h"
 #include "world/stage_map.h"
 
 constinit const InitialObjectTable object_table_initial = {
@@ -189,6 +190,11 @@ void ClimberStep(StageObject& object, std::span<const TurnPoint> turn_points) {
   } else if (object.dir == DIR_LEFT) {
     object.x -= 1;
   }
+}
+
+void RestoreStageObjects(ObjectTables& tables) {
+  const int stage = game.stage_index;
+  std::memcpy(tables[stage], object_table_initial[stage], sizeof(tables[stage]));
 }
 
 void UpdateObjects() {

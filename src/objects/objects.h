@@ -2,7 +2,8 @@
 // the movement rules shared by all stages.
 #pragma once
 
-#include "objects/stage_object.h"
+#include "core/stage_object.h"
+#include "core/game_state.h"
 #include "world/stage_map.h"
 
 // One stage's hundred start records.
@@ -23,6 +24,10 @@ extern const InitialObjectTable object_table_initial;
 
 // Moves the current stage's objects by one play frame.
 void UpdateObjects();
+
+// The reset of the object tables at the start of every attempt (an entry of
+// the state list): the current stage's records back to its start rows.
+void RestoreStageObjects(ObjectTables& tables);
 
 // 0 or 1, from a generator reseeded with the calendar second before every draw.
 int RandomBit();

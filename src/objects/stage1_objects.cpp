@@ -4,7 +4,7 @@
 // edge of the top floor.
 #include "objects/objects.h"
 #include "objects/stage_rules.h"
-#include "shell/game_state.h"
+#include "core/game_state.h"
 #include "world/stage_map.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "objects/objects.h"
-#include "objects/stage_object.h"
+#include "core/stage_object.h"
 
 // ---------------------------------------------------------------------------
 // Start rows.

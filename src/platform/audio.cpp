@@ -127,7 +127,7 @@ void EndAudio() {
   Mix_Quit();
 }
 
-int LoadSoundFile(const char* path, int, int) {
+int LoadSoundFile(const char* path) {
   const int handle = kFirstSoundHandle + static_cast<int>(sounds.size());
   Sound& sound = sounds.emplace_back(Sound{path, nullptr, -1});
   if (!audio_open) return handle;  // silent: the path is all a trace needs
@@ -143,7 +143,7 @@ int LoadSoundFile(const char* path, int, int) {
   return handle;
 }
 
-int StartSound(int handle, int mode, int) {
+int StartSound(int handle, int mode) {
   const Sound* sound = FindSound(handle);
   LogCall({CallKind::SoundStart, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, mode});
   if (!sound || !sound->chunk) return -1;

@@ -149,17 +149,6 @@ void ReadLiveInput() {
   frame_input.pad1_bits = controller ? ControllerBits() : joystick ? JoystickBits() : 0;
 }
 
-int ReadPadState(int source) {
-  if (source != PAD_SOURCE_PAD1_AND_KEYBOARD) return 0;
-  const FrameInput& input = CurrentInput();
-  return input.pad1_bits | PadBitsFromKeys(input.keys);
-}
-
-int ReadKeyboardState(char buffer[256]) {
-  std::memcpy(buffer, CurrentInput().keys, 256);
-  return 0;
-}
-
 void SetScriptedInput(const FrameInput* input) {
   scripted = input;
   if (!scripted) ReadLiveInput();

@@ -115,20 +115,6 @@ constexpr KeyRow kKeys[] = {
 };
 // F11 is left out on purpose: it switches between window and full screen.
 
-struct PadKeyRow {
-  int bit;
-  int key, other_key;  // other_key 0: none
-};
-
-constexpr PadKeyRow kPadKeys[] = {
-    {PAD_DOWN, SCAN_DOWN, SCAN_NUMPAD2},
-    {PAD_LEFT, SCAN_LEFT, SCAN_NUMPAD4},
-    {PAD_RIGHT, SCAN_RIGHT, SCAN_NUMPAD6},
-    {PAD_UP, SCAN_UP, SCAN_NUMPAD8},
-    {PAD_BUTTON_2, SCAN_X, 0},
-    {PAD_BUTTON_3, SCAN_C, 0},
-};
-
 }  // namespace
 
 void GameKeysFromSdl(const uint8_t* sdl_state, int sdl_count, uint8_t keys[256]) {
@@ -136,12 +122,4 @@ void GameKeysFromSdl(const uint8_t* sdl_state, int sdl_count, uint8_t keys[256])
   for (const KeyRow& row : kKeys) {
     if (row.sdl < sdl_count && sdl_state[row.sdl]) keys[row.game] = 1;
   }
-}
-
-int PadBitsFromKeys(const uint8_t keys[256]) {
-  int bits = 0;
-  for (const PadKeyRow& row : kPadKeys) {
-    if (keys[row.key] || (row.other_key && keys[row.other_key])) bits |= row.bit;
-  }
-  return bits;
 }

@@ -75,10 +75,6 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
-void ConfigurePlatform(const PlatformConfig& config) {
-  platform.config = config;
-}
-
 int AskYesNo(const char* caption, const char* text) {
   const int answer = AskInOwnWindow(caption, text);
   if (answer >= 0) return answer;
@@ -94,9 +90,11 @@ int AskYesNo(const char* caption, const char* text) {
   return button == 1 ? 1 : 0;  // a box closed without an answer counts as No
 }
 
-int PlatformInit() {
+int PlatformInit(const PlatformConfig& config) {
   if (platform.running) return 0;
-  const bool headless = platform.config.headless;
+  platform.config = config;
+  platform.windowed = config.windowed;
+  const bool headless = config.headless;
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;
@@ -120,8 +118,8 @@ int PlatformInit() {
   return 0;
 }
 
-int PlatformEnd() {
-  if (!platform.running) return -1;
+void PlatformEnd() {
+  if (!platform.running) return;
   platform.running = false;
   if (!platform.config.headless) EndPacing();
   ClearCallLog();
@@ -134,7 +132,6 @@ int PlatformEnd() {
   IMG_Quit();
   SDL_Quit();
   ResetDataRoot();
-  return 0;
 }
 
 int PresentFrame() {

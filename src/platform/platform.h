@@ -16,9 +16,6 @@
 inline constexpr int SCREEN_WIDTH = 832;
 inline constexpr int SCREEN_HEIGHT = 624;
 
-inline constexpr int DRAW_TARGET_BACK_BUFFER = -2;
-inline constexpr int PAD_SOURCE_PAD1_AND_KEYBOARD = 0x1001;
-
 // StartSound modes.
 inline constexpr int PLAY_ONCE = 1;
 inline constexpr int PLAY_LOOP = 3;
@@ -26,16 +23,15 @@ inline constexpr int PLAY_LOOP = 3;
 // Playback buffers per sound: a fourth start restarts the oldest playback.
 inline constexpr int SOUND_BUFFERS = 3;
 
-// Bits of ReadPadState(PAD_SOURCE_PAD1_AND_KEYBOARD).
+// Bits of pad 1 in FrameInput::pad1_bits.
 inline constexpr int PAD_DOWN = 0x1;
 inline constexpr int PAD_LEFT = 0x2;
 inline constexpr int PAD_RIGHT = 0x4;
 inline constexpr int PAD_UP = 0x8;
-inline constexpr int PAD_BUTTON_2 = 0x20;
 inline constexpr int PAD_BUTTON_3 = 0x40;
 
-// Keyboard scan codes (the DirectInput numbering) that ReadKeyboardState
-// fills. The platform maps the physical keys onto these indexes.
+// Keyboard scan codes (the DirectInput numbering), the indexes of
+// FrameInput::keys. The platform maps the physical keys onto them.
 inline constexpr int SCAN_NUMPAD8 = 72;
 inline constexpr int SCAN_NUMPAD4 = 75;
 inline constexpr int SCAN_NUMPAD6 = 77;
@@ -47,51 +43,57 @@ inline constexpr int SCAN_LEFT = 203;
 inline constexpr int SCAN_RIGHT = 205;
 inline constexpr int SCAN_DOWN = 208;
 
+// The physical input of one frame: a byte per scan code (non-zero = held) and
+// the bits of pad 1 on its own.
+struct FrameInput {
+  uint8_t keys[256];
+  int pad1_bits;
+};
+
 // ---------------------------------------------------------------------------
-// Set-up before PlatformInit (the game's own start-up choices).
+// Start and end.
 
 struct PlatformConfig {
-  bool headless = false;       // no window, no audio, no pacing; offscreen picture
+  bool headless = false;       // no window, no audio, no pacing; an offscreen picture
+  bool draw_pixels = true;     // headless: false records the calls and draws nothing
+  bool windowed = true;        // a window, or full screen
   bool integer_scale = false;  // show the picture at whole scale factors only
 };
-void ConfigurePlatform(const PlatformConfig& config);
 
 // Asks a yes/no question in a message box. Returns 1 for yes, 0 for no and
 // -1 when no question can be shown (no display).
 int AskYesNo(const char* caption, const char* text);
 
+// Opens the 832 x 624 picture (in a window, or offscreen) with sound and
+// input. 0, or -1 with the reason on stderr when no picture can be made.
+int PlatformInit(const PlatformConfig& config);
+void PlatformEnd();
+
 // ---------------------------------------------------------------------------
 // The operations the game calls.
 
-int SetFullScreenResolutionPolicy(int policy);
-int ChangeWindowMode(int windowed);
-int PlatformInit();  // 0, or -1 when the window cannot be made
-int SetGraphicsMode(int width, int height, int bits, int refresh);
-int SetDrawTargetBackBuffer(int target);
-int PlatformEnd();
-
-int LoadImageFile(const char* path, int flag);
-int LoadSoundFile(const char* path, int buffers, int option);
-int CreateFontToHandle(const char* face, int size, int thickness, int type, int charset, int edge,
-                       int italic, int handle);
+int LoadImageFile(const char* path);
+int LoadSoundFile(const char* path);
+int CreateFontToHandle(const char* face, int size);
 unsigned MakeColor(int r, int g, int b);
 
 int PresentFrame();           // shows the last picture, paces to 60 frames a second
 int ProcessWindowMessages();  // non-zero once the window has been closed
-int ClearDrawTarget();        // fills the back buffer with black
+int ClearDrawTarget();        // fills the picture with black
 
-int ReadPadState(int source);
-int ReadKeyboardState(char buffer[256]);
+// The input of this frame, as read by the last ProcessWindowMessages (live,
+// or scripted by a demo).
+const FrameInput& GetFrameInput();
 
 int DrawImage(int x, int y, int image, int transparent);
-int DrawRotatedImage(int cx, int cy, double scale, double angle, int image, int transparent,
-                     int mirror);
-int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font, unsigned edge_color,
-                     int vertical);
+// The picture with its centre at (cx, cy), scaled, turned by `angle`
+// radians clockwise on the screen.
+int DrawRotatedImage(int cx, int cy, double scale, double angle, int image);
+int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font);
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-int StartSound(int sound, int mode, int from_start);
+int StartSound(int sound, int mode);  // from the beginning
 int StopSound(int sound);
 
 // The calendar time in whole seconds since 1970 (UTC), or the scripted clock
@@ -100,13 +102,6 @@ int64_t GetCalendarSeconds();
 
 // ---------------------------------------------------------------------------
 // Demos, traces and screenshots.
-
-// The physical input of one frame: a byte per scan code (non-zero = held) and
-// the bits of pad 1 on its own, before the keyboard is folded in.
-struct FrameInput {
-  uint8_t keys[256];
-  int pad1_bits;
-};
 
 // Replaces the devices with `input` for the reads of the frames that follow,
 // until called again; nullptr returns to the live keyboard and pad.
@@ -121,8 +116,6 @@ void RequestQuit();
 // does. Returns the number of the signal that came, or 0.
 void CatchStopSignals();
 int StopSignal();
-// The input that this frame's reads returned (live or scripted).
-const FrameInput& GetFrameInput();
 
 // Every drawing call and sound call since the last PresentFrame, in order.
 enum class CallKind { Image, Rotated, Text, SoundStart, SoundStop };
@@ -130,7 +123,7 @@ struct CallRecord {
   CallKind kind;
   const char* name;  // asset path, or the drawn text (valid until the next PresentFrame)
   int x, y;          // position (centre for Rotated)
-  int transparent;
+  int transparent;   // Image
   double scale, angle;
   int font_size;
   int mode;  // sound mode

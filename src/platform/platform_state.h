@@ -10,7 +10,7 @@
 
 struct PlatformState {
   PlatformConfig config;
-  bool windowed = true;  // as chosen by ChangeWindowMode
+  bool windowed = true;  // now: a window, or full screen
   bool running = false;  // between a successful PlatformInit and PlatformEnd
   bool quit = false;     // the window was closed or RequestQuit called
 

@@ -198,15 +198,16 @@ unsigned MakeColor(int r, int g, int b) {
          static_cast<unsigned>(b & 0xFF);
 }
 
-int CreateFontToHandle(const char* face, int size, int, int, int, int, int, int) {
+int CreateFontToHandle(const char* face, int size) {
   const int handle = kFirstFontHandle + static_cast<int>(fonts.size());
   Font& font = fonts.emplace_back();
   font.size = size;
-  if (!platform.renderer || !TTF_WasInit()) {
+  if (!platform.running || !TTF_WasInit()) {
     std::fprintf(stderr, "rungs: cannot make the font %s %d: the platform is not started\n", face,
                  size);
     return handle;
   }
+  if (!platform.renderer) return handle;  // no pixels are drawn: the size is all a trace needs
   const std::string& file = FaceFile(face);
   font.ttf = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
   if (!font.ttf) {
@@ -222,7 +223,7 @@ int CreateFontToHandle(const char* face, int size, int, int, int, int, int, int)
   return handle;
 }
 
-int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font, unsigned, int) {
+int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
   if (!text) text = "";
   Font* found = FindFont(font);
   LogText(text, x, y, found ? found->size : 0);
@@ -237,7 +238,7 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format ? format : "", args);
   va_end(args);
-  return DrawTextWithFont(x, y, text, color, font, 0, 0);
+  return DrawTextWithFont(x, y, text, color, font);
 }
 
 void FreeFonts() {

@@ -44,6 +44,7 @@ bool Fail(const char* what) {
 }
 
 bool InitOffscreen() {
+  if (!platform.config.draw_pixels) return true;  // the calls are all there is
   platform.offscreen =
       SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!platform.offscreen) return Fail("cannot make the offscreen picture");
@@ -162,7 +163,7 @@ SDL_Texture* ScaledPicture(int factor) {
 
 bool InitVideo() {
   if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
-  SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
+  if (platform.renderer) SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
   ClearDrawTarget();
   return true;
 }
@@ -216,32 +217,14 @@ void ToggleFullScreen() {
   ReanchorPacing();
 }
 
-// Full screen always keeps the desktop's resolution and letterboxes.
-int SetFullScreenResolutionPolicy(int) {
-  return 0;
-}
-
-int ChangeWindowMode(int windowed) {
-  if (platform.window && (windowed != 0) != platform.windowed) ToggleFullScreen();
-  platform.windowed = windowed != 0;
-  return 0;
-}
-
-int SetGraphicsMode(int width, int height, int, int) {
-  return width == SCREEN_WIDTH && height == SCREEN_HEIGHT ? 0 : -1;
-}
-
-int SetDrawTargetBackBuffer(int target) {
-  return target == DRAW_TARGET_BACK_BUFFER ? 0 : -1;
-}
-
-int LoadImageFile(const char* path, int) {
+int LoadImageFile(const char* path) {
   const int handle = kFirstImageHandle + static_cast<int>(images.size());
   Image& image = images.emplace_back(Image{path, nullptr, 0, 0});
-  if (!platform.renderer) {
+  if (!platform.running) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
     return handle;
   }
+  if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
   const std::string file = DataPath(path);
   SDL_Surface* surface = IMG_Load(file.c_str());
   if (surface) {
@@ -259,7 +242,8 @@ int LoadImageFile(const char* path, int) {
 }
 
 int ClearDrawTarget() {
-  if (!platform.renderer) return -1;
+  if (!platform.running) return -1;
+  if (!platform.renderer) return 0;
   SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
   SDL_RenderClear(platform.renderer);
   return 0;
@@ -276,25 +260,22 @@ int DrawImage(int x, int y, int image, int transparent) {
   return 0;
 }
 
-int DrawRotatedImage(int cx, int cy, double scale, double angle, int image, int transparent,
-                     int mirror) {
+int DrawRotatedImage(int cx, int cy, double scale, double angle, int image) {
   const Image* found = FindImage(image);
-  LogCall({CallKind::Rotated, found ? found->path.c_str() : "", cx, cy, transparent, scale, angle,
-           0, 0});
+  LogCall({CallKind::Rotated, found ? found->path.c_str() : "", cx, cy, 1, scale, angle, 0, 0});
   if (!found || !found->texture || !platform.renderer) return -1;
-  SDL_SetTextureBlendMode(found->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureBlendMode(found->texture, SDL_BLENDMODE_BLEND);
   const float w = static_cast<float>(found->w * scale), h = static_cast<float>(found->h * scale);
   const SDL_FRect dst = {cx - w / 2, cy - h / 2, w, h};
   // SDL turns clockwise on the screen for positive degrees, as the game wants.
   SDL_RenderCopyExF(platform.renderer, found->texture, nullptr, &dst,
-                    angle * 180.0 / std::numbers::pi, nullptr,
-                    mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+                    angle * 180.0 / std::numbers::pi, nullptr, SDL_FLIP_NONE);
   return 0;
 }
 
 bool SaveScreenshot(const char* path, std::string* reason) {
   if (!platform.renderer) {
-    *reason = "the platform is not started";
+    *reason = platform.running ? "this run draws no pictures" : "the platform is not started";
     return false;
   }
   // The PNG is made in memory, then written as a whole. Its size is bounded

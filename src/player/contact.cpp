@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "core/assets.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 
 namespace {
 
@@ -27,19 +27,22 @@ void CheckObjectContact() {
     const StageObject& object = objects[i];
     const int64_t dx = (px + 8) - (object.x + 8);
     const int64_t dy = (py + 16) - (object.y + 8);
-    if (dx * dx + dy * dy <= CONTACT_DISTANCE_SQ) game.player_dead = 1;
+    if (dx * dx + dy * dy <= CONTACT_DISTANCE_SQ) game.player_dead = true;
 
     const int depth = object.y - (py + kPlayerHeight);
-    if (game.jumping == 1 && dx >= -kJumpOverReach && dx <= kJumpOverReach && depth > 0 &&
-        depth < kJumpOverDepth && game.jump_over_bonus == 0) {
+    if (game.jumping && dx >= -kJumpOverReach && dx <= kJumpOverReach && depth > 0 &&
+        depth < kJumpOverDepth && !game.jump_over_bonus) {
       game.score += JUMP_OVER_POINTS;
       game.jump_over_x = object.x;
       game.jump_over_y = object.y;
-      StartSound(assets.coin_sound, PLAY_ONCE, 1);
-      game.jump_over_bonus = 1;
+      StartSound(assets.coin_sound, PLAY_ONCE);
+      game.jump_over_bonus = true;
     }
   }
-  if (game.jump_over_bonus == 1) {
-    DrawFormattedText(game.jump_over_x, game.jump_over_y, text_color, assets.font_9, "100");
-  }
+}
+
+void DrawJumpOverPoints() {
+  if (!game.jump_over_bonus) return;
+  DrawFormattedText(game.jump_over_x, game.jump_over_y, text_color, assets.font_9, "%d",
+                    JUMP_OVER_POINTS);
 }

@@ -1,9 +1,8 @@
 #include "player/player.h"
 
+#include "core/assets.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -37,7 +36,7 @@ bool FootBelowGrid() {
 }
 
 bool Climbing() {
-  return game.climbing_down == 1 || game.climbing_up == 1;
+  return game.climbing_down || game.climbing_up;
 }
 
 // A ladder is entered only with the figure's centre at least 3 pixels inside
@@ -58,7 +57,7 @@ void WalkRight() {
   } else if (!(RightUpperProbe() == TILE_WALL && RightLowerProbe() == TILE_WALL)) {
     ++game.player_x;
   }
-  game.player_pose = 0;
+  game.player_pose = POSE_FACING_RIGHT;
   game.climb_frame = 0;
 }
 
@@ -69,71 +68,80 @@ void WalkLeft() {
   } else if (!(LeftUpperProbe() == TILE_WALL && LeftLowerProbe() == TILE_WALL)) {
     --game.player_x;
   }
-  game.player_pose = 1;
+  game.player_pose = POSE_FACING_LEFT;
   game.climb_frame = 0;
 }
 
 void Land() {
   if (Climbing()) return;
   if (FootBelowGrid()) {
-    game.player_dead = 1;
+    game.player_dead = true;
     return;
   }
   if (!IsPlayerFloor(FootProbe())) return;
-  if (game.player_vy < FATAL_FALL_SPEED) game.player_dead = 1;
+  if (game.player_vy < FATAL_FALL_SPEED) game.player_dead = true;
   if (game.player_y % TILE_SIZE != 0) game.player_y = game.player_y / TILE_SIZE * TILE_SIZE;
   game.player_vy = 0.0;
-  game.jumping = 0;
-  game.jump_over_bonus = 0;
+  game.jumping = false;
+  game.jump_over_bonus = false;
 }
 
 void TakeOff() {
   if (GetKeyCount(KEY_X) != 1 || !IsPlayerFloor(FootProbe()) || Climbing()) return;
   game.player_vy = JUMP_SPEED;
-  game.jumping = 1;
-  StartSound(assets.jump_sound, PLAY_ONCE, 1);
+  game.jumping = true;
+  StartSound(assets.jump_sound, PLAY_ONCE);
 }
 
 void ClimbDown() {
   if (GetKeyCount(KEY_DOWN) < 1 || !IsPlayerClimbable(FootProbe()) || !CentredOnColumn() ||
-      game.jumping != 0) {
+      game.jumping) {
     return;
   }
   ++game.player_y;
   game.player_x = SnapToColumn(game.player_x);
-  game.climbing_down = 1;
-  game.climbing_up = 0;
-  game.player_pose = 2;
+  game.climbing_down = true;
+  game.climbing_up = false;
+  game.player_pose = POSE_ON_LADDER;
 }
 
 void ClimbUp() {
   if (GetKeyCount(KEY_UP) < 1 || !IsPlayerClimbable(LowestBodyRowProbe()) || !CentredOnColumn() ||
-      game.jumping != 0) {
+      game.jumping) {
     return;
   }
   --game.player_y;
   game.player_x = SnapToColumn(game.player_x);
-  game.climbing_up = 1;
-  game.climbing_down = 0;
-  game.player_pose = 2;
+  game.climbing_up = true;
+  game.climbing_down = false;
+  game.player_pose = POSE_ON_LADDER;
 }
 
 void LetGo() {
-  if (GetKeyCount(KEY_DOWN) == 0 && !IsPlayerHolding(FootProbe())) game.climbing_down = 0;
-  if (GetKeyCount(KEY_UP) == 0 && !IsPlayerHolding(LowestBodyRowProbe())) game.climbing_up = 0;
+  if (GetKeyCount(KEY_DOWN) == 0 && !IsPlayerHolding(FootProbe())) game.climbing_down = false;
+  if (GetKeyCount(KEY_UP) == 0 && !IsPlayerHolding(LowestBodyRowProbe())) game.climbing_up = false;
 }
 
 void TakeItem() {
   const int code = CentreProbe();
   if (code != TILE_PARASOL && code != TILE_DRINK) return;
-  game.item_popup_value = code - 5;
+  game.item_popup_value = ItemValue(code);
   game.item_popup_x = game.player_x;
   game.item_popup_y = game.player_y;
   game.score += game.item_popup_value * ITEM_POINTS;
-  StartSound(assets.coin_sound, PLAY_ONCE, 1);
+  StartSound(assets.coin_sound, PLAY_ONCE);
   game.stage_map[game.stage_index][(game.player_y + 16) / TILE_SIZE]
                 [(game.player_x + 8) / TILE_SIZE] = TILE_EMPTY;
   game.item_popup_frame = game.stage_frame;
+}
+
+// The climbing picture a held direction key selects, or 0 for no change: the
+// two pictures take turns every 10 counts of the hold count.
+int ClimbFrameOf(int count) {
+  const int phase = (count % 20) / 10;
+  if (phase == 0 && count != 0) return 1;
+  if (phase == 1) return 2;
+  return 0;
 }
 
 }  // namespace
@@ -150,4 +158,21 @@ void UpdatePlayer() {
   ClimbUp();
   LetGo();
   TakeItem();
+}
+
+void UpdatePlayerPose() {
+  if (game.jumping) return;
+  if (!Climbing()) {
+    const bool walking = GetKeyCount(KEY_LEFT) != 0 || GetKeyCount(KEY_RIGHT) != 0;
+    if (!walking && game.player_pose == POSE_ON_LADDER) game.player_pose = POSE_FACING_RIGHT;
+  } else if (game.player_pose == POSE_ON_LADDER) {
+    if (const int frame = ClimbFrameOf(GetKeyCount(KEY_DOWN)); frame != 0) game.climb_frame = frame;
+    if (const int frame = ClimbFrameOf(GetKeyCount(KEY_UP)); frame != 0) game.climb_frame = frame;
+  }
+}
+
+bool UpdateItemPopup() {
+  if (game.item_popup_frame == 0) return false;
+  if (game.stage_frame == game.item_popup_frame + ITEM_POPUP_FRAMES) game.item_popup_frame = 0;
+  return true;
 }

@@ -5,5 +5,3 @@
 // Runs one frame. Returns false when the loop must end (window closed or
 // platform stopped); then no game logic of that iteration has run.
 bool RunFrame();
-
-void DrawTitleScreen();

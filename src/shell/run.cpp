@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/assets.h"
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
-#include "shell/game_state.h"
 #include "shell/options.h"
 #include "shell/trace.h"
 
@@ -26,11 +27,10 @@ constexpr const char* kQuestionCaption = "フルスクリーン確認";
 constexpr const char* kQuestionText = "フルスクリーンにしますか？";
 
 // No gives a window; so does a desktop where the question cannot be shown.
-int ChooseWindowed(const Options& options) {
-  if (options.headless || !options.timedemo_path.empty() || options.windowed) return 1;
-  if (options.fullscreen) return 0;
-  const int answer = AskYesNo(kQuestionCaption, kQuestionText);
-  return answer == 1 ? 0 : 1;
+bool ChooseWindowed(const Options& options) {
+  if (options.headless || !options.timedemo_path.empty() || options.windowed) return true;
+  if (options.fullscreen) return false;
+  return AskYesNo(kQuestionCaption, kQuestionText) != 1;
 }
 
 void Complain(const std::string& message) {
@@ -152,18 +152,15 @@ int RunProgram(int argc, const char* const* argv) {
 
   PlatformConfig config;
   config.headless = headless;
+  // A headless run draws pixels only for its screenshots; the trace needs the calls alone.
+  config.draw_pixels = !headless || !options.screenshots.empty();
+  config.windowed = ChooseWindowed(options);
   config.integer_scale = options.integer_scale;
-  ConfigurePlatform(config);
-
-  SetFullScreenResolutionPolicy(1);
-  ChangeWindowMode(ChooseWindowed(options));
   CatchStopSignals();
-  if (PlatformInit() != 0) {
+  if (PlatformInit(config) != 0) {
     PlatformEnd();
     return kExitPlatform;
   }
-  SetGraphicsMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60);
-  SetDrawTargetBackBuffer(DRAW_TARGET_BACK_BUFFER);
   LoadAssets();
 
   std::optional<DemoPlayer> player;

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include <type_traits>
+
+#include "core/game_state.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
+#include "world/stage_map.h"
 
 namespace {
 
@@ -51,10 +53,26 @@ void AppendKey(std::string* out, const char* key) {
   out->append("\":");
 }
 
-struct IntField {
-  const char* key;
-  const int32_t* value;
-};
+// A scalar of the state list that the trace lists: ,"name":value
+template <class Field>
+void AppendField(std::string* out, const char* key, const Field& value, TraceAs trace) {
+  if constexpr (std::is_scalar_v<Field>) {
+    if (trace != TRACED) return;
+    out->push_back(',');
+    AppendKey(out, key);
+    if constexpr (std::is_floating_point_v<Field>) {
+      AppendDouble(out, value);
+    } else {
+      AppendInt(out, static_cast<long long>(value));
+    }
+  }
+}
+
+// The tables are listed apart, after the scalars; none is marked TRACED.
+#define RUNGS_CHECK_TRACED(name, type, start, run_ends, attempt_starts, trace) \
+  static_assert(trace != TRACED || std::is_scalar_v<type>, #name " is a table: trace it apart");
+RUNGS_GAME_STATE(RUNGS_CHECK_TRACED)
+#undef RUNGS_CHECK_TRACED
 
 void AppendObjects(std::string* out) {
   out->push_back('[');
@@ -79,7 +97,7 @@ void AppendObjects(std::string* out) {
 void AppendTiles(std::string* out) {
   out->push_back('[');
   if (game.stage_index >= 0 && game.stage_index < STAGE_COUNT) {
-    const LayoutGrid& layout = StageLayout(game.stage_index);
+    const LayoutGrid& layout = StageRecordOf(game.stage_index).layout;
     bool first = true;
     for (int row = 0; row < MAP_ROWS; ++row) {
       for (int column = 0; column < MAP_COLUMNS; ++column) {
@@ -177,43 +195,10 @@ const std::string& TraceWriter::FormatFrame(int64_t frame) {
   out->clear();
   out->append("{\"frame\":");
   AppendInt(out, frame);
-  const IntField before_vy[] = {
-      {"title_phase", &game.title_phase},
-      {"in_game", &game.in_game},
-      {"scene_counter", &game.scene_counter},
-      {"stage_index", &game.stage_index},
-      {"stage_frame", &game.stage_frame},
-      {"score", &game.score},
-      {"lives", &game.lives},
-      {"bonus", &game.bonus},
-      {"death_counter", &game.death_counter},
-      {"player_x", &game.player_x},
-      {"player_y", &game.player_y},
-  };
-  for (const IntField& field : before_vy) {
-    out->push_back(',');
-    AppendKey(out, field.key);
-    AppendInt(out, *field.value);
-  }
-  out->push_back(',');
-  AppendKey(out, "player_vy");
-  AppendDouble(out, game.player_vy);
-  const IntField after_vy[] = {
-      {"jumping", &game.jumping},
-      {"climbing_up", &game.climbing_up},
-      {"climbing_down", &game.climbing_down},
-      {"player_pose", &game.player_pose},
-      {"player_dead", &game.player_dead},
-      {"climb_frame", &game.climb_frame},
-      {"jump_over_bonus", &game.jump_over_bonus},
-      {"item_popup_frame", &game.item_popup_frame},
-      {"active_object_count", &game.active_object_count},
-  };
-  for (const IntField& field : after_vy) {
-    out->push_back(',');
-    AppendKey(out, field.key);
-    AppendInt(out, *field.value);
-  }
+#define RUNGS_TRACE_FIELD(name, type, start, run_ends, attempt_starts, trace) \
+  AppendField(out, #name, game.name, trace);
+  RUNGS_GAME_STATE(RUNGS_TRACE_FIELD)
+#undef RUNGS_TRACE_FIELD
   out->append(",\"objects\":");
   AppendObjects(out);
   out->append(",\"tiles\":");
@@ -224,10 +209,9 @@ const std::string& TraceWriter::FormatFrame(int64_t frame) {
     AppendInt(out, game.high_scores[i]);
   }
   out->append("],\"keys\":[");
-  const int keys[] = {KEY_X, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < GAME_KEY_COUNT; ++i) {
     if (i > 0) out->push_back(',');
-    AppendInt(out, GetKeyCount(keys[i]));
+    AppendInt(out, game.key_count[i]);
   }
   out->append("],\"draws\":");
   AppendCalls(out, false);

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
-#include "shell/game_state.h"
-#include "world/stage_map.h"
+#include "core/game_state.h"
 
 namespace {
 
-constexpr int kShiftStage = 3;     // stage 4
 constexpr int kShiftPeriod = 100;  // frames per one-cell move
 constexpr int kWindowCells = 5;
 
@@ -37,8 +35,8 @@ constexpr int32_t kSliderRight[kWindowCells] = {TILE_EMPTY, TILE_SHIFT_FLOOR_4, 
 
 void UpdateShiftingFloors() {
   const int frame = game.stage_frame;
-  if (game.stage_index != kShiftStage || frame < 0 || frame % kShiftPeriod != 0) return;
-  int32_t(&map)[MAP_ROWS][MAP_COLUMNS] = game.stage_map[kShiftStage];
+  if (game.stage_index != SHIFTING_FLOORS_STAGE || frame < 0 || frame % kShiftPeriod != 0) return;
+  int32_t(&map)[MAP_ROWS][MAP_COLUMNS] = game.stage_map[SHIFTING_FLOORS_STAGE];
   const int step = frame / kShiftPeriod;
 
   const int k = step % kLiftMoves;

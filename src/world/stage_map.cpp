@@ -2,12 +2,17 @@
 
 #include <cstring>
 
-#include "shell/game_state.h"
+#include "core/game_state.h"
+#include "world/shifting_floors.h"
 
-const LayoutGrid& StageLayout(int stage_index) {
-  static const LayoutGrid* const layouts[STAGE_COUNT] = {&stage1_layout, &stage2_layout,
-                                                         &stage3_layout, &stage4_layout};
-  return *layouts[stage_index];
+const StageRecord& StageRecordOf(int stage_index) {
+  static const StageRecord* const records[STAGE_COUNT] = {&stage1_record, &stage2_record,
+                                                          &stage3_record, &stage4_record};
+  return *records[stage_index];
+}
+
+const StageRecord& CurrentStage() {
+  return StageRecordOf(game.stage_index);
 }
 
 int TileAt(int px, int py) {
@@ -36,34 +41,29 @@ bool IsObjectLadder(int code) {
   return code == TILE_LADDER || code == TILE_LADDER_TOP || code == TILE_BROKEN_LADDER;
 }
 
-// clang-format off
-const ItemCell item_cells[ITEM_CELL_COUNT] = {
-    // stage  row  column  code
-    {0,       16,  45,     TILE_PARASOL},
-    {0,       26,   3,     TILE_PARASOL},
-    {1,       16,  46,     TILE_PARASOL},
-    {1,       26,  30,     TILE_DRINK},
-    {1,       31,  46,     TILE_PARASOL},
-    {2,       31,  48,     TILE_PARASOL},
-    {2,       32,   4,     TILE_DRINK},
-    {3,       32,  33,     TILE_DRINK},
-    {3,       35,  49,     TILE_PARASOL},
-};
+bool GoalReached() {
+  const Goal& goal = CurrentStage().goal;
+  const bool x_reached = game.player_x == goal.reach_x1 || game.player_x == goal.reach_x2;
+  return x_reached && game.player_y >= goal.reach_y1 && game.player_y <= goal.reach_y2;
+}
 
-const int32_t bonus_start[MAP_STAGES] = {5500, 5200, 6000, 6500, 7000};
-
-const StartPosition player_start[STAGE_COUNT] = {
-    // x   y
-    {32,  80},
-    {64,  80},
-    {64,  80},
-    {32,  80},
-};
-// clang-format on
-
-void ResetStageMaps() {
+void CopyLayouts(StageMaps& maps) {
   for (int s = 0; s < STAGE_COUNT; ++s) {
-    std::memcpy(game.stage_map[s], StageLayout(s).cells, sizeof(game.stage_map[s]));
+    std::memcpy(maps[s], StageRecordOf(s).layout.cells, sizeof(maps[s]));
   }
-  std::memset(game.stage_map[STAGE_COUNT], 0, sizeof(game.stage_map[STAGE_COUNT]));
+  std::memset(maps[STAGE_COUNT], 0, sizeof(maps[STAGE_COUNT]));
+}
+
+void RestoreStageMap(StageMaps& maps) {
+  if (game.stage_index == SHIFTING_FLOORS_STAGE) {
+    std::memcpy(maps[SHIFTING_FLOORS_STAGE], StageRecordOf(SHIFTING_FLOORS_STAGE).layout.cells,
+                sizeof(maps[SHIFTING_FLOORS_STAGE]));
+  }
+  for (int s = 0; s < STAGE_COUNT; ++s) {
+    const StageRecord& record = StageRecordOf(s);
+    for (int i = 0; i < record.item_count; ++i) {
+      const ItemCell& item = record.items[i];
+      maps[s][item.row][item.column] = item.code;
+    }
+  }
 }

@@ -1,47 +1,47 @@
-// The stage grids: four single-screen stages of 16 x 16 pixel cells, the
-// meaning of every tile code, and the per-stage start values.
+// The stage grids: each stage's record (its layout as a text picture, where
+// the figure starts, the bonus, the goal), the tile lookup and the sets of
+// tile codes the figure and the objects go by. One unit per stage
+// (stage1.cpp to stage4.cpp).
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int MAP_ROWS = 40;
-inline constexpr int MAP_COLUMNS = 53;
-inline constexpr int MAP_STAGES = 5;  // the fifth grid stays empty; no stage selects it
-inline constexpr int STAGE_COUNT = 4;
-inline constexpr int TILE_SIZE = 16;
-inline constexpr int DRAWN_ROWS = 39;     // rows 0..38 fill the screen
-inline constexpr int DRAWN_COLUMNS = 52;  // columns 0..51
+#include "core/grid.h"
 
-enum TileCode : int32_t {
-  TILE_EMPTY = 0,
-  TILE_WALL = 1,
-  TILE_LADDER = 2,
-  TILE_LADDER_TOP = 3,
-  TILE_BROKEN_LADDER = 4,
-  TILE_OBJECT_FLOOR = 5,
-  TILE_PARASOL = 6,
-  TILE_DRINK = 7,
-  TILE_SHIFT_FLOOR_1 = 8,   // the lift going down
-  TILE_SHIFT_FLOOR_2 = 9,   // the lift going up
-  TILE_SHIFT_FLOOR_3 = 10,  // the slider going left
-  TILE_SHIFT_FLOOR_4 = 11,  // the slider going right
+// The hut: where its picture stands, and the figure's positions that reach it.
+struct Goal {
+  int32_t draw_x, draw_y;
+  int32_t reach_x1, reach_x2;  // the figure's x, either
+  int32_t reach_y1, reach_y2;  // inclusive range of the figure's y
 };
 
-// One stage's cells, [row][column].
-struct LayoutGrid {
-  int32_t cells[MAP_ROWS][MAP_COLUMNS];
+// An item's cell in a stage's layout.
+struct ItemCell {
+  int32_t row, column;
+  int32_t code;  // TILE_PARASOL or TILE_DRINK
+};
+inline constexpr int MAX_STAGE_ITEMS = 4;
+
+struct StageRecord {
+  LayoutGrid layout;
+  int32_t start_x, start_y;  // where the figure starts each attempt
+  int32_t bonus_start;       // the time bonus at the start of each attempt
+  Goal goal;
+  int32_t clear_goal_x, clear_goal_y;  // where the open hut is drawn during the clear
+  int32_t clear_floor_y;               // where the figure is stood during the clear
+  // The parasols and drinks of the layout, found in it when the game is built.
+  ItemCell items[MAX_STAGE_ITEMS];
+  int32_t item_count;
 };
 
-// The layouts as listed, one unit per stage (stage index 0 to 3).
-extern const LayoutGrid stage1_layout;
-extern const LayoutGrid stage2_layout;
-extern const LayoutGrid stage3_layout;
-extern const LayoutGrid stage4_layout;
-const LayoutGrid& StageLayout(int stage_index);
+extern const StageRecord stage1_record;
+extern const StageRecord stage2_record;
+extern const StageRecord stage3_record;
+extern const StageRecord stage4_record;
 
-// Stage 4's pristine grid, copied over the live one at every stage start to
-// undo the shifting floors.
-inline const LayoutGrid& stage4_map_initial = stage4_layout;
+// The record of stage index 0 to 3, and of the current stage.
+const StageRecord& StageRecordOf(int stage_index);
+const StageRecord& CurrentStage();
 
 // The current stage's tile code at pixel (px, py); TILE_EMPTY outside the grid.
 int TileAt(int px, int py);
@@ -53,22 +53,11 @@ bool IsPlayerHolding(int code);    // 2, 3, 4
 bool IsObjectFloor(int code);      // 1, 3, 5
 bool IsObjectLadder(int code);     // 2, 3, 4
 
-struct ItemCell {
-  int stage_index;
-  int row;
-  int column;
-  int code;
-};
-inline constexpr int ITEM_CELL_COUNT = 9;
-extern const ItemCell item_cells[ITEM_CELL_COUNT];
+// Whether the figure stands where the current stage's hut is reached.
+bool GoalReached();
 
-extern const int32_t bonus_start[MAP_STAGES];
-
-struct StartPosition {
-  int x;
-  int y;
-};
-extern const StartPosition player_start[STAGE_COUNT];
-
-// Copies the four layouts into the live grids and empties the fifth.
-void ResetStageMaps();
+// Resets of the grids (the entries of the state list): the layouts as listed,
+// at program start; at the start of every attempt, stage 4's grid as listed
+// (undoing its shifting floors) and every item of every stage back in place.
+void CopyLayouts(StageMaps& maps);
+void RestoreStageMap(StageMaps& maps);

@@ -1,4 +1,4 @@
-// Stage 2: one character per cell, "." empty, digits are tile codes:
+// Stage 2's record. Its layout: one character per cell, "." empty, digits are tile codes:
 // 1 wall, 2 ladder, 3 ladder top, 4 broken ladder, 5 hazard ledge, 6 parasol, 7 drink.
 #include "world/stage_layout.h"
 
@@ -51,8 +51,18 @@ constexpr std::string_view kRows[MAP_ROWS] = {
     // clang-format on
 };
 
-constexpr LayoutGrid kLayout = ParseLayout(kRows);
-
 }  // namespace
 
-const LayoutGrid stage2_layout = kLayout;
+// clang-format off
+constinit const StageRecord stage2_record = WithItems({
+    .layout = ParseLayout(kRows),
+    .start_x = 64, .start_y = 80,
+    .bonus_start = 5200,
+    .goal = {.draw_x = 416, .draw_y = 560,
+             .reach_x1 = 384, .reach_x2 = 464, .reach_y1 = 496, .reach_y2 = 560},
+    .clear_goal_x = 408, .clear_goal_y = 560,
+    .clear_floor_y = 560,
+    .items = {},
+    .item_count = 0,
+});
+// clang-format on

@@ -1,4 +1,4 @@
-// Stage 3: one character per cell, "." empty, digits are tile codes:
+// Stage 3's record. Its layout: one character per cell, "." empty, digits are tile codes:
 // 1 wall, 2 ladder, 3 ladder top, 4 broken ladder, 5 hazard ledge, 6 parasol, 7 drink.
 #include "world/stage_layout.h"
 
@@ -51,8 +51,18 @@ constexpr std::string_view kRows[MAP_ROWS] = {
     // clang-format on
 };
 
-constexpr LayoutGrid kLayout = ParseLayout(kRows);
-
 }  // namespace
 
-const LayoutGrid stage3_layout = kLayout;
+// clang-format off
+constinit const StageRecord stage3_record = WithItems({
+    .layout = ParseLayout(kRows),
+    .start_x = 64, .start_y = 80,
+    .bonus_start = 6000,
+    .goal = {.draw_x = 208, .draw_y = 560,
+             .reach_x1 = 256, .reach_x2 = 256, .reach_y1 = 496, .reach_y2 = 560},
+    .clear_goal_x = 200, .clear_goal_y = 560,
+    .clear_floor_y = 560,
+    .items = {},
+    .item_count = 0,
+});
+// clang-format on

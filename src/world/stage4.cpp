@@ -1,4 +1,4 @@
-// Stage 4: one character per cell, "." empty, digits are tile codes:
+// Stage 4's record. Its layout: one character per cell, "." empty, digits are tile codes:
 // 1 wall, 2 ladder, 3 ladder top, 4 broken ladder, 5 hazard ledge, 6 parasol, 7 drink.
 #include "world/stage_layout.h"
 
@@ -51,8 +51,18 @@ constexpr std::string_view kRows[MAP_ROWS] = {
     // clang-format on
 };
 
-constexpr LayoutGrid kLayout = ParseLayout(kRows);
-
 }  // namespace
 
-const LayoutGrid stage4_layout = kLayout;
+// clang-format off
+constinit const StageRecord stage4_record = WithItems({
+    .layout = ParseLayout(kRows),
+    .start_x = 32, .start_y = 80,
+    .bonus_start = 6500,
+    .goal = {.draw_x = 64, .draw_y = 544,
+             .reach_x1 = 96, .reach_x2 = 96, .reach_y1 = 480, .reach_y2 = 544},
+    .clear_goal_x = 56, .clear_goal_y = 544,
+    .clear_floor_y = 544,
+    .items = {},
+    .item_count = 0,
+});
+// clang-format on
