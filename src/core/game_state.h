@@ -126,13 +126,13 @@ void ApplyReset(Field& field, Zero) {
 }
 
 template <class Field, class Value>
-  requires std::is_assignable_v<Field&, const Value&>
+requires std::is_assignable_v<Field&, const Value&>
 void ApplyReset(Field& field, const Value& value) {
   field = value;
 }
 
 template <class Field, class Procedure>
-  requires std::is_invocable_v<Procedure, Field&>
+requires std::is_invocable_v<Procedure, Field&>
 void ApplyReset(Field& field, Procedure procedure) {
   procedure(field);
 }

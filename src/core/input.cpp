@@ -15,8 +15,6 @@ void UpdateInput(const FrameInput& input) {
 }
 
 int GetKeyCount(GameKey key) {
-  for (int i = 0; i < GAME_KEY_COUNT; ++i) {
-    if (GAME_KEYS[i].key == key) return game.key_count[i];
-  }
-  return 0;
+  const int index = GameKeyIndex(key);
+  return index >= 0 ? game.key_count[index] : 0;
 }

@@ -3,6 +3,8 @@
 // input reads them: 1 means the key went down in this frame.
 #pragma once
 
+#include <iterator>
+
 #include "platform/platform.h"
 
 // The game's keys, named by their keyboard scan codes.
@@ -18,8 +20,8 @@ enum GameKey : int {
 // keyboard sets the pad controls too, so an arrow key counts twice.
 struct GameKeyRule {
   GameKey key;
-  int pad_bit;          // the pad 1 control folded into the key's count
-  int pad_keys[2];      // keyboard keys that also set that control (0: none)
+  int pad_bit;      // the pad 1 control folded into the key's count
+  int pad_keys[2];  // keyboard keys that also set that control (0: none)
 };
 
 // clang-format off
@@ -33,6 +35,14 @@ inline constexpr GameKeyRule GAME_KEYS[] = {
 };
 // clang-format on
 inline constexpr int GAME_KEY_COUNT = static_cast<int>(std::size(GAME_KEYS));
+
+// Where `key` stands in GAME_KEYS, and so in the counts.
+constexpr int GameKeyIndex(GameKey key) {
+  for (int i = 0; i < GAME_KEY_COUNT; ++i) {
+    if (GAME_KEYS[i].key == key) return i;
+  }
+  return -1;
+}
 
 // Turns this frame's keyboard and pad into the counts.
 void UpdateInput(const FrameInput& input);

@@ -45,11 +45,11 @@ void DrawStageClear(int stage, int object_count) {
   const StageRecord& record = StageRecordOf(stage);
   DrawStageMap(stage);
   DrawObjects(stage, object_count);
-  DrawImage(record.clear_goal_x, record.clear_goal_y,
-            assets.object_images[OBJECT_IMAGE_GOAL_OPEN], 1);
+  DrawImage(record.clear_goal_x, record.clear_goal_y, assets.object_images[OBJECT_IMAGE_GOAL_OPEN],
+            1);
   if (game.player_pose != POSE_ON_LADDER) {
-    const PlayerPicture standing = game.player_pose == POSE_FACING_RIGHT ? PICTURE_STANDING_RIGHT
-                                                                         : PICTURE_STANDING_LEFT;
+    const PlayerPicture standing =
+        game.player_pose == POSE_FACING_RIGHT ? PICTURE_STANDING_RIGHT : PICTURE_STANDING_LEFT;
     DrawImage(game.player_x, game.player_y, assets.player_images[standing], 1);
   }
   DrawObjects(stage, object_count);

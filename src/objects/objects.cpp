@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/game_state.h"
 #include "objects/stage_rules.h"
 #include "platform/platform.h"
-#include "core/game_state.h"
 #include "world/stage_map.h"
 
 constinit const InitialObjectTable object_table_initial = {

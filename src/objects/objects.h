@@ -2,8 +2,8 @@
 // the movement rules shared by all stages.
 #pragma once
 
-#include "core/stage_object.h"
 #include "core/game_state.h"
+#include "core/stage_object.h"
 #include "world/stage_map.h"
 
 // One stage's hundred start records.

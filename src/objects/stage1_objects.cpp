@@ -2,9 +2,9 @@
 // edge, and a stream of climbers that rise out of the ground at the bottom
 // left, work their way up floor by floor (never down) and leave at the left
 // edge of the top floor.
+#include "core/game_state.h"
 #include "objects/objects.h"
 #include "objects/stage_rules.h"
-#include "core/game_state.h"
 #include "world/stage_map.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "objects/objects.h"
 #include "core/stage_object.h"
+#include "objects/objects.h"
 
 // ---------------------------------------------------------------------------
 // Start rows.

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-
 #include <type_traits>
 
 #include "core/game_state.h"

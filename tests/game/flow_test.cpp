@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/game_state.h"
+#include "core/input.h"
 #include "harness.h"
 #include "objects/objects.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(StageClear, FigureIsStoodOnTheFloorLineUnlessOnALadder) {
     game.jumping = 1;
     harness.Frame();
     ASSERT_EQ(game.scene_counter, 301) << c.stage;
-    game.player_pose = c.pose;
+    game.player_pose = static_cast<PlayerPose>(c.pose);
     harness.Frame();
     EXPECT_EQ(game.player_y, c.y_after) << c.stage;
     const Calls draws = harness.Draws();
@@ -248,7 +248,7 @@ TEST(StageClear, GoalSpotsOfEveryStage) {
     Harness harness;
     harness.StartPlay(c.stage);
     game.climbing_up = 1;  // held in place for the test frame
-    game.player_pose = 2;
+    game.player_pose = POSE_ON_LADDER;
     StandAt(c.x, c.y);
     harness.Frame();
     EXPECT_EQ(game.scene_counter == 301, c.reached) << c.stage << " " << c.x << " " << c.y;

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
-#include "shell/assets.h"
+#include "core/assets.h"
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "shell/frame_loop.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // Hold counters: the keyboard and pad 1 folded into five key counts.
-#include "shell/input.h"
+#include "core/input.h"
 
 #include <gtest/gtest.h>
 
+#include "core/game_state.h"
 #include "harness.h"
-#include "shell/game_state.h"
 
 namespace {
 
 struct CountCase {
   const char* what;
   Held held;
-  int key;
+  GameKey key;
   int count_after_3_frames;
 };
 
@@ -32,7 +32,8 @@ TEST(HoldCounters, CountEachWayOfGivingAnInput) {
       {"pad button 3", {{}, PAD_BUTTON_3}, KEY_X, 3},
       {"X with C", {{SCAN_X, SCAN_C}}, KEY_X, 6},
       {"X with pad button 3", {{SCAN_X}, PAD_BUTTON_3}, KEY_X, 6},
-      {"pad button 2 alone is not X", {{}, PAD_BUTTON_2}, KEY_X, 0},
+      {"pad button 2 alone is not X", {{}, 0x20}, KEY_X, 0},
+      {"Z is no game key", {{44}}, KEY_X, 0},
   };
   for (const CountCase& c : cases) {
     Harness harness;

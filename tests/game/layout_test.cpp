@@ -1,8 +1,11 @@
 // The stage grids and the tile lookup.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/game_state.h"
 #include "harness.h"
-#include "shell/game_state.h"
+#include "world/stage_map.h"
 
 namespace {
 
@@ -31,10 +34,38 @@ TEST(StageMap, TileAtTruncatesAndReadsEmptyOutsideTheGrid) {
   EXPECT_EQ(TileAt(18 * 16, -16), TILE_EMPTY);  // row -1: outside
 }
 
+// The items found in the layouts: the nine parasols and drinks of the game.
+TEST(StageMap, EachStagesItemsAreFoundInItsLayout) {
+  struct Item {
+    int stage, row, column, code;
+  };
+  const Item expected[] = {
+      {0, 16, 45, TILE_PARASOL}, {0, 26, 3, TILE_PARASOL},  {1, 16, 46, TILE_PARASOL},
+      {1, 26, 30, TILE_DRINK},   {1, 31, 46, TILE_PARASOL}, {2, 31, 48, TILE_PARASOL},
+      {2, 32, 4, TILE_DRINK},    {3, 32, 33, TILE_DRINK},   {3, 35, 49, TILE_PARASOL},
+  };
+  std::vector<std::vector<int>> found;
+  for (int s = 0; s < STAGE_COUNT; ++s) {
+    const StageRecord& record = StageRecordOf(s);
+    for (int i = 0; i < record.item_count; ++i) {
+      const ItemCell& item = record.items[i];
+      found.push_back({s, item.row, item.column, item.code});
+    }
+  }
+  std::vector<std::vector<int>> wanted;
+  for (const Item& item : expected)
+    wanted.push_back({item.stage, item.row, item.column, item.code});
+  EXPECT_EQ(found, wanted);
+}
+
 TEST(StageMap, ProgramStartHoldsTheLayoutsAndTheItems) {
   Harness harness;
-  for (const ItemCell& item : item_cells) {
-    EXPECT_EQ(game.stage_map[item.stage_index][item.row][item.column], item.code);
+  for (int s = 0; s < STAGE_COUNT; ++s) {
+    const StageRecord& record = StageRecordOf(s);
+    for (int i = 0; i < record.item_count; ++i) {
+      const ItemCell& item = record.items[i];
+      EXPECT_EQ(game.stage_map[s][item.row][item.column], item.code);
+    }
   }
   EXPECT_EQ(game.stage_map[1][22][26], TILE_LADDER_TOP);  // under stage 2's middle block
   EXPECT_EQ(game.stage_map[3][36][3], TILE_WALL);         // a wall over stage 4's bottom ladder

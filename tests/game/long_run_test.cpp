@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/game_state.h"
 #include "harness.h"
 #include "shell/frame_loop.h"
-#include "shell/game_state.h"
 
 namespace {
 

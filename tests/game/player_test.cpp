@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/game_state.h"
+#include "core/input.h"
+#include "flow/flow.h"
 #include "harness.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 #include "world/shifting_floors.h"
 
 namespace {
@@ -39,10 +40,10 @@ class PlayerFixture : public ::testing::Test {
     game.player_y = y;
   }
   void Step(std::initializer_list<int> held = {}) {
-    for (const int key : {KEY_X, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) {
+    for (int i = 0; i < GAME_KEY_COUNT; ++i) {
       bool is_held = false;
-      for (const int h : held) is_held |= h == key;
-      game.key_count[key] = is_held ? game.key_count[key] + 1 : 0;
+      for (const int h : held) is_held |= h == GAME_KEYS[i].key;
+      game.key_count[i] = is_held ? game.key_count[i] + 1 : 0;
     }
     UpdatePlayer();
     ++game.stage_frame;
@@ -159,7 +160,7 @@ TEST_F(PlayerFixture, LadderEntryNeedsTheCentreWellInsideTheColumn) {
       }
       Place(c.x, 128);
       game.climbing_up = game.climbing_down = 0;
-      game.player_pose = 0;
+      game.player_pose = POSE_FACING_RIGHT;
       Step();
       Step({key});
       EXPECT_EQ(game.player_pose == 2, c.enters) << c.x;

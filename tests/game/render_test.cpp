@@ -6,9 +6,10 @@
 
 #include <algorithm>
 
+#include "core/game_state.h"
+#include "core/input.h"
 #include "harness.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
+#include "player/player.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ Calls CallsOf(const Harness& harness, Draw draw) {
 }
 
 void SetCounts(int left, int right, int up, int down) {
-  game.key_count[KEY_LEFT] = left;
-  game.key_count[KEY_RIGHT] = right;
-  game.key_count[KEY_UP] = up;
-  game.key_count[KEY_DOWN] = down;
+  game.key_count[GameKeyIndex(KEY_LEFT)] = left;
+  game.key_count[GameKeyIndex(KEY_RIGHT)] = right;
+  game.key_count[GameKeyIndex(KEY_UP)] = up;
+  game.key_count[GameKeyIndex(KEY_DOWN)] = down;
 }
 
 TEST(PlayerSprite, PictureByPoseCountsAndFlags) {
@@ -62,7 +63,7 @@ TEST(PlayerSprite, PictureByPoseCountsAndFlags) {
     harness.Frame();
     game.player_x = 100;
     game.player_y = 200;
-    game.player_pose = c.pose;
+    game.player_pose = static_cast<PlayerPose>(c.pose);
     game.jumping = c.jumping;
     game.climbing_up = c.climbing;
     game.climb_frame = c.climb_frame;
@@ -71,7 +72,12 @@ TEST(PlayerSprite, PictureByPoseCountsAndFlags) {
     for (const std::string& picture : c.pictures) {
       expected.push_back("image picture/" + picture + ".png 100 200 1");
     }
-    EXPECT_EQ(CallsOf(harness, DrawPlayerSprite), expected) << c.what;
+    // The pose is settled by the frame's update, then drawn.
+    const auto settle_and_draw = [] {
+      UpdatePlayerPose();
+      DrawPlayerSprite();
+    };
+    EXPECT_EQ(CallsOf(harness, settle_and_draw), expected) << c.what;
     EXPECT_EQ(game.player_pose, c.pose_after) << c.what;
   }
 }
@@ -84,20 +90,23 @@ TEST(ItemPopup, ShowsThePointsForThirtyFrames) {
   game.item_popup_y = 400;
   game.item_popup_frame = 50;
   game.stage_frame = 79;
-  EXPECT_EQ(CallsOf(harness, DrawItemPopup), (Calls{"text 800 300 400 9"}));
+  const auto update_and_draw = [] {
+    if (UpdateItemPopup()) DrawItemPopup();
+  };
+  EXPECT_EQ(CallsOf(harness, update_and_draw), (Calls{"text 800 300 400 9"}));
   EXPECT_EQ(game.item_popup_frame, 50);
   game.stage_frame = 80;
   game.item_popup_value = 1;
-  EXPECT_EQ(CallsOf(harness, DrawItemPopup), (Calls{"text 400 300 400 9"}));
+  EXPECT_EQ(CallsOf(harness, update_and_draw), (Calls{"text 400 300 400 9"}));
   EXPECT_EQ(game.item_popup_frame, 0);
-  EXPECT_TRUE(CallsOf(harness, DrawItemPopup).empty());
+  EXPECT_TRUE(CallsOf(harness, update_and_draw).empty());
 }
 
 TEST(StageDrawing, OnlyDrawnCodesAndOnlyTheVisibleCells) {
   Harness harness;
   harness.Frame();
   game.stage_index = 0;
-  Calls calls = CallsOf(harness, DrawStageMap);
+  Calls calls = CallsOf(harness, [] { DrawStageMap(game.stage_index); });
   // Stage 1's broken-ladder cells (column 24, rows 14 and 15) stay black, and
   // the bottom row (39) is never drawn.
   auto ends_with = [](const std::string& call, const std::string& end) {
@@ -114,7 +123,7 @@ TEST(StageDrawing, OnlyDrawnCodesAndOnlyTheVisibleCells) {
             calls.end());
   game.stage_map[0][0][0] = 12;  // no picture for codes outside the table
   game.stage_map[0][0][1] = TILE_SHIFT_FLOOR_2;
-  calls = CallsOf(harness, DrawStageMap);
+  calls = CallsOf(harness, [] { DrawStageMap(game.stage_index); });
   EXPECT_EQ(calls.front(), "image picture/kawariasiba2.png 16 0 1");
 }
 
@@ -127,7 +136,7 @@ TEST(StageDrawing, ObjectsDrawnOnlyWhenLiveAndCounted) {
   game.object_table[1][2] = StageObject{50, 60, KIND_WALKER_LEFT, 1, 1};
   game.object_table[1][3] = StageObject{70, 80, KIND_DROPPER, 1, 1};
   game.active_object_count = 3;
-  EXPECT_EQ(CallsOf(harness, DrawObjects),
+  EXPECT_EQ(CallsOf(harness, [] { DrawObjects(game.stage_index, game.active_object_count); }),
             (Calls{"image picture/enemy4.png 10 20 1", "image picture/enemy.png 50 60 1"}));
 }
 

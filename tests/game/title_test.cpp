@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "core/game_state.h"
+#include "core/input.h"
 #include "harness.h"
-#include "shell/game_state.h"
-#include "shell/input.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/game_state.h"
 #include "harness.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "object_stage.h"
 #include "platform/platform.h"
-#include "shell/game_state.h"
 
 namespace {
 
@@ -122,12 +123,18 @@ TEST_F(Contact, JumpOverWindow) {
   }
 }
 
+// A play frame's contact test, then the draw of its points.
+void ContactFrame() {
+  CheckObjectContact();
+  DrawJumpOverPoints();
+}
+
 TEST_F(Contact, OneBonusPerJumpWithItsTextWhereTheObjectStood) {
   game.jumping = 1;
   game.active_object_count = 2;
   Place(0, kPlayerX + 2, kPlayerY + 50);
   Place(1, kPlayerX - 3, kPlayerY + 40);
-  CheckObjectContact();
+  ContactFrame();
   EXPECT_EQ(game.score, 100);
   EXPECT_EQ(game.jump_over_x, kPlayerX + 2);
   EXPECT_EQ(game.jump_over_y, kPlayerY + 50);
@@ -137,7 +144,7 @@ TEST_F(Contact, OneBonusPerJumpWithItsTextWhereTheObjectStood) {
   // Next frame: the object has moved on, the figure is still in the air.
   PresentFrame();
   Place(0, kPlayerX + 40, kPlayerY + 50);
-  CheckObjectContact();
+  ContactFrame();
   EXPECT_EQ(game.score, 100);
   EXPECT_EQ(CountCalls(CallKind::SoundStart, nullptr), 0);
   ASSERT_EQ(CountCalls(CallKind::Text, "100"), 1);
@@ -151,7 +158,7 @@ TEST_F(Contact, OneBonusPerJumpWithItsTextWhereTheObjectStood) {
   PresentFrame();
   game.jump_over_bonus = 0;
   game.jumping = 0;
-  CheckObjectContact();
+  ContactFrame();
   EXPECT_EQ(CountCalls(CallKind::Text, "100"), 0);
 }
 

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "object_stage.h"
 #include "objects/objects.h"
-#include "shell/game_state.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "core/assets.h"
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
-#include "shell/game_state.h"
 #include "world/shifting_floors.h"
 
 namespace {

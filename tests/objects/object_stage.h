@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "objects/stage_object.h"
+#include "core/stage_object.h"
 
 // Calendar seconds whose draw is 0 and 1.
 inline constexpr int64_t kClockBitZero = 1700000000;

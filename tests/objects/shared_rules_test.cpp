@@ -4,9 +4,10 @@
 
 #include <vector>
 
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "object_stage.h"
 #include "objects/objects.h"
-#include "shell/game_state.h"
 
 namespace {
 

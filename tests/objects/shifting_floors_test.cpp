@@ -7,7 +7,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "shell/game_state.h"
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST_P(ShiftingFloors, EachLaneHoldsExactlyItsPlatform) {
   for (int row = 0; row < MAP_ROWS; ++row) {
     for (int column = 0; column < MAP_COLUMNS; ++column) {
       if (InLanes(row, column)) continue;
-      ASSERT_EQ(map[row][column], stage4_map_initial.cells[row][column])
+      ASSERT_EQ(map[row][column], StageRecordOf(SHIFTING_FLOORS_STAGE).layout.cells[row][column])
           << "row " << row << " column " << column;
     }
   }
@@ -90,9 +91,9 @@ TEST(ShiftingFloors, OtherStagesAreNeverTouched) {
   ResetGame();
   for (int stage = 0; stage < STAGE_COUNT - 1; ++stage) RunFloorsThrough(stage, 3000);
   for (int stage = 0; stage < STAGE_COUNT; ++stage) {
-    EXPECT_EQ(
-        std::memcmp(game.stage_map[stage], StageLayout(stage).cells, sizeof(game.stage_map[stage])),
-        0)
+    EXPECT_EQ(std::memcmp(game.stage_map[stage], StageRecordOf(stage).layout.cells,
+                          sizeof(game.stage_map[stage])),
+              0)
         << "stage index " << stage;
   }
 }

@@ -4,8 +4,9 @@
 
 #include <ostream>
 
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "object_stage.h"
-#include "shell/game_state.h"
 
 namespace {
 

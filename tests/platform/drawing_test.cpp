@@ -24,11 +24,10 @@ class HeadlessDrawingTest : public testing::Test {
              [](int x, int) { return x == 0 ? 0x0000FFFFu : 0x00FF0000u; });
     WritePng(data_.path() / "picture/bar.png", 8, 4,
              [](int x, int) { return x < 4 ? 0xFF0000FFu : 0x0000FFFFu; });
-    ConfigurePlatform({.headless = true});
-    ASSERT_EQ(PlatformInit(), 0);
-    red_ = LoadImageFile("picture/red.png", 0);
-    sprite_ = LoadImageFile("picture/sprite.png", 0);
-    bar_ = LoadImageFile("picture/bar.png", 0);
+    ASSERT_EQ(PlatformInit({.headless = true}), 0);
+    red_ = LoadImageFile("picture/red.png");
+    sprite_ = LoadImageFile("picture/sprite.png");
+    bar_ = LoadImageFile("picture/bar.png");
   }
   void TearDown() override { PlatformEnd(); }
 
@@ -62,8 +61,8 @@ TEST_F(HeadlessDrawingTest, TransparencyOnBlendsAndOffCopiesThePixelsAsTheyAre) 
 
 TEST_F(HeadlessDrawingTest, RotatedImageTurnsClockwiseAboutItsCentreAndScales) {
   // A quarter turn clockwise puts the bar's left (red) half on top.
-  DrawRotatedImage(100, 100, 1.0, std::numbers::pi / 2, bar_, 1, 0);
-  DrawRotatedImage(200, 100, 2.0, 0.0, bar_, 1, 0);
+  DrawRotatedImage(100, 100, 1.0, std::numbers::pi / 2, bar_);
+  DrawRotatedImage(200, 100, 2.0, 0.0, bar_);
   const Picture shot = Screenshot();
   ASSERT_TRUE(shot.loaded());
   for (int x : {99, 100}) {
@@ -80,11 +79,11 @@ TEST_F(HeadlessDrawingTest, RotatedImageTurnsClockwiseAboutItsCentreAndScales) {
 }
 
 TEST_F(HeadlessDrawingTest, FailedLoadsAndUnknownHandlesDrawNothing) {
-  const int missing = LoadImageFile("picture/missing.png", 0);
+  const int missing = LoadImageFile("picture/missing.png");
   EXPECT_EQ(DrawImage(0, 0, missing, 1), -1);
   EXPECT_EQ(DrawImage(0, 0, -1, 1), -1);
-  EXPECT_EQ(DrawRotatedImage(50, 50, 1.0, 0.0, missing + 100, 1, 0), -1);
-  EXPECT_EQ(DrawTextWithFont(0, 0, "X", kWhite, -1, 0, 0), -1);
+  EXPECT_EQ(DrawRotatedImage(50, 50, 1.0, 0.0, missing + 100), -1);
+  EXPECT_EQ(DrawTextWithFont(0, 0, "X", kWhite, -1), -1);
   const Picture shot = Screenshot();
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(shot.At(x, y), kBlack) << x << "," << y;
@@ -96,12 +95,12 @@ TEST_F(HeadlessDrawingTest, FailedLoadsAndUnknownHandlesDrawNothing) {
 }
 
 TEST_F(HeadlessDrawingTest, CallLogListsTheFrameInOrder) {
-  const int font = CreateFontToHandle("FAMania", 14, 0, 0, -1, -1, 0, -1);
-  const int sound = LoadSoundFile("sound/title2.ogg", 3, -1);  // headless: path only
+  const int font = CreateFontToHandle("FAMania", 14);
+  const int sound = LoadSoundFile("sound/title2.ogg");  // headless: path only
   DrawImage(96, 72, red_, 1);
-  DrawRotatedImage(300, 200, 1.0, 1.5, bar_, 0, 0);
+  DrawRotatedImage(300, 200, 1.0, 1.5, bar_);
   DrawFormattedText(10, 20, MakeColor(255, 255, 255), font, "SCORE = %d", 1200);
-  StartSound(sound, PLAY_LOOP, 1);
+  StartSound(sound, PLAY_LOOP);
   StopSound(sound);
 
   ASSERT_EQ(GetCallCount(), 5);
@@ -114,7 +113,7 @@ TEST_F(HeadlessDrawingTest, CallLogListsTheFrameInOrder) {
   const CallRecord& rotated = GetCall(1);
   EXPECT_EQ(rotated.kind, CallKind::Rotated);
   EXPECT_EQ(rotated.x, 300);
-  EXPECT_EQ(rotated.transparent, 0);
+  EXPECT_EQ(rotated.transparent, 1);  // turned pictures always keep their transparency
   EXPECT_DOUBLE_EQ(rotated.scale, 1.0);
   EXPECT_DOUBLE_EQ(rotated.angle, 1.5);
   const CallRecord& text = GetCall(2);
@@ -131,9 +130,9 @@ TEST_F(HeadlessDrawingTest, CallLogListsTheFrameInOrder) {
 }
 
 TEST_F(HeadlessDrawingTest, TextIsUnaliasedInItsColourFromTheTopLeft) {
-  const int font = CreateFontToHandle("FAMania", 18, 0, 0, -1, -1, 0, -1);
-  DrawTextWithFont(300, 410, "PLESS 3 BUTTON", MakeColor(255, 255, 255), font, 0, 0);
-  DrawTextWithFont(300, 500, "GAME OVER", MakeColor(255, 0, 0), font, 0, 0);
+  const int font = CreateFontToHandle("FAMania", 18);
+  DrawTextWithFont(300, 410, "PLESS 3 BUTTON", MakeColor(255, 255, 255), font);
+  DrawTextWithFont(300, 500, "GAME OVER", MakeColor(255, 0, 0), font);
   const Picture shot = Screenshot();
   int white = 0, red = 0, min_x = SCREEN_WIDTH, max_x = 0, min_y = SCREEN_HEIGHT, max_y = 0;
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {

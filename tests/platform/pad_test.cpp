@@ -1,5 +1,5 @@
 // Pad 1 while the game runs: SDL's virtual pads plugged in and pulled out on
-// the dummy display, read through ReadPadState like the game reads them.
+// the dummy display, read through GetFrameInput like the game reads them.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -145,15 +145,12 @@ class PadTest : public testing::Test {
     SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
   }
 
-  void Start() {
-    ConfigurePlatform({});
-    ASSERT_EQ(PlatformInit(), 0);
-  }
+  void Start() { ASSERT_EQ(PlatformInit({}), 0); }
 
-  // One frame's messages, then what the game reads.
+  // One frame's messages, then the pad bits the game reads.
   int NextFrame() {
     EXPECT_EQ(ProcessWindowMessages(), 0);
-    return ReadPadState(PAD_SOURCE_PAD1_AND_KEYBOARD);
+    return GetFrameInput().pad1_bits;
   }
 
   // Sets each case's control alone, reads a frame, lets it go again.
@@ -263,17 +260,22 @@ TEST_F(PadTest, SecondPadWaitsUntilTheFirstIsLost) {
 TEST_F(PadTest, KeyboardWorksWithAndWithoutAPad) {
   struct KeyCase {
     SDL_Scancode key;
-    int bits;
+    int scan_code;
   };
   const KeyCase keys[] = {
-      {SDL_SCANCODE_LEFT, PAD_LEFT},  {SDL_SCANCODE_KP_8, PAD_UP}, {SDL_SCANCODE_X, PAD_BUTTON_2},
-      {SDL_SCANCODE_C, PAD_BUTTON_3}, {SDL_SCANCODE_Z, 0},
+      {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_KP_8, SCAN_NUMPAD8},
+      {SDL_SCANCODE_X, SCAN_X},       {SDL_SCANCODE_C, SCAN_C},
+      {SDL_SCANCODE_Z, 44},
   };
+  // Each key reads as its scan code alone, beside whatever the pad holds.
   auto expect_keys = [&](int pad_bits) {
     for (const KeyCase& k : keys) {
       SCOPED_TRACE(SDL_GetScancodeName(k.key));
       SetKey(k.key, true);
-      EXPECT_EQ(NextFrame(), k.bits | pad_bits);
+      EXPECT_EQ(NextFrame(), pad_bits);
+      for (int code = 0; code < 256; ++code) {
+        EXPECT_EQ(GetFrameInput().keys[code] != 0, code == k.scan_code) << code;
+      }
       SetKey(k.key, false);
     }
     EXPECT_EQ(NextFrame(), pad_bits);
@@ -291,7 +293,8 @@ TEST_F(PadTest, KeyboardWorksWithAndWithoutAPad) {
   script.keys[SCAN_DOWN] = 1;
   script.pad1_bits = PAD_BUTTON_3;
   SetScriptedInput(&script);
-  EXPECT_EQ(NextFrame(), PAD_DOWN | PAD_BUTTON_3);
+  EXPECT_EQ(NextFrame(), PAD_BUTTON_3);
+  EXPECT_EQ(GetFrameInput().keys[SCAN_DOWN], 1);
   SetScriptedInput(nullptr);
   EXPECT_EQ(NextFrame(), PAD_RIGHT);
 

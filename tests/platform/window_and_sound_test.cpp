@@ -26,19 +26,17 @@ class WindowTest : public testing::Test {
   // Starts the platform, draws a little and saves the picture; `log` gets
   // the last frame's call log.
   std::string DrawAndSave(bool headless, const char* name, std::vector<std::string>* log) {
-    ConfigurePlatform({.headless = headless});
-    ChangeWindowMode(1);
-    EXPECT_EQ(PlatformInit(), 0);
-    const int red = LoadImageFile("picture/red.png", 0);
-    const int sprite = LoadImageFile("picture/sprite.png", 0);
-    const int font = CreateFontToHandle("FAMania", 22, 0, 0, -1, -1, 0, -1);
+    EXPECT_EQ(PlatformInit({.headless = headless}), 0);
+    const int red = LoadImageFile("picture/red.png");
+    const int sprite = LoadImageFile("picture/sprite.png");
+    const int font = CreateFontToHandle("FAMania", 22);
     for (int frame = 0; frame < 3; ++frame) {
       EXPECT_EQ(PresentFrame(), 0);
       EXPECT_EQ(ProcessWindowMessages(), 0);
       ClearDrawTarget();
       DrawImage(frame, 0, red, 1);
       DrawImage(4, 4, sprite, 0);
-      DrawRotatedImage(400, 300, 1.5, 0.3, red, 1, 0);
+      DrawRotatedImage(400, 300, 1.5, 0.3, red);
       DrawFormattedText(100, 200, MakeColor(255, 255, 255), font, "STAGE %d", frame + 1);
     }
     for (int i = 0; i < GetCallCount(); ++i) {
@@ -75,20 +73,19 @@ TEST_F(WindowTest, WindowPictureAndCallLogAreTheHeadlessOnes) {
 }
 
 TEST_F(WindowTest, ThreeBuffersPerSoundAndStopHaltsThemAll) {
-  ConfigurePlatform({});
-  ASSERT_EQ(PlatformInit(), 0);
-  const int tone = LoadSoundFile("sound/tone.wav", 3, -1);
-  const int missing = LoadSoundFile("sound/missing.ogg", 3, -1);
+  ASSERT_EQ(PlatformInit({}), 0);
+  const int tone = LoadSoundFile("sound/tone.wav");
+  const int missing = LoadSoundFile("sound/missing.ogg");
   for (int start = 1; start <= 4; ++start) {
-    EXPECT_EQ(StartSound(tone, PLAY_ONCE, 1), 0);
+    EXPECT_EQ(StartSound(tone, PLAY_ONCE), 0);
     EXPECT_EQ(PlayingBuffers(tone), std::min(start, SOUND_BUFFERS)) << start;
   }
   EXPECT_EQ(StopSound(tone), 0);
   EXPECT_EQ(PlayingBuffers(tone), 0);
-  StartSound(tone, PLAY_LOOP, 1);
+  StartSound(tone, PLAY_LOOP);
   EXPECT_EQ(PlayingBuffers(tone), 1);
-  EXPECT_EQ(StartSound(missing, PLAY_ONCE, 1), -1);
-  EXPECT_EQ(StartSound(-1, PLAY_ONCE, 1), -1);
+  EXPECT_EQ(StartSound(missing, PLAY_ONCE), -1);
+  EXPECT_EQ(StartSound(-1, PLAY_ONCE), -1);
   EXPECT_EQ(StopSound(-1), -1);
 }
 
@@ -105,9 +102,7 @@ void Push(Uint32 type, Uint8 window_event = 0, SDL_Keycode key = 0, Uint16 mod =
 }
 
 TEST_F(WindowTest, F11AndAltEnterSwitchBetweenWindowAndFullScreen) {
-  ConfigurePlatform({});
-  ChangeWindowMode(1);
-  ASSERT_EQ(PlatformInit(), 0);
+  ASSERT_EQ(PlatformInit({}), 0);
   EXPECT_EQ(SDL_GetWindowFlags(platform.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   Push(SDL_KEYDOWN, 0, SDLK_F11);
   EXPECT_EQ(ProcessWindowMessages(), 0);
@@ -122,8 +117,7 @@ TEST_F(WindowTest, F11AndAltEnterSwitchBetweenWindowAndFullScreen) {
 }
 
 TEST_F(WindowTest, LostFocusHoldsTheGameUntilTheWindowComesBack) {
-  ConfigurePlatform({});
-  ASSERT_EQ(PlatformInit(), 0);
+  ASSERT_EQ(PlatformInit({}), 0);
   // A window that never had focus (no window manager) runs on.
   Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
   EXPECT_EQ(ProcessWindowMessages(), 0);
@@ -141,11 +135,10 @@ TEST_F(WindowTest, LostFocusHoldsTheGameUntilTheWindowComesBack) {
 
 TEST_F(WindowTest, NoWindowMeansInitFails) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  ConfigurePlatform({});
-  EXPECT_EQ(PlatformInit(), -1);
+  EXPECT_EQ(PlatformInit({}), -1);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  EXPECT_NE(PresentFrame(), 0);                           // the game then ends at once
-  const int image = LoadImageFile("picture/red.png", 0);  // a handle that draws nothing
+  EXPECT_NE(PresentFrame(), 0);                        // the game then ends at once
+  const int image = LoadImageFile("picture/red.png");  // a handle that draws nothing
   EXPECT_EQ(DrawImage(0, 0, image, 1), -1);
 }
 

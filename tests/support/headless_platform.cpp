@@ -1,11 +1,11 @@
-// Starts the platform once per test program, headless, with whatever assets it
-// finds: none is needed, since the call log names every file either way.
+// Starts the platform once per test program, headless and drawing no pixels:
+// the call log names every file and text the game draws.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "core/assets.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
 
 namespace {
 
@@ -15,13 +15,8 @@ class HeadlessPlatform : public ::testing::Environment {
     // Headless needs no devices; keep SDL off any real ones all the same.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    PlatformConfig config;
-    config.headless = true;
-    ConfigurePlatform(config);
-    ChangeWindowMode(1);
-    ASSERT_EQ(PlatformInit(), 0);
-    SetGraphicsMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60);
-    SetDrawTargetBackBuffer(DRAW_TARGET_BACK_BUFFER);
+    // The tests read the calls, never the pixels.
+    ASSERT_EQ(PlatformInit({.headless = true, .draw_pixels = false}), 0);
     LoadAssets();
   }
   void TearDown() override {

@@ -25,13 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "objects/stage_object.h"
+#include "core/assets.h"
+#include "core/game_state.h"
+#include "core/stage_object.h"
+#include "flow/flow.h"
 #include "platform/platform.h"
 #include "player/player.h"
-#include "shell/assets.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
-#include "shell/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -455,11 +456,7 @@ int main(int argc, char** argv) {
 
   PlatformConfig config;
   config.headless = true;
-  ConfigurePlatform(config);
-  ChangeWindowMode(1);
-  if (PlatformInit() != 0) return 1;
-  SetGraphicsMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 60);
-  SetDrawTargetBackBuffer(DRAW_TARGET_BACK_BUFFER);
+  if (PlatformInit(config) != 0) return 1;
   LoadAssets();
 
   Search search(route, seed);
