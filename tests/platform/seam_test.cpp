@@ -1,8 +1,11 @@
-// Only src/platform may talk to SDL: the game's own folders never name it.
+// The shape of the source: only src/platform talks to SDL, and the folders
+// include one another one way, top to bottom.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <fstream>
 #include <sstream>
 
@@ -18,5 +21,33 @@ TEST(SeamTest, GameCodeNeverNamesSdl) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("SDL"), std::string::npos) << relative;
+  }
+}
+
+// The folders stack one way: each includes only from the folders below it
+// (and from itself). Player and objects stand side by side and never include
+// each other.
+TEST(SeamTest, FoldersIncludeOnlyDownwards) {
+  const std::map<std::string, int> level = {
+      {"shell", 6}, {"flow", 5}, {"player", 4}, {"objects", 4},
+      {"world", 3}, {"core", 2}, {"platform", 1},
+  };
+  const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
+  const std::regex include_line(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(src);
+    const std::string folder = relative.begin()->string();
+    ASSERT_TRUE(level.count(folder)) << "a folder with no place in the order: " << folder;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include_line)) continue;
+      const std::string included = match[1];
+      ASSERT_TRUE(level.count(included)) << relative << ":" << number << ": " << line;
+      EXPECT_TRUE(included == folder || level.at(included) < level.at(folder))
+          << relative << ":" << number << " includes against the order: " << line;
+    }
   }
 }
