@@ -135,10 +135,11 @@ void TakeItem() {
   game.item_popup_frame = game.stage_frame;
 }
 
-// The climbing picture a held direction key selects, or 0 for no change: the
-// two pictures take turns every 10 counts of the hold count.
+// The climbing picture a held direction key selects (1 or 2), or 0 for no
+// change: the two pictures take turns every 10 counts of the hold count.
+constexpr int kClimbPictureCounts = 10;
 int ClimbFrameOf(int count) {
-  const int phase = (count % 20) / 10;
+  const int phase = (count % (2 * kClimbPictureCounts)) / kClimbPictureCounts;
   if (phase == 0 && count != 0) return 1;
   if (phase == 1) return 2;
   return 0;

@@ -152,8 +152,9 @@ int RunProgram(int argc, const char* const* argv) {
 
   PlatformConfig config;
   config.headless = headless;
-  // A headless run draws pixels only for its screenshots; the trace needs the calls alone.
-  config.draw_pixels = !headless || !options.screenshots.empty();
+  // A headless demo draws pixels only for its screenshots: the trace needs the
+  // calls alone. A timed demo draws them, since drawing is part of a frame's cost.
+  config.draw_pixels = !headless || timedemo || !options.screenshots.empty();
   config.windowed = ChooseWindowed(options);
   config.integer_scale = options.integer_scale;
   CatchStopSignals();
