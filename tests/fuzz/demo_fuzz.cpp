@@ -8,17 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/assets.h"
+#include "core/game_state.h"
+#include "flow/flow.h"
 #include "platform/platform.h"
-#include "shell/assets.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
-#include "shell/game_state.h"
 #include "shell/trace.h"
 
 namespace {
 
-// Enough to leave the title, play a stage's first seconds and meet its hazards.
-constexpr int64_t kMaxFrames = 400;
+// Enough to leave the title and play a stage for half a minute.
+constexpr int64_t kMaxFrames = 2000;
 
 TraceWriter* trace = nullptr;
 
@@ -27,9 +28,7 @@ TraceWriter* trace = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  ConfigurePlatform({.headless = true});
-  ChangeWindowMode(1);
-  if (PlatformInit() != 0) std::abort();
+  if (PlatformInit({.headless = true, .draw_pixels = false}) != 0) std::abort();
   LoadAssets();
   trace = new TraceWriter;
   return 0;
