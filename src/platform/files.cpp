@@ -38,22 +38,12 @@ std::string ErrorText(int error_number) {
   return LowerFirst(std::strerror(error_number));
 }
 
-std::FILE* OpenFileToRead(const char* path, std::string* reason) {
+std::FILE* OpenFile(const char* path, const char* mode, std::string* reason) {
   if (IsDirectory(path)) {
     *reason = kIsADirectory;
     return nullptr;
   }
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) *reason = ErrorText(errno);
-  return file;
-}
-
-std::FILE* OpenFileToWrite(const char* path, std::string* reason) {
-  if (IsDirectory(path)) {
-    *reason = kIsADirectory;
-    return nullptr;
-  }
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = std::fopen(path, mode);
   if (file == nullptr) *reason = ErrorText(errno);
   return file;
 }
@@ -78,14 +68,14 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, std::string
   }
   // A device or a pipe cannot be replaced; it is written in place.
   if (fs::exists(status) && !fs::is_regular_file(status)) {
-    std::FILE* file = OpenFileToWrite(path, reason);
+    std::FILE* file = OpenFile(path, "wb", reason);
     if (file == nullptr) return false;
     const int failure = WriteAndClose(file, data, size);
     if (failure != 0) *reason = ErrorText(failure);
     return failure == 0;
   }
   const std::string part = std::string(path) + ".part";
-  std::FILE* file = OpenFileToWrite(part.c_str(), reason);
+  std::FILE* file = OpenFile(part.c_str(), "wb", reason);
   if (file == nullptr) return false;
   int failure = WriteAndClose(file, data, size);
   if (failure == 0) {

@@ -8,12 +8,9 @@
 #include <cstdio>
 #include <string>
 
-// Opens `path` for reading; null, with the reason, when it cannot be read.
-std::FILE* OpenFileToRead(const char* path, std::string* reason);
-
-// Creates or empties `path` for writing; null, with the reason, when it
-// cannot be written.
-std::FILE* OpenFileToWrite(const char* path, std::string* reason);
+// Opens `path` with fopen's `mode` ("rb" to read, "wb" to create or empty
+// it); null, with the reason, when it cannot be opened so.
+std::FILE* OpenFile(const char* path, const char* mode, std::string* reason);
 
 // Why a file could not be made at `path` (a folder, or a folder that does
 // not exist); "" when nothing speaks against it before it is written.

@@ -255,7 +255,7 @@ bool ParseDemo(std::string_view text, const std::string& path, Demo* demo, std::
 
 bool LoadDemo(const std::string& path, Demo* demo, std::string* error) {
   std::string why;
-  std::FILE* file = OpenFileToRead(path.c_str(), &why);
+  std::FILE* file = OpenFile(path.c_str(), "rb", &why);
   if (file == nullptr) {
     *error = path + ": " + why;
     return false;

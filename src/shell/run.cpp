@@ -66,7 +66,7 @@ struct Outputs {
       return false;
     }
     if (!options.record_path.empty()) {
-      std::FILE* file = OpenFileToWrite(options.record_path.c_str(), &reason);
+      std::FILE* file = OpenFile(options.record_path.c_str(), "wb", &reason);
       if (file == nullptr) {
         Complain("cannot write the demo " + options.record_path + ": " + reason);
         return false;

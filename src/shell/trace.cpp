@@ -183,7 +183,7 @@ TraceWriter::~TraceWriter() {
 }
 
 bool TraceWriter::Open(const std::string& path, std::string* reason) {
-  file_ = OpenFileToWrite(path.c_str(), reason);
+  file_ = OpenFile(path.c_str(), "wb", reason);
   if (file_ == nullptr) return false;
   std::setvbuf(file_, nullptr, _IOFBF, kFileBuffer);
   return true;

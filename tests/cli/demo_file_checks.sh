@@ -6,20 +6,9 @@ set -eu
 rungs=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
 cd "$work"
 
-# expect STATUS MESSAGE COMMAND...: the exit status and the whole of stderr.
-expect() {
-  status=$1 message=$2
-  shift 2
-  got=0
-  "$@" >/dev/null 2>stderr || got=$?
-  if [ "$got" != "$status" ] || [ "$(cat stderr)" != "$message" ]; then
-    echo "$*: expected status $status and \"$message\", got $got and:"
-    cat stderr
-    exit 1
-  fi
-}
 
 mkdir folder.demo
 expect 2 "folder.demo: is a directory" "$rungs" --headless --playdemo folder.demo

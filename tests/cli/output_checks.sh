@@ -6,22 +6,11 @@ set -eu
 rungs=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/checks.sh"
 cd "$work"
 printf 'rungs-demo 1\n0 -\n20 X\n21 -\n30 quit\n' >short.demo  # the title, then the instructions
 play() { "$rungs" --headless --playdemo short.demo "$@"; }
 
-# expect STATUS MESSAGE COMMAND...: the exit status and the whole of stderr.
-expect() {
-  status=$1 message=$2
-  shift 2
-  got=0
-  "$@" >/dev/null 2>stderr || got=$?
-  if [ "$got" != "$status" ] || [ "$(cat stderr)" != "$message" ]; then
-    echo "$*: expected status $status and \"$message\", got $got and:"
-    cat stderr
-    exit 1
-  fi
-}
 
 # Folders, and folders that do not exist, before any frame: no trace is begun.
 mkdir folder
