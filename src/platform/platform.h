@@ -69,6 +69,14 @@ int AskYesNo(const char* caption, const char* text);
 int PlatformInit(const PlatformConfig& config);
 void PlatformEnd();
 
+// The frame loop: calls `frame` once per frame until it returns false, then
+// `finish`, whose result is returned: the program's exit status. A desktop
+// loops here; a browser calls `frame` from its animation frames instead, and
+// this returns at once.
+using FrameFunction = bool (*)(void* context);
+using FinishFunction = int (*)(void* context);
+int RunFrames(FrameFunction frame, FinishFunction finish, void* context);
+
 // ---------------------------------------------------------------------------
 // The operations the game calls.
 

@@ -114,63 +114,72 @@ struct Outputs {
   }
 };
 
-}  // namespace
-
-int RunProgram(int argc, const char* const* argv) {
+// One run of the program: started once, then stepped a frame at a time by
+// the platform's frame loop, then finished.
+struct Session {
   Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "rungs: %s\n\n%s", error.c_str(), UsageText());
-    return kExitFiles;
-  }
-  if (options.help) {
-    std::fputs(UsageText(), stdout);
-    return kExitOk;
-  }
-  if (options.version) {
-    std::printf("rungs %s\n", RUNGS_VERSION);
-    return kExitOk;
-  }
-
-  const bool timedemo = !options.timedemo_path.empty();
-  const bool headless = options.headless || timedemo;
+  bool headless = false;
+  bool timedemo = false;
   std::optional<Demo> demo;
-  const std::string& demo_path = timedemo ? options.timedemo_path : options.playdemo_path;
-  if (!demo_path.empty()) {
-    demo.emplace();
-    if (!LoadDemo(demo_path, &*demo, &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+  std::optional<DemoPlayer> player;
+  Outputs outputs;
+  int64_t frame = 0;  // the next frame to run
+  double start_seconds = 0;
+
+  // Everything before the first frame. Returns the exit status when the
+  // program ends here, or -1 to go on to the frames.
+  int Start(int argc, const char* const* argv) {
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error)) {
+      std::fprintf(stderr, "rungs: %s\n\n%s", error.c_str(), UsageText());
       return kExitFiles;
     }
+    if (options.help) {
+      std::fputs(UsageText(), stdout);
+      return kExitOk;
+    }
+    if (options.version) {
+      std::printf("rungs %s\n", RUNGS_VERSION);
+      return kExitOk;
+    }
+
+    timedemo = !options.timedemo_path.empty();
+    headless = options.headless || timedemo;
+    const std::string& demo_path = timedemo ? options.timedemo_path : options.playdemo_path;
+    if (!demo_path.empty()) {
+      demo.emplace();
+      if (!LoadDemo(demo_path, &*demo, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitFiles;
+      }
+      player.emplace(*demo);
+    }
+    if (!outputs.Open(options)) return kExitFiles;
+
+    first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
+    ResetGame();
+
+    PlatformConfig config;
+    config.headless = headless;
+    // A headless demo draws pixels only for its screenshots: the trace needs the
+    // calls alone. A timed demo draws them, since drawing is part of a frame's cost.
+    config.draw_pixels = !headless || timedemo || !options.screenshots.empty();
+    config.windowed = ChooseWindowed(options);
+    config.integer_scale = options.integer_scale;
+    CatchStopSignals();
+    if (PlatformInit(config) != 0) {
+      PlatformEnd();
+      return kExitPlatform;
+    }
+    LoadAssets();
+    start_seconds = GetMonotonicSeconds();
+    return -1;
   }
 
-  Outputs outputs;
-  if (!outputs.Open(options)) return kExitFiles;
-
-  first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
-  ResetGame();
-
-  PlatformConfig config;
-  config.headless = headless;
-  // A headless demo draws pixels only for its screenshots: the trace needs the
-  // calls alone. A timed demo draws them, since drawing is part of a frame's cost.
-  config.draw_pixels = !headless || timedemo || !options.screenshots.empty();
-  config.windowed = ChooseWindowed(options);
-  config.integer_scale = options.integer_scale;
-  CatchStopSignals();
-  if (PlatformInit(config) != 0) {
-    PlatformEnd();
-    return kExitPlatform;
-  }
-  LoadAssets();
-
-  std::optional<DemoPlayer> player;
-  if (demo) player.emplace(*demo);
-  DemoRecorder* const recorder = outputs.recorder ? &*outputs.recorder : nullptr;
-
-  const double start_seconds = GetMonotonicSeconds();
-  int64_t frame = 0;
-  for (;; ++frame) {
+  // One iteration of the frame loop with its demo, recording, trace and
+  // screenshots. False when the run is over.
+  bool Frame() {
+    DemoRecorder* const recorder = outputs.recorder ? &*outputs.recorder : nullptr;
     const bool scripted = player && frame <= demo->last_frame;
     if (scripted) {
       player->Seek(frame);
@@ -178,7 +187,7 @@ int RunProgram(int argc, const char* const* argv) {
       SetScriptedClock(true, player->seconds());
       if (frame == demo->quit_frame) RequestQuit();
     } else if (player) {
-      if (headless) break;  // a headless run ends with its demo
+      if (headless) return false;  // a headless run ends with its demo
       SetScriptedInput(nullptr);
       SetScriptedClock(false, 0);
       if (frame == demo->quit_frame) RequestQuit();
@@ -189,19 +198,37 @@ int RunProgram(int argc, const char* const* argv) {
       SetScriptedClock(true, GetCalendarSeconds());
     }
 
-    if (!RunFrame()) break;
+    if (!RunFrame()) return false;
 
     if (recorder) recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
     outputs.FrameDone(options, frame);
+    ++frame;
+    return true;
   }
-  const double seconds = GetMonotonicSeconds() - start_seconds;
-  PlatformEnd();
 
-  outputs.Close(options, frame);
-  if (timedemo) {
-    std::printf("%lld frames, %.3f seconds, %.1f frames per second\n",
-                static_cast<long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0);
+  // After the last frame. Returns the exit status.
+  int Finish() {
+    const double seconds = GetMonotonicSeconds() - start_seconds;
+    PlatformEnd();
+    outputs.Close(options, frame);
+    if (timedemo) {
+      std::printf("%lld frames, %.3f seconds, %.1f frames per second\n",
+                  static_cast<long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0);
+    }
+    if (StopSignal() != 0) return kExitSignalBase + StopSignal();
+    return outputs.failed ? kExitFiles : kExitOk;
   }
-  if (StopSignal() != 0) return kExitSignalBase + StopSignal();
-  return outputs.failed ? kExitFiles : kExitOk;
+};
+
+}  // namespace
+
+int RunProgram(int argc, const char* const* argv) {
+  // The platform keeps the session to the end of the frames, which in a
+  // browser outlast this function.
+  static Session session;
+  const int status = session.Start(argc, argv);
+  if (status >= 0) return status;
+  return RunFrames([](void* context) { return static_cast<Session*>(context)->Frame(); },
+                   [](void* context) { return static_cast<Session*>(context)->Finish(); },
+                   &session);
 }
