@@ -1,8 +1,11 @@
 #include "shell/trace.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <type_traits>
 
 #include "core/game_state.h"
@@ -21,11 +24,10 @@ void AppendInt(std::string* out, long long value) {
   out->append(digits, end);
 }
 
-// The shortest decimal that reads back to the same double.
+// The shortest decimal that reads back to the same double, written the same
+// way by every build on every system.
 void AppendDouble(std::string* out, double value) {
-  char digits[32];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out->append(digits, end);
+  fmt::format_to(std::back_inserter(*out), "{}", value);
 }
 
 void AppendString(std::string* out, const char* text) {
