@@ -18,6 +18,11 @@ if(NOT "$ENV{NODE_PATH}" MATCHES "/usr/share/nodejs")
   set(ENV{NODE_PATH} "/usr/share/nodejs:$ENV{NODE_PATH}")
 endif()
 
+# Each configure check (try_compile) reads this file again, and Emscripten's
+# would ask emcc for its version twice each time: pass the answers along.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES EMSCRIPTEN_VERSION CMAKE_C_COMPILER_VERSION
+     CMAKE_CXX_COMPILER_VERSION)
+
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # Programs built for node (tests) load their .wasm from a file: this
