@@ -25,6 +25,12 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES EMSCRIPTEN_VERSION CMAKE_C_COMP
 
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
+# SDL 2.26's sound code calls two JavaScript functions that this emscripten
+# leaves out unless asked (the page stops with "autoResumeAudioContext is not
+# defined"); its HTML minifier fails on optimised builds.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "'-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]' -sMINIFY_HTML=0")
+
 # Programs built for node (tests) load their .wasm from a file: this
 # emscripten's loader would hand a file name to fetch() in a node that has it.
 find_program(RUNGS_NODE NAMES nodejs node)
