@@ -23,6 +23,16 @@ endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES EMSCRIPTEN_VERSION CMAKE_C_COMPILER_VERSION
      CMAKE_CXX_COMPILER_VERSION)
 
+# emar and emranlib only start llvm-ar and llvm-ranlib from Python; call the
+# tools of the LLVM that Debian's emscripten uses (14) directly, which saves
+# half a second for each configure check that makes an archive.
+find_program(RUNGS_LLVM_AR NAMES llvm-ar-14)
+find_program(RUNGS_LLVM_RANLIB NAMES llvm-ranlib-14)
+if(RUNGS_LLVM_AR AND RUNGS_LLVM_RANLIB)
+  set(CMAKE_AR "${RUNGS_LLVM_AR}" CACHE FILEPATH "Archiver")
+  set(CMAKE_RANLIB "${RUNGS_LLVM_RANLIB}" CACHE FILEPATH "Archive indexer")
+endif()
+
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # SDL 2.26's sound code calls two JavaScript functions that this emscripten
