@@ -1,6 +1,6 @@
 # Installation in the usual GNU layout:
 #   bin/rungs
-#   share/rungs/{picture,sound,icon.png}
+#   share/rungs/{picture,sound,font,icon.png}
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man6
 # The Debian package (debian/) sets CMAKE_INSTALL_BINDIR=games, which puts the
 # program in /usr/games; the data stays in share/rungs, found from there as
@@ -25,6 +25,12 @@ install(TARGETS rungs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/picture ${CMAKE_BINARY_DIR}/sound
         DESTINATION ${CMAKE_INSTALL_DATADIR}/rungs)
 install(FILES ${CMAKE_BINARY_DIR}/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/rungs)
+# The font cut from DotGothic16. A system that has DotGothic16 installed (the
+# Debian package depends on fonts-dotgothic16) needs no copy of it.
+option(RUNGS_INSTALL_FONT "Install the game's cut of DotGothic16 with its data" ON)
+if(RUNGS_INSTALL_FONT)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/font DESTINATION ${CMAKE_INSTALL_DATADIR}/rungs)
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${CMAKE_BINARY_DIR}/${RUNGS_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -9,9 +9,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "platform/call_log.h"
+#include "platform/data_root.h"
 #include "platform/platform_state.h"
 
 namespace {
@@ -52,13 +54,23 @@ Font* FindFont(int handle) {
   return &fonts[index];
 }
 
-// The file for `face`; a missing face gives way to DotGothic16, a pixel face
-// with Japanese glyphs too, and then to whatever the system calls monospace.
+// The game's own font beside its pictures: DotGothic16, a pixel face, cut
+// down to the glyphs the game draws.
+constexpr const char* kGameFont = "font/DotGothic16-subset.ttf";
+
+// The file for `face` where the system has it installed; otherwise the game's
+// own font, then the system's DotGothic16 (which the game's font is cut from),
+// then whatever the system calls monospace.
 const std::string& FaceFile(const char* face) {
   static std::string last_face, last_file;
   if (last_file.empty() || last_face != face) {
     last_face = face;
     last_file = MatchFontFile(face, false);
+    if (last_file.empty()) {
+      const std::string game_font = DataPath(kGameFont);
+      std::error_code error;
+      if (std::filesystem::is_regular_file(game_font, error)) last_file = game_font;
+    }
     if (last_file.empty()) last_file = MatchFontFile("DotGothic16", false);
     if (last_file.empty()) last_file = MatchFontFile("monospace", true);
   }

@@ -11,6 +11,7 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/rungs share/rungs/picture/title.png share/rungs/sound/stage1.ogg \
+         share/rungs/font/DotGothic16-subset.ttf share/rungs/font/LICENSE-DotGothic16.txt \
          share/rungs/icon.png share/applications/io.github.rungs.Rungs.desktop \
          share/metainfo/io.github.rungs.Rungs.metainfo.xml share/man/man6/rungs.6 \
          share/icons/hicolor/48x48/apps/rungs.png share/icons/hicolor/256x256/apps/rungs.png; do

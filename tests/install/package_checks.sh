@@ -55,6 +55,11 @@ if grep -q '^\./usr/bin/' "$work/contents"; then
   echo "the package has files in /usr/bin"
   exit 1
 fi
+# The lettering comes from fonts-dotgothic16: no copy of a font in the package.
+if grep -q '\.ttf$' "$work/contents"; then
+  echo "the package holds a font file"
+  exit 1
+fi
 
 root=$work/root
 dpkg -x "$deb" "$root"
