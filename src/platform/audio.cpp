@@ -14,8 +14,8 @@
 #include "platform/call_log.h"
 #include "platform/data_root.h"
 #include "platform/platform_state.h"
-#include "platform/quiet_stderr.h"
 #include "platform/sound_channels.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace fs = std::filesystem;
 
 #ifndef RUNGS_DATADIR
@@ -17,14 +19,13 @@ namespace {
 bool found = false;
 std::string root;
 
+// The folder of the program file (UTF-8, without a trailing separator).
 std::string ExeDir() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) return exe.parent_path().string();
   char* base = SDL_GetBasePath();
-  std::string dir = base ? base : "";
+  fs::path dir = PathFromUtf8(base ? base : "");
   SDL_free(base);
-  return dir;
+  if (!dir.has_filename()) dir = dir.parent_path();
+  return Utf8FromPath(dir);
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ std::vector<std::string> DataRootCandidates(const std::string& working_dir,
   std::vector<std::string> candidates = {working_dir};
   if (!exe_dir.empty()) {
     candidates.push_back(exe_dir);
-    candidates.push_back((fs::path(exe_dir) / ".." / "share" / "rungs").lexically_normal());
+    candidates.push_back(
+        Utf8FromPath((PathFromUtf8(exe_dir) / ".." / "share" / "rungs").lexically_normal()));
   }
   candidates.push_back(installed_dir);
   return candidates;
@@ -44,7 +46,7 @@ std::vector<std::string> DataRootCandidates(const std::string& working_dir,
 std::string FirstDataRoot(const std::vector<std::string>& candidates) {
   for (const std::string& dir : candidates) {
     std::error_code error;
-    if (fs::is_directory(fs::path(dir) / "picture", error)) return dir;
+    if (fs::is_directory(PathFromUtf8(dir) / "picture", error)) return dir;
   }
   return "";
 }
@@ -53,7 +55,7 @@ const std::string& DataRoot(bool quiet) {
   if (found) return root;
   found = true;
   std::error_code error;
-  const std::string working_dir = fs::current_path(error).string();
+  const std::string working_dir = Utf8FromPath(fs::current_path(error));
   const std::vector<std::string> candidates =
       DataRootCandidates(working_dir, ExeDir(), RUNGS_DATADIR);
   root = FirstDataRoot(candidates);
@@ -69,7 +71,7 @@ const std::string& DataRoot(bool quiet) {
 }
 
 std::string DataPath(const char* relative) {
-  return (fs::path(root) / relative).string();
+  return Utf8FromPath(PathFromUtf8(root) / relative);
 }
 
 void ResetDataRoot() {

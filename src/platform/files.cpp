@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -14,7 +16,7 @@ constexpr const char* kIsADirectory = "is a directory";
 
 bool IsDirectory(const char* path) {
   std::error_code error;
-  return fs::is_directory(fs::path(path), error);
+  return fs::is_directory(PathFromUtf8(path), error);
 }
 
 // Writes all of `data` to `file` and closes it; the errno of the first
@@ -34,6 +36,15 @@ std::string LowerFirst(std::string text) {
 
 }  // namespace
 
+fs::path PathFromUtf8(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 std::string ErrorText(int error_number) {
   return LowerFirst(std::strerror(error_number));
 }
@@ -43,25 +54,25 @@ std::FILE* OpenFile(const char* path, const char* mode, std::string* reason) {
     *reason = kIsADirectory;
     return nullptr;
   }
-  std::FILE* file = std::fopen(path, mode);
+  std::FILE* file = OpenUtf8File(path, mode);
   if (file == nullptr) *reason = ErrorText(errno);
   return file;
 }
 
 std::string CheckFilePath(const char* path) {
   if (IsDirectory(path)) return kIsADirectory;
-  fs::path folder = fs::path(path).parent_path();
+  const fs::path folder = PathFromUtf8(path).parent_path();
   if (folder.empty()) return "";
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
-  if (!fs::exists(status)) return "the folder " + folder.string() + " does not exist";
-  if (!fs::is_directory(status)) return folder.string() + " is not a folder";
+  if (!fs::exists(status)) return "the folder " + Utf8FromPath(folder) + " does not exist";
+  if (!fs::is_directory(status)) return Utf8FromPath(folder) + " is not a folder";
   return "";
 }
 
 bool WriteWholeFile(const char* path, const void* data, size_t size, std::string* reason) {
   std::error_code error;
-  const fs::file_status status = fs::status(fs::path(path), error);
+  const fs::file_status status = fs::status(PathFromUtf8(path), error);
   if (fs::is_directory(status)) {
     *reason = kIsADirectory;
     return false;
@@ -79,7 +90,7 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, std::string
   if (file == nullptr) return false;
   int failure = WriteAndClose(file, data, size);
   if (failure == 0) {
-    fs::rename(fs::path(part), fs::path(path), error);
+    fs::rename(PathFromUtf8(part), PathFromUtf8(path), error);
     failure = error.value();
     if (failure != 0) *reason = LowerFirst(error.message());
   } else {

@@ -6,7 +6,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
+
+// The game keeps every path as a UTF-8 string; these turn one into the
+// system's own kind of path and back (on Windows a path is UTF-16).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Opens `path` with fopen's `mode` ("rb" to read, "wb" to create or empty
 // it); null, with the reason, when it cannot be opened so.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/data_root.h"
+#include "platform/files.h"
 #include "platform/key_table.h"
 #include "platform/platform_state.h"
 
@@ -108,7 +109,7 @@ void InitInput() {
   // adds more.
   const std::string database = DataPath("gamecontrollerdb.txt");
   std::error_code error;
-  if (std::filesystem::is_regular_file(database, error)) {
+  if (std::filesystem::is_regular_file(PathFromUtf8(database), error)) {
     if (SDL_GameControllerAddMappingsFromFile(database.c_str()) < 0) {
       std::fprintf(stderr, "rungs: cannot read %s: %s\n", database.c_str(), SDL_GetError());
     }

@@ -12,6 +12,7 @@
 #include "platform/call_log.h"
 #include "platform/data_root.h"
 #include "platform/platform_state.h"
+#include "platform/system.h"
 
 PlatformState platform;
 
@@ -76,18 +77,7 @@ void HandleEvent(const SDL_Event& event) {
 }  // namespace
 
 int AskYesNo(const char* caption, const char* text) {
-  const int answer = AskInOwnWindow(caption, text);
-  if (answer >= 0) return answer;
-  // No window of our own (no face with the glyphs): SDL's message box.
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  const SDL_MessageBoxData box = {
-      SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, caption, text, 2, buttons, nullptr};
-  int button = -1;
-  if (SDL_ShowMessageBox(&box, &button) != 0) return -1;
-  return button == 1 ? 1 : 0;  // a box closed without an answer counts as No
+  return AskWithSystemDialog(caption, text);
 }
 
 int PlatformInit(const PlatformConfig& config) {
@@ -124,7 +114,7 @@ void PlatformEnd() {
   if (!platform.config.headless) EndPacing();
   ClearCallLog();
   FreeFonts();
-  EndFontLookup();
+  EndSystemFontLookup();
   EndAudio();
   EndInput();
   EndVideo();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Fixed values of the game's screen and calls.
@@ -59,6 +60,9 @@ struct PlatformConfig {
   bool windowed = true;        // a window, or full screen
   bool integer_scale = false;  // show the picture at whole scale factors only
 };
+
+// The program's arguments (argv[0] included) as UTF-8 text.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Asks a yes/no question in a message box. Returns 1 for yes, 0 for no and
 // -1 when no question can be shown (no display).

@@ -39,16 +39,6 @@ void ToggleFullScreen();
 
 // text.cpp
 void FreeFonts();
-void EndFontLookup();  // lets fontconfig go
-// The file of the font that fontconfig matches to `family` (a fontconfig
-// pattern such as "sans-serif:lang=ja"); "" when the match is another
-// family, unless `any_family` is set.
-std::string MatchFontFile(const char* family, bool any_family);
-
-// question.cpp
-// Asks in a small window of the game's own, drawn with a face that has the
-// text's glyphs. 1 yes, 0 no, -1 when there is no display to ask on.
-int AskInOwnWindow(const char* caption, const char* text);
 
 // audio.cpp
 void InitAudio();

@@ -2,6 +2,8 @@
 // draws with the X server's core fonts, which seldom have Japanese glyphs;
 // this window draws the caption's text with a face that has them.
 
+#include "platform/question.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -9,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform_state.h"
-#include "platform/quiet_stderr.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ SDL_Texture* RenderText(Question& q, const char* text, int* w, int* h) {
 }
 
 bool Open(Question& q, const char* caption, const char* text) {
-  std::string file = MatchFontFile("DotGothic16", false);
-  if (file.empty()) file = MatchFontFile("sans-serif:lang=ja", true);
+  std::string file = SystemFontFile("DotGothic16", false);
+  if (file.empty()) file = SystemFontFile("sans-serif:lang=ja", true);
   q.font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), kFontSize);
   if (!q.font) return false;
   int text_w = 0, text_h = 0;

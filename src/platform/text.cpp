@@ -3,8 +3,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-#include <strings.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,7 +12,9 @@
 
 #include "platform/call_log.h"
 #include "platform/data_root.h"
+#include "platform/files.h"
 #include "platform/platform_state.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -65,14 +65,14 @@ const std::string& FaceFile(const char* face) {
   static std::string last_face, last_file;
   if (last_file.empty() || last_face != face) {
     last_face = face;
-    last_file = MatchFontFile(face, false);
+    last_file = SystemFontFile(face, false);
     if (last_file.empty()) {
       const std::string game_font = DataPath(kGameFont);
       std::error_code error;
-      if (std::filesystem::is_regular_file(game_font, error)) last_file = game_font;
+      if (std::filesystem::is_regular_file(PathFromUtf8(game_font), error)) last_file = game_font;
     }
-    if (last_file.empty()) last_file = MatchFontFile("DotGothic16", false);
-    if (last_file.empty()) last_file = MatchFontFile("monospace", true);
+    if (last_file.empty()) last_file = SystemFontFile("DotGothic16", false);
+    if (last_file.empty()) last_file = SystemFontFile("monospace", true);
   }
   return last_file;
 }
@@ -180,31 +180,6 @@ void DrawGlyphs(Font& font, int x, int y, const char* text, unsigned color) {
 
 }  // namespace
 
-std::string MatchFontFile(const char* family, bool any_family) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  if (!pattern) return "";
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  std::string file;
-  if (match) {
-    bool wanted = any_family;
-    FcChar8* name;
-    for (int i = 0; !wanted && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
-         ++i) {
-      wanted = strcasecmp(reinterpret_cast<const char*>(name), family) == 0;
-    }
-    FcChar8* path;
-    if (wanted && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      file = reinterpret_cast<const char*>(path);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return file;
-}
-
 unsigned MakeColor(int r, int g, int b) {
   return (static_cast<unsigned>(r & 0xFF) << 16) | (static_cast<unsigned>(g & 0xFF) << 8) |
          static_cast<unsigned>(b & 0xFF);
@@ -260,8 +235,4 @@ void FreeFonts() {
     if (font.ttf) TTF_CloseFont(font.ttf);
   }
   fonts.clear();
-}
-
-void EndFontLookup() {
-  FcFini();
 }

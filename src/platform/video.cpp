@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/letterbox.h"
 #include "platform/platform_state.h"
-#include "platform/quiet_stderr.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -1,0 +1,37 @@
+// What differs between the systems the game runs on: Linux, Windows and the
+// browser. Each has one unit (system_linux.cpp, system_windows.cpp,
+// system_web.cpp) that the build picks; the rest of the platform is the same
+// everywhere.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens the file at the UTF-8 `path` with fopen's `mode`; errno tells why not.
+std::FILE* OpenUtf8File(const char* path, const char* mode);
+
+// The file of an installed font matching `family` (on Linux a fontconfig
+// pattern such as "sans-serif:lang=ja"); "" when the match is another family,
+// unless `any_family` is set, or when the system has no such lookup.
+std::string SystemFontFile(const char* family, bool any_family);
+// Lets the font lookup go, at the end.
+void EndSystemFontLookup();
+
+// Asks the start-up question the system's own way: 1 yes, 0 no, -1 when it
+// cannot be asked (no display).
+int AskWithSystemDialog(const char* caption, const char* text);
+
+// Keeps the libraries' own chatter off stderr while a device is opened: the
+// sound library lists every output it failed to open, the display library
+// its complaints about the session. The game then says in one line of its
+// own what went wrong. Where the libraries are quiet, this does nothing.
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;  // stderr's own descriptor while it is pointed elsewhere
+};

@@ -1,0 +1,80 @@
+// Linux: fontconfig finds the fonts, the question has a window of its own.
+#include <SDL.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/question.h"
+#include "platform/system.h"
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null < 0) return;
+  saved_ = dup(STDERR_FILENO);
+  if (saved_ >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);  // Linux passes them as they were typed
+}
+
+std::FILE* OpenUtf8File(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+std::string SystemFontFile(const char* family, bool any_family) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  if (!pattern) return "";
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  std::string file;
+  if (match) {
+    bool wanted = any_family;
+    FcChar8* name;
+    for (int i = 0; !wanted && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
+         ++i) {
+      wanted = strcasecmp(reinterpret_cast<const char*>(name), family) == 0;
+    }
+    FcChar8* path;
+    if (wanted && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+      file = reinterpret_cast<const char*>(path);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+void EndSystemFontLookup() {
+  FcFini();
+}
+
+int AskWithSystemDialog(const char* caption, const char* text) {
+  const int answer = AskInOwnWindow(caption, text);
+  if (answer >= 0) return answer;
+  // No window of our own (no face with the glyphs): SDL's message box.
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+  };
+  const SDL_MessageBoxData box = {
+      SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, caption, text, 2, buttons, nullptr};
+  int button = -1;
+  if (SDL_ShowMessageBox(&box, &button) != 0) return -1;
+  return button == 1 ? 1 : 0;  // a box closed without an answer counts as No
+}
