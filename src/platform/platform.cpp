@@ -149,12 +149,6 @@ int ProcessWindowMessages() {
   return QuitAsked() ? 1 : 0;
 }
 
-int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
-  while (frame(context)) {
-  }
-  return finish(context);
-}
-
 void RequestQuit() {
   platform.quit = true;
 }
