@@ -29,6 +29,7 @@ constexpr int kFirstSoundHandle = 0x20000;
 std::deque<Sound> sounds;
 SoundChannels channels;
 bool audio_open = false;
+bool muted = false;  // M: every sound goes on, silently
 
 Sound* FindSound(int handle) {
   const long index = static_cast<long>(handle) - kFirstSoundHandle;
@@ -111,6 +112,7 @@ void InitAudio() {
     return;
   }
   Mix_AllocateChannels(0);  // each sound adds its own as it loads
+  Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
 }
 
@@ -119,6 +121,7 @@ void EndAudio() {
   for (Sound& sound : sounds) Mix_FreeChunk(sound.chunk);
   sounds.clear();
   channels = SoundChannels();
+  muted = false;
   if (audio_open) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -159,6 +162,21 @@ int StopSound(int handle) {
   const int first = SoundChannels::FirstChannel(sound->index);
   for (int c = first; c < first + SOUND_BUFFERS; ++c) Mix_HaltChannel(c);
   return 0;
+}
+
+void PauseSounds(bool paused) {
+  if (!audio_open) return;
+  if (paused) {
+    Mix_Pause(-1);
+  } else {
+    Mix_Resume(-1);
+  }
+}
+
+bool ToggleMute() {
+  muted = !muted;
+  if (audio_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+  return muted;
 }
 
 int PlayingBuffers(int handle) {

@@ -27,6 +27,7 @@ struct PlatformState {
 
   bool had_focus = false;
   bool focused = false;
+  bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
 };
 
 extern PlatformState platform;
@@ -39,6 +40,27 @@ void ToggleFullScreen();
 
 // text.cpp
 void FreeFonts();
+// The platform's own text, drawn where the renderer draws now and left out of
+// the call log; the width of an ASCII text in a font.
+void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font);
+int TextWidth(const char* text, int font);
+
+// overlay.cpp
+// What the platform shows over the game's picture in the window, never in it
+// (so neither in the call log nor in a screenshot): the player's pause box
+// and a short note.
+void InitOverlay();
+void EndOverlay();
+void ShowPauseBox(bool from_pad);
+void HidePauseBox();
+void ShowNote(const char* text);  // for a second
+// Draws what is shown over the picture's rectangle in the window (scaled
+// as the picture is: sharp at a whole factor).
+void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
+
+// audio.cpp, for the player's keys
+void PauseSounds(bool paused);
+bool ToggleMute();  // true when now muted
 
 // audio.cpp
 void InitAudio();

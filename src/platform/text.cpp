@@ -228,6 +228,23 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
   return DrawTextWithFont(x, y, text, color, font);
 }
 
+void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
+  Font* found = FindFont(font);
+  if (found && found->atlas && platform.renderer) DrawGlyphs(*found, x, y, text, color);
+}
+
+int TextWidth(const char* text, int font) {
+  const Font* found = FindFont(font);
+  if (!found) return 0;
+  int width = 0;
+  for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text); *s; ++s) {
+    if (*s >= kFirstAtlasChar && *s <= kLastAtlasChar) {
+      width += found->ascii[*s - kFirstAtlasChar].advance;
+    }
+  }
+  return width;
+}
+
 void FreeFonts() {
   for (Font& font : fonts) {
     SDL_DestroyTexture(font.atlas);

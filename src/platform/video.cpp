@@ -207,6 +207,7 @@ void ComposeWindow() {
     }
     const SDL_Rect dst = {box.x, box.y, box.w, box.h};
     SDL_RenderCopy(renderer, source, nullptr, &dst);
+    ComposeOverlay(dst, box.w == SCREEN_WIDTH * box.factor);
   }
 }
 
