@@ -19,7 +19,11 @@ for i in \$(seq 100); do
 done
 xdotool windowfocus --sync "\$window"
 sleep 0.5
-xdotool key --window "\$window" x  # the title gives way to the instructions
+# The title gives way to the instructions. The game reads the keys held once
+# a frame, so X is held for a few frames.
+xdotool keydown --window "\$window" x
+sleep 0.2
+xdotool keyup --window "\$window" x
 sleep 0.5
 xdotool key --window "\$window" Escape
 sleep 0.5
