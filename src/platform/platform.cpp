@@ -169,6 +169,7 @@ void PlatformEnd() {
 }
 
 int PresentFrame() {
+  if (platform.running) DrawFramePicture();  // the frame that ran last
   ClearCallLog();
   if (!platform.running) return 1;
   if (platform.config.headless) return 0;

@@ -138,7 +138,9 @@ struct CallRecord {
   int transparent;   // Image
   double scale, angle;
   int font_size;
-  int mode;  // sound mode
+  int mode;        // sound mode
+  int handle;      // the image, or the text's font
+  unsigned color;  // Text
 };
 int GetCallCount();
 const CallRecord& GetCall(int index);

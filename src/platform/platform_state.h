@@ -38,6 +38,18 @@ void EndVideo();
 void ComposeWindow();  // draws the picture letterboxed into the window
 void ToggleFullScreen();
 
+// video.cpp and text.cpp: draw one logged call into the render target.
+void RenderImageCall(const CallRecord& call);  // Image or Rotated
+void RenderTextCall(const CallRecord& call);
+
+// picture_cache.cpp
+void InitPictureCache();
+void EndPictureCache();
+// Draws the calls of the frame that ran last into the picture, once.
+void DrawFramePicture();
+// A new frame's calls begin (the picture waits for them).
+void StartFramePicture();
+
 // text.cpp
 void FreeFonts();
 // The platform's own text, drawn where the renderer draws now and left out of

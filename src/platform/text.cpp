@@ -210,13 +210,17 @@ int CreateFontToHandle(const char* face, int size) {
   return handle;
 }
 
+// Logged now, drawn into the picture when it is needed (picture_cache.cpp).
 int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
   if (!text) text = "";
   Font* found = FindFont(font);
-  LogText(text, x, y, found ? found->size : 0);
-  if (!found || !found->atlas || !platform.renderer) return -1;
-  DrawGlyphs(*found, x, y, text, color);
-  return 0;
+  LogText(text, x, y, found ? found->size : 0, font, color);
+  return found && found->atlas && platform.renderer ? 0 : -1;
+}
+
+void RenderTextCall(const CallRecord& call) {
+  Font* found = FindFont(call.handle);
+  if (found && found->atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
 }
 
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...) {
