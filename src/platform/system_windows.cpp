@@ -52,13 +52,14 @@ void RestoreConsoleCodePage() {
 }
 
 // The program is built for the window system, so starting it by a double
-// click opens no console. Started from a console, it writes its messages
-// there, in UTF-8, except those that already go to a file or a pipe.
+// click opens no console. Started from one, it joins it: Ctrl+C there stops
+// it, and its messages go there, in UTF-8, unless they go to a file or a
+// pipe already.
 void ConnectToConsole() {
   const bool has_out = HasStandardHandle(STD_OUTPUT_HANDLE);
   const bool has_err = HasStandardHandle(STD_ERROR_HANDLE);
-  if (has_out && has_err) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  // Refused when the program has a console already.
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
   if (!has_out) std::freopen("CONOUT$", "w", stdout);
   if (!has_err) std::freopen("CONOUT$", "w", stderr);
   console_code_page = GetConsoleOutputCP();
