@@ -188,9 +188,15 @@ windowed() {
   # or the demo quits.
   cat >"$work/windowed.sh" <<EOS
 #!/bin/bash
+# Whatever sound device Wine has, or none: the game goes on silently.
+printf 'rungs-demo 1\\n0 -\\n5 quit\\n' >"$root/demos/short.demo"
+env -u SDL_AUDIODRIVER wine "$exe" --windowed --playdemo "$wroot\\demos\\short.demo" \\
+  >/dev/null 2>&1
+echo \$? >"$work/short.status"
 export SDL_AUDIODRIVER=dummy
 wine "$exe" --windowed --playdemo "$wroot\\demos\\title_still.demo" \\
-  --trace "$wroot\\out\\windowed.jsonl" --record "$wroot\\out\\recorded.demo" &
+  --trace "$wroot\\out\\windowed.jsonl" --record "$wroot\\out\\recorded.demo" \\
+  2>"$work/windowed.err" &
 pid=\$!
 echo "no window" >"$work/window.result"
 while kill -0 \$pid 2>/dev/null; do
@@ -214,8 +220,12 @@ EOS
   chmod +x "$work/windowed.sh"
   xvfb-run -a -s "-screen 0 1280x1024x24" "$work/windowed.sh"
   local status result
+  status=$(cat "$work/short.status")
+  [ "$status" = 0 ] || fail "windowed, with Wine's sound: exit status $status"
   status=$(cat "$work/windowed.status")
   [ "$status" = 0 ] || fail "windowed: exit status $status"
+  # Every picture, sound and the font loaded from the folder.
+  [ ! -s "$work/windowed.err" ] || fail "windowed: messages: $(cat "$work/windowed.err")"
   result=$(cat "$work/window.result")
   [ "$result" = shown ] || fail "windowed: the title never showed: $result"
   cmp -s "$root/out/windowed.jsonl" "$work/linux/title_still.jsonl" ||
