@@ -201,7 +201,7 @@ pid=\$!
 echo "no window" >"$work/window.result"
 while kill -0 \$pid 2>/dev/null; do
   sleep 1
-  xwd -silent -name Rungs -out "$work/window.xwd" 2>/dev/null || continue
+  xwd -silent -screen -name Rungs -out "$work/window.xwd" 2>/dev/null || continue
   convert "$work/window.xwd" "$work/window.png"
   size=\$(identify -format '%wx%h' "$work/window.png")
   diff=\$(compare -metric AE -fuzz 3% "$work/window.png" "$root/out/title_still.png" null: 2>&1)
