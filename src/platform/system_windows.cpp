@@ -94,6 +94,12 @@ std::string SystemFontFile(const char*, bool) {
 
 void EndSystemFontLookup() {}
 
+// SDL draws through Direct3D, which Windows always has: the card's, or the
+// system's own software device where there is no card.
+bool SystemHasGraphicsCard() {
+  return true;
+}
+
 int AskWithSystemDialog(const char* caption, const char* text) {
   const int answer =
       MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_YESNO);
