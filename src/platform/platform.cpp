@@ -134,11 +134,16 @@ int PresentFrame() {
   return 0;
 }
 
+bool TakeWindowEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return Paused();
+}
+
 int ProcessWindowMessages() {
   if (platform.running && !platform.config.headless) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (Paused()) {
+    if (TakeWindowEvents()) {
+      SDL_Event event;
       while (Paused() && !QuitAsked()) {
         if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
       }

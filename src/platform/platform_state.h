@@ -31,6 +31,12 @@ struct PlatformState {
 
 extern PlatformState platform;
 
+// platform.cpp
+// Handles the window's events so far. True while the game stands still (the
+// window had focus and lost it); a desktop waits for focus inside the frame,
+// a browser skips its ticks until then.
+bool TakeWindowEvents();
+
 // video.cpp
 bool InitVideo();  // false, with the reason on stderr, when no picture can be made
 void EndVideo();
