@@ -6,8 +6,9 @@
 //   window.rungsDone        true once the run has ended
 //   window.rungsExitStatus  the status the desktop program would exit with
 //   window.rungsTrace()     the trace (?trace) as text, once the run has ended
+//   window.rungsFrames      the frames run so far (with a window: shown)
 //   window.rungsFirstFrameTime  milliseconds from opening the page to the
-//                           first frame shown
+//                           first frame
 'use strict';
 
 (function () {
@@ -22,8 +23,8 @@
   const fullScreenButton = document.getElementById('full-screen');
 
   // Files the program writes for the page, in its in-memory file system.
-  const tracePath = query.get('trace') || 'trace.jsonl';
-  const recordPath = query.get('record') || 'recording.demo';
+  const tracePath = 'trace.jsonl';
+  const recordPath = 'recording.demo';
 
   window.rungsDone = false;
   window.rungsExitStatus = null;
@@ -193,6 +194,25 @@
     return args;
   }
 
+  // The trace goes to a device that keeps what the program writes in pieces:
+  // a file in memory is copied whole each time it grows, and a long game's
+  // trace has tens of megabytes.
+  function traceDevice() {
+    const FS = Module.FS;
+    const pieces = [];
+    const device = FS.makedev(64, 0);
+    FS.registerDevice(device, {
+      open: () => (pieces.opened = true),
+      read: () => 0,
+      write: (stream, buffer, offset, length) => {
+        pieces.push(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+        return length;
+      },
+    });
+    FS.mkdev('/' + tracePath, device);
+    return pieces;
+  }
+
   // The start-up question, in the desktop's words: Yes plays full screen,
   // No in the page. Enter answers Yes, Esc No. True when full screen is to
   // come with the first click or key press (?fullscreen).
@@ -261,14 +281,19 @@
         setTimeout(() => URL.revokeObjectURL(link.href), 1000);
       });
     }
-    window.rungsTrace = () => {
-      if (!window.rungsDone || !query.has('trace')) return null;
-      try {
-        return Module.FS.readFile(tracePath, { encoding: 'utf8' });
-      } catch (error) {
-        return null;
-      }
-    };
+    if (query.has('trace')) {
+      const pieces = traceDevice();
+      window.rungsTrace = () => {
+        if (!window.rungsDone || !pieces.opened) return null; // as no file on the desktop
+        const text = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+        let at = 0;
+        for (const piece of pieces) {
+          text.set(piece, at);
+          at += piece.length;
+        }
+        return new TextDecoder().decode(text);
+      };
+    }
     canvas.focus();
     // The program returns at once when its frames have started; otherwise
     // it has ended before them (a wrong option, a faulty demo).

@@ -24,15 +24,18 @@ struct Loop {
   FinishFunction finish = nullptr;
   void* context = nullptr;
   TickPacer pacer;
-  bool first_frame_shown = false;
 };
 Loop loop;
 
 // The page learns that the frames have started (the program's main returns
-// at once), when the first frame is shown (the browser shows it as the tick
-// returns) and, at the end, the exit status the desktop program would have.
+// at once), counts the frames run (the browser shows each as the tick
+// returns) and, at the end, gets the exit status the desktop program would
+// have.
 EM_JS(void, TellPageFramesStarted, (), { Module['rungsFramesStarted'] = true; });
-EM_JS(void, TellPageFirstFrameShown, (), { window['rungsFirstFrameTime'] = performance.now(); });
+EM_JS(void, TellPageFrameRun, (), {
+  if (!window['rungsFrames']) window['rungsFirstFrameTime'] = performance.now();
+  window['rungsFrames'] = (window['rungsFrames'] || 0) + 1;
+});
 EM_JS(void, TellPageRunEnded, (int status), {
   if (Module['onRungsEnd']) Module['onRungsEnd'](status);
 });
@@ -63,8 +66,7 @@ void Tick(void*) {
   }
   if (!loop.pacer.FrameDue(now)) return;
   if (!loop.frame(loop.context)) return EndFrames();
-  if (!loop.first_frame_shown) TellPageFirstFrameShown();
-  loop.first_frame_shown = true;
+  TellPageFrameRun();
 }
 
 }  // namespace
