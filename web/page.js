@@ -97,13 +97,13 @@
   }
   // The sound output, for the program to find. Opening it may take the
   // browser a moment: it is opened once the program's downloads are under
-  // way. The game's sounds are 44.1 kHz: a context at that rate takes them as
-  // they are decoded, and the browser converts for the speakers.
+  // way. It runs at the rate of the page's sounds (set by the build), so
+  // they are used as they are decoded; the browser converts for the speakers.
   function openSound() {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (headless || !Context) return;
     try {
-      audioContext = new Context({ sampleRate: 44100 });
+      audioContext = new Context({ sampleRate: @RUNGS_WEB_SOUND_RATE@ });
     } catch (error) {
       audioContext = new Context();
     }
