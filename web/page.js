@@ -125,6 +125,17 @@
   function finished(status) {
     window.rungsExitStatus = status;
     window.rungsDone = true;
+    // Q while paused ends the game; a page cannot close itself, so it starts
+    // again at the title (in the same mode, without the question). A demo's
+    // end and a recording, which the page still offers to save, stay.
+    if (!headless && status === 0 && !query.has('playdemo') && !query.has('record')) {
+      const again = new URLSearchParams(query);
+      again.delete('windowed');
+      again.delete('fullscreen');
+      again.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+      location.replace('?' + again.toString());
+      return;
+    }
     if (!headless) {
       const line = document.createElement('p');
       line.textContent = 'The game has ended. Reload the page to play again.';

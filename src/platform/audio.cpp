@@ -1,15 +1,24 @@
 // Sounds: each decoded into memory once, played on mixer channels of its own
 // (three per sound, so up to three playbacks overlap). Without an audio
 // device the game runs silently.
+//
+// The files are read at start-up and decoded behind the game's back, one
+// after the other, so the first frame need not wait for all of them: a sound
+// the game starts before its turn is decoded there and then. All the game's
+// sounds are mono, and so is the device: no decoded sound holds two copies
+// of its samples.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/call_log.h"
 #include "platform/data_root.h"
@@ -20,20 +29,96 @@
 namespace {
 
 struct Sound {
-  std::string path;  // as the game gave it; kept for the trace
-  Mix_Chunk* chunk;
-  int index;  // in `channels`; -1 when not decoded
+  enum State { kSilent, kWaiting, kDecoding, kReady };
+  std::string path;         // as the game gave it; kept for the trace
+  std::vector<Uint8> file;  // the file's bytes, until decoded
+  Mix_Chunk* chunk = nullptr;
+  int index = -1;  // in `channels`; -1 when the file could not be read
+  State state = kSilent;
 };
 
 constexpr int kFirstSoundHandle = 0x20000;
-std::deque<Sound> sounds;
+constexpr int kMaxSounds = 64;
+std::array<Sound, kMaxSounds> sounds;
+int sound_count = 0;
 SoundChannels channels;
 bool audio_open = false;
+bool muted = false;  // M: every sound goes on, silently
+
+// The decoder behind the game: `state` of every sound and `stop_decoding`
+// change under `decode_mutex`.
+std::mutex decode_mutex;
+std::condition_variable state_changed;
+bool stop_decoding = false;
+BackgroundWork decoder;
 
 Sound* FindSound(int handle) {
   const long index = static_cast<long>(handle) - kFirstSoundHandle;
-  if (index < 0 || index >= static_cast<long>(sounds.size())) return nullptr;
+  if (index < 0 || index >= sound_count) return nullptr;
   return &sounds[index];
+}
+
+// Decodes a sound whose state the caller has set to kDecoding.
+void Decode(Sound& sound) {
+  SDL_RWops* source = SDL_RWFromConstMem(sound.file.data(), static_cast<int>(sound.file.size()));
+  Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+  if (!chunk)
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), Mix_GetError());
+  std::vector<Uint8>().swap(sound.file);
+  std::lock_guard<std::mutex> lock(decode_mutex);
+  sound.chunk = chunk;
+  sound.state = Sound::kReady;
+  state_changed.notify_all();
+}
+
+// The decoder's round: every sound still waiting, in the order loaded, until
+// told to stop.
+void DecodeWaitingSounds(void*) {
+  for (;;) {
+    Sound* next = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(decode_mutex);
+      state_changed.wait(lock, [&] {
+        for (int i = 0; i < sound_count && !next; ++i) {
+          if (sounds[i].state == Sound::kWaiting) next = &sounds[i];
+        }
+        return next || stop_decoding;
+      });
+      if (!next) return;
+      next->state = Sound::kDecoding;
+    }
+    Decode(*next);
+  }
+}
+
+// Reads the file of a sound into `bytes`; false, said on stderr, when it
+// cannot be read.
+bool ReadSoundFile(const char* path, std::vector<Uint8>* bytes) {
+  SDL_RWops* file = SDL_RWFromFile(DataPath(path).c_str(), "rb");
+  const Sint64 size = file ? SDL_RWsize(file) : -1;
+  bool read = size >= 0;
+  if (read) {
+    bytes->resize(static_cast<size_t>(size));
+    read = SDL_RWread(file, bytes->data(), 1, bytes->size()) == bytes->size();
+  }
+  if (file) SDL_RWclose(file);
+  if (!read) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, SDL_GetError());
+    bytes->clear();
+  }
+  return read;
+}
+
+// Waits until `sound` is decoded, decoding it here if its turn has not come.
+void MakeReady(Sound& sound) {
+  std::unique_lock<std::mutex> lock(decode_mutex);
+  if (sound.state == Sound::kWaiting) {
+    sound.state = Sound::kDecoding;
+    lock.unlock();
+    Decode(sound);
+    return;
+  }
+  state_changed.wait(lock, [&] { return sound.state != Sound::kDecoding; });
 }
 
 bool ChannelPlaying(int channel) {
@@ -92,7 +177,7 @@ bool Measure(const Mix_Chunk& chunk, SoundFileInfo* info) {
 std::string OpenAudioDevice() {
   QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 1, 1024) != 0) {
     std::string reason = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return reason;
@@ -111,14 +196,27 @@ void InitAudio() {
     return;
   }
   Mix_AllocateChannels(0);  // each sound adds its own as it loads
+  Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
+  stop_decoding = false;
+  decoder.Start(DecodeWaitingSounds, nullptr);
 }
 
 void EndAudio() {
+  {
+    std::lock_guard<std::mutex> lock(decode_mutex);
+    stop_decoding = true;
+    state_changed.notify_all();
+  }
+  decoder.Wait();
   if (audio_open) Mix_HaltChannel(-1);
-  for (Sound& sound : sounds) Mix_FreeChunk(sound.chunk);
-  sounds.clear();
+  for (int i = 0; i < sound_count; ++i) {
+    Mix_FreeChunk(sounds[i].chunk);
+    sounds[i] = Sound{};
+  }
+  sound_count = 0;
   channels = SoundChannels();
+  muted = false;
   if (audio_open) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -128,25 +226,31 @@ void EndAudio() {
 }
 
 int LoadSoundFile(const char* path) {
-  const int handle = kFirstSoundHandle + static_cast<int>(sounds.size());
-  Sound& sound = sounds.emplace_back(Sound{path, nullptr, -1});
-  if (!audio_open) return handle;  // silent: the path is all a trace needs
-  const std::string file = DataPath(path);
-  SDL_RWops* source = SDL_RWFromFile(file.c_str(), "rb");
-  sound.chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-  if (!sound.chunk) {
-    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, Mix_GetError());
-    return handle;
+  if (sound_count == kMaxSounds) {
+    std::fprintf(stderr, "rungs: cannot load %s: too many sounds\n", path);
+    return -1;
   }
-  sound.index = channels.AddSound();
-  Mix_AllocateChannels(channels.ChannelCount());
+  const int handle = kFirstSoundHandle + sound_count;
+  Sound& sound = sounds[sound_count];
+  sound.path = path;
+  if (audio_open && ReadSoundFile(path, &sound.file)) {
+    sound.index = channels.AddSound();
+    Mix_AllocateChannels(channels.ChannelCount());
+    sound.state = Sound::kWaiting;
+  }
+  std::lock_guard<std::mutex> lock(decode_mutex);
+  ++sound_count;  // silent or not: the path is all a trace needs
+  state_changed.notify_all();
   return handle;
 }
 
 int StartSound(int handle, int mode) {
-  const Sound* sound = FindSound(handle);
-  LogCall({CallKind::SoundStart, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, mode});
-  if (!sound || !sound->chunk) return -1;
+  Sound* sound = FindSound(handle);
+  LogCall({CallKind::SoundStart, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, mode,
+           handle, 0});
+  if (!sound || sound->index < 0) return -1;
+  MakeReady(*sound);
+  if (!sound->chunk) return -1;
   const int channel = channels.PickChannel(sound->index, ChannelPlaying);
   Mix_PlayChannel(channel, sound->chunk, mode == PLAY_LOOP ? -1 : 0);
   return 0;
@@ -154,16 +258,32 @@ int StartSound(int handle, int mode) {
 
 int StopSound(int handle) {
   const Sound* sound = FindSound(handle);
-  LogCall({CallKind::SoundStop, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, 0});
-  if (!sound || !sound->chunk) return -1;
+  LogCall(
+      {CallKind::SoundStop, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, 0, handle, 0});
+  if (!sound || sound->index < 0) return -1;
   const int first = SoundChannels::FirstChannel(sound->index);
   for (int c = first; c < first + SOUND_BUFFERS; ++c) Mix_HaltChannel(c);
   return 0;
 }
 
+void PauseSounds(bool paused) {
+  if (!audio_open) return;
+  if (paused) {
+    Mix_Pause(-1);
+  } else {
+    Mix_Resume(-1);
+  }
+}
+
+bool ToggleMute() {
+  muted = !muted;
+  if (audio_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+  return muted;
+}
+
 int PlayingBuffers(int handle) {
   const Sound* sound = FindSound(handle);
-  if (!sound || !sound->chunk) return 0;
+  if (!sound || sound->index < 0) return 0;
   const int first = SoundChannels::FirstChannel(sound->index);
   int playing = 0;
   for (int c = first; c < first + SOUND_BUFFERS; ++c) playing += ChannelPlaying(c);

@@ -27,7 +27,7 @@ void LogCall(const CallRecord& record) {
   calls[call_count++] = record;
 }
 
-void LogText(const char* text, int x, int y, int font_size) {
+void LogText(const char* text, int x, int y, int font_size, int font, unsigned color) {
   const int size = static_cast<int>(std::strlen(text)) + 1;
   const char* copy = "";
   if (text_used + size <= kTextArenaSize) {
@@ -37,7 +37,7 @@ void LogText(const char* text, int x, int y, int font_size) {
   } else {
     ReportOverflow();
   }
-  LogCall({CallKind::Text, copy, x, y, 0, 0.0, 0.0, font_size, 0});
+  LogCall({CallKind::Text, copy, x, y, 0, 0.0, 0.0, font_size, 0, font, color});
 }
 
 void ClearCallLog() {
@@ -50,7 +50,7 @@ int GetCallCount() {
 }
 
 const CallRecord& GetCall(int index) {
-  static const CallRecord kNone = {CallKind::Image, "", 0, 0, 0, 0.0, 0.0, 0, 0};
+  static const CallRecord kNone = {CallKind::Image, "", 0, 0, 0, 0.0, 0.0, 0, 0, -1, 0};
   if (index < 0 || index >= call_count) return kNone;
   return calls[index];
 }

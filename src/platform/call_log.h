@@ -7,6 +7,6 @@
 // Appends a record. `name` must outlive the frame (an asset path); use
 // LogText for a drawn text, which is copied.
 void LogCall(const CallRecord& record);
-void LogText(const char* text, int x, int y, int font_size);
+void LogText(const char* text, int x, int y, int font_size, int font, unsigned color);
 // Empties the log (at every PresentFrame).
 void ClearCallLog();

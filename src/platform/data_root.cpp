@@ -39,7 +39,7 @@ std::vector<std::string> DataRootCandidates(const std::string& working_dir,
     candidates.push_back(
         Utf8FromPath((PathFromUtf8(exe_dir) / ".." / "share" / "rungs").lexically_normal()));
   }
-  candidates.push_back(installed_dir);
+  if (!installed_dir.empty()) candidates.push_back(installed_dir);
   return candidates;
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The folders tried, in order: the working directory, the program's folder,
-// <program's folder>/../share/rungs and the installed data folder.
+// <program's folder>/../share/rungs and the installed data folder (none on
+// Windows, where the game is not installed: "").
 std::vector<std::string> DataRootCandidates(const std::string& working_dir,
                                             const std::string& exe_dir,
                                             const std::string& installed_dir);

@@ -96,6 +96,6 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, std::string
   } else {
     *reason = ErrorText(failure);
   }
-  if (failure != 0) std::remove(part.c_str());
+  if (failure != 0) fs::remove(PathFromUtf8(part), error);
   return failure == 0;
 }

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/frame_pacer.h"
 #include "platform/platform_state.h"
@@ -21,15 +23,13 @@ std::unique_ptr<double[]> shown_times;
 int shown_count = 0;
 std::string frame_log_path;
 
-// Sleeps until shortly before `deadline`, then spins to it: SDL_Delay alone
-// may oversleep by a millisecond or more.
+// Sleeps until shortly before `deadline`, then spins the last moment: a
+// sleep may wake a little late, never early.
 void WaitUntil(double deadline) {
-  constexpr double kSpinTime = 0.0015;
-  for (;;) {
-    const double left = deadline - GetMonotonicSeconds();
-    if (left <= 0) return;
-    if (left > kSpinTime + 0.0005) SDL_Delay(static_cast<Uint32>((left - kSpinTime) * 1000));
-  }
+  constexpr double kSpinTime = 0.0004;
+  const double sleep = deadline - kSpinTime - GetMonotonicSeconds();
+  if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+  while (GetMonotonicSeconds() < deadline) std::this_thread::yield();
 }
 
 }  // namespace

@@ -24,25 +24,42 @@ void OnStopSignal(int number) {
   stop_signal = number;
 }
 
-// Whether the loop is to end: the window was closed or a stop signal came.
-bool QuitAsked() {
-  return platform.quit || stop_signal != 0;
-}
-
 bool scripted_clock = false;
 int64_t scripted_seconds = 0;
 
-// A window that had focus and lost it stands still until it has it again.
-// One that never had focus (no window manager) runs on.
+// The game stands still while the player has paused it, and while a window
+// that had focus has lost it (one that never had focus, with no window
+// manager, runs on).
 bool Paused() {
-  return platform.had_focus && !platform.focused;
+  return platform.paused_by_player || (platform.had_focus && !platform.focused);
 }
 
-// Shows the last picture again, for a window uncovered during a pause.
-void ShowAgain() {
-  ComposeWindow();
-  SDL_RenderPresent(platform.renderer);
-  SDL_SetRenderTarget(platform.renderer, platform.picture);
+void SetPlayerPause(bool paused, bool from_pad) {
+  platform.paused_by_player = paused;
+  if (paused) {
+    ShowPauseBox(from_pad);
+  } else {
+    HidePauseBox();
+  }
+}
+
+// The player's own keys, which are not game keys: no hold count sees them.
+// P, Pause and Esc pause and resume; Q while paused ends the game as the
+// window's close button does; M switches the sound off and on.
+void HandlePlayerKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_p:
+    case SDLK_PAUSE:
+    case SDLK_ESCAPE:
+      SetPlayerPause(!platform.paused_by_player, false);
+      break;
+    case SDLK_q:
+      if (platform.paused_by_player) platform.quit = true;
+      break;
+    case SDLK_m:
+      ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
+      break;
+  }
 }
 
 bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
@@ -66,7 +83,20 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-      if (!event.key.repeat && IsFullScreenKey(event.key)) ToggleFullScreen();
+      if (event.key.repeat) break;
+      if (IsFullScreenKey(event.key)) {
+        ToggleFullScreen();
+      } else {
+        HandlePlayerKey(event.key.keysym.sym);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+        SetPlayerPause(!platform.paused_by_player, true);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (platform.paused_by_player) SetPlayerPause(false, false);  // a click plays on
       break;
     default:
       HandleDeviceEvent(event);
@@ -75,6 +105,18 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 }  // namespace
+
+// Whether the loop is to end: the window was closed or a stop signal came.
+bool QuitAsked() {
+  return platform.quit || stop_signal != 0;
+}
+
+// Shows the last picture again, for a window uncovered during a pause.
+void ShowAgain() {
+  ComposeWindow();
+  SDL_RenderPresent(platform.renderer);
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+}
 
 int AskYesNo(const char* caption, const char* text) {
   return AskWithSystemDialog(caption, text);
@@ -89,7 +131,7 @@ int PlatformInit(const PlatformConfig& config) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;
   }
-  platform.quit = platform.had_focus = platform.focused = false;
+  platform.quit = platform.had_focus = platform.focused = platform.paused_by_player = false;
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
@@ -103,6 +145,7 @@ int PlatformInit(const PlatformConfig& config) {
   InitAudio();
   InitInput();
   platform.running = true;
+  InitOverlay();
   if (!headless) StartPacing();
   ReadLiveInput();
   return 0;
@@ -113,6 +156,7 @@ void PlatformEnd() {
   platform.running = false;
   if (!platform.config.headless) EndPacing();
   ClearCallLog();
+  EndOverlay();
   FreeFonts();
   EndSystemFontLookup();
   EndAudio();
@@ -125,6 +169,7 @@ void PlatformEnd() {
 }
 
 int PresentFrame() {
+  if (platform.running) DrawFramePicture();  // the frame that ran last
   ClearCallLog();
   if (!platform.running) return 1;
   if (platform.config.headless) return 0;
@@ -143,10 +188,16 @@ bool TakeWindowEvents() {
 int ProcessWindowMessages() {
   if (platform.running && !platform.config.headless) {
     if (TakeWindowEvents()) {
+      // The frame that ran last stays on show (dimmed with the pause box when
+      // the player paused); the sounds wait where they are.
+      PauseSounds(true);
+      ShowAgain();
       SDL_Event event;
       while (Paused() && !QuitAsked()) {
         if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+        if (platform.paused_by_player) ShowAgain();
       }
+      PauseSounds(false);
       ReanchorPacing();
     }
     ReadLiveInput();

@@ -61,7 +61,9 @@ struct PlatformConfig {
   bool integer_scale = false;  // show the picture at whole scale factors only
 };
 
-// The program's arguments (argv[0] included) as UTF-8 text.
+// The program's arguments (argv[0] included) as UTF-8 text. The first call
+// of main: on Windows it also connects stdout and stderr to the console the
+// program was started from.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // Asks a yes/no question in a message box. Returns 1 for yes, 0 for no and
@@ -138,7 +140,9 @@ struct CallRecord {
   int transparent;   // Image
   double scale, angle;
   int font_size;
-  int mode;  // sound mode
+  int mode;        // sound mode
+  int handle;      // the image, or the text's font
+  unsigned color;  // Text
 };
 int GetCallCount();
 const CallRecord& GetCall(int index);

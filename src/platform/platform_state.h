@@ -27,15 +27,21 @@ struct PlatformState {
 
   bool had_focus = false;
   bool focused = false;
+  bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
 };
 
 extern PlatformState platform;
 
 // platform.cpp
-// Handles the window's events so far. True while the game stands still (the
-// window had focus and lost it); a desktop waits for focus inside the frame,
-// a browser skips its ticks until then.
+// Handles the window's events so far. True while the game stands still
+// (paused by the player, or the window had focus and lost it); a desktop waits for focus inside the
+// frame, a browser skips its ticks until then.
 bool TakeWindowEvents();
+// Whether the game is to end: the window was closed, Q pressed while paused
+// or a stop signal came.
+bool QuitAsked();
+// Shows the last picture again (with the pause box while paused).
+void ShowAgain();
 
 // video.cpp
 bool InitVideo();  // false, with the reason on stderr, when no picture can be made
@@ -43,8 +49,41 @@ void EndVideo();
 void ComposeWindow();  // draws the picture letterboxed into the window
 void ToggleFullScreen();
 
+// video.cpp and text.cpp: draw one logged call into the render target.
+void RenderImageCall(const CallRecord& call);  // Image or Rotated
+void RenderTextCall(const CallRecord& call);
+
+// picture_cache.cpp
+void InitPictureCache();
+void EndPictureCache();
+// Draws the calls of the frame that ran last into the picture, once.
+void DrawFramePicture();
+// A new frame's calls begin (the picture waits for them).
+void StartFramePicture();
+
 // text.cpp
 void FreeFonts();
+// The platform's own text, drawn where the renderer draws now and left out of
+// the call log; the width of an ASCII text in a font.
+void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font);
+int TextWidth(const char* text, int font);
+
+// overlay.cpp
+// What the platform shows over the game's picture in the window, never in it
+// (so neither in the call log nor in a screenshot): the player's pause box
+// and a short note.
+void InitOverlay();
+void EndOverlay();
+void ShowPauseBox(bool from_pad);
+void HidePauseBox();
+void ShowNote(const char* text);  // for a second
+// Draws what is shown over the picture's rectangle in the window (scaled
+// as the picture is: sharp at a whole factor).
+void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
+
+// audio.cpp, for the player's keys
+void PauseSounds(bool paused);
+bool ToggleMute();  // true when now muted
 
 // audio.cpp
 void InitAudio();

@@ -17,9 +17,31 @@ std::string SystemFontFile(const char* family, bool any_family);
 // Lets the font lookup go, at the end.
 void EndSystemFontLookup();
 
+// Whether a graphics card draws for the game; false where OpenGL would be
+// drawn by the processor.
+bool SystemHasGraphicsCard();
+
 // Asks the start-up question the system's own way: 1 yes, 0 no, -1 when it
 // cannot be asked (no display).
 int AskWithSystemDialog(const char* caption, const char* text);
+
+// Work done on a thread of its own where the system has threads; where it
+// has none (the browser), Start does the work there and then.
+class BackgroundWork {
+ public:
+  BackgroundWork() = default;
+  ~BackgroundWork() { Wait(); }
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+  void Start(void (*work)(void*), void* context);
+  // Returns once the work is done.
+  void Wait();
+
+ private:
+  struct Thread;
+  Thread* thread_ = nullptr;
+};
 
 // Keeps the libraries' own chatter off stderr while a device is opened: the
 // sound library lists every output it failed to open, the display library

@@ -24,6 +24,7 @@ struct Loop {
   FinishFunction finish = nullptr;
   void* context = nullptr;
   TickPacer pacer;
+  bool standing_still = false;  // paused, by the player or a hidden page
 };
 Loop loop;
 
@@ -57,13 +58,20 @@ void Tick(void*) {
     } while (GetMonotonicSeconds() < end);
     return;
   }
-  // A page cannot wait inside a frame: a window without focus skips its
-  // ticks instead, and starts afresh when it has focus again.
+  // A page cannot wait inside a frame: a paused game or a page without
+  // focus skips its ticks instead, with the sounds waiting and the pause box
+  // on show, and starts afresh when it plays on. Q while paused lets the
+  // frame run, which then ends the game.
   const double now = GetMonotonicSeconds();
-  if (TakeWindowEvents()) {
+  if (TakeWindowEvents() && !QuitAsked()) {
+    if (!loop.standing_still) PauseSounds(true);
+    loop.standing_still = true;
+    if (platform.paused_by_player) ShowAgain();
     loop.pacer.Start(now);
     return;
   }
+  if (loop.standing_still) PauseSounds(false);
+  loop.standing_still = false;
   if (!loop.pacer.FrameDue(now)) return;
   if (!loop.frame(loop.context)) return EndFrames();
   TellPageFrameRun();
@@ -118,3 +126,17 @@ void EndSystemFontLookup() {}
 int AskWithSystemDialog(const char*, const char*) {
   return -1;
 }
+
+// The page draws with WebGL, on the graphics card where there is one.
+bool SystemHasGraphicsCard() {
+  return true;
+}
+
+// A page has no threads of its own here: the work is done at once.
+struct BackgroundWork::Thread {};
+
+void BackgroundWork::Start(void (*work)(void*), void* context) {
+  work(context);
+}
+
+void BackgroundWork::Wait() {}

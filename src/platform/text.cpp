@@ -210,13 +210,17 @@ int CreateFontToHandle(const char* face, int size) {
   return handle;
 }
 
+// Logged now, drawn into the picture when it is needed (picture_cache.cpp).
 int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
   if (!text) text = "";
   Font* found = FindFont(font);
-  LogText(text, x, y, found ? found->size : 0);
-  if (!found || !found->atlas || !platform.renderer) return -1;
-  DrawGlyphs(*found, x, y, text, color);
-  return 0;
+  LogText(text, x, y, found ? found->size : 0, font, color);
+  return found && found->atlas && platform.renderer ? 0 : -1;
+}
+
+void RenderTextCall(const CallRecord& call) {
+  Font* found = FindFont(call.handle);
+  if (found && found->atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
 }
 
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...) {
@@ -230,6 +234,23 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
   }
   va_end(args);
   return DrawTextWithFont(x, y, text, color, font);
+}
+
+void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
+  Font* found = FindFont(font);
+  if (found && found->atlas && platform.renderer) DrawGlyphs(*found, x, y, text, color);
+}
+
+int TextWidth(const char* text, int font) {
+  const Font* found = FindFont(font);
+  if (!found) return 0;
+  int width = 0;
+  for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text); *s; ++s) {
+    if (*s >= kFirstAtlasChar && *s <= kLastAtlasChar) {
+      width += found->ascii[*s - kFirstAtlasChar].advance;
+    }
+  }
+  return width;
 }
 
 void FreeFonts() {

@@ -43,6 +43,18 @@ bool Fail(const char* what) {
   return false;
 }
 
+// The 832 x 624 picture the game's calls are drawn into.
+bool MakePicture() {
+  platform.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (!platform.picture) return Fail("cannot make the picture");
+  SDL_SetTextureBlendMode(platform.picture, SDL_BLENDMODE_NONE);
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+  SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(platform.renderer);
+  return true;
+}
+
 bool InitOffscreen() {
   if (!platform.config.draw_pixels) return true;  // the calls are all there is
   platform.offscreen =
@@ -50,7 +62,7 @@ bool InitOffscreen() {
   if (!platform.offscreen) return Fail("cannot make the offscreen picture");
   platform.renderer = SDL_CreateSoftwareRenderer(platform.offscreen);
   if (!platform.renderer) return Fail("cannot draw into the offscreen picture");
-  return true;
+  return MakePicture();
 }
 
 void SetWindowIcon() {
@@ -115,12 +127,20 @@ bool InitWindow() {
   SetWindowIcon();
   SDL_ShowCursor(platform.windowed ? SDL_ENABLE : SDL_DISABLE);
 
+  // With a graphics card, its renderer. Without one, OpenGL is drawn by the
+  // processor (Mesa's llvmpipe), at a high cost in time and memory: SDL's own
+  // software renderer, drawing straight into the window's pixels, is far
+  // cheaper for a picture this small.
   // The retrace paces the frames only on a 60 Hz display; elsewhere the
   // frame timer does, without the retrace wait.
   const bool at_60 = RefreshRateNear60();
   const Uint32 vsync = at_60 ? SDL_RENDERER_PRESENTVSYNC : 0;
-  platform.renderer = SDL_CreateRenderer(
-      platform.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+  if (SystemHasGraphicsCard()) {
+    platform.renderer = SDL_CreateRenderer(
+        platform.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+  } else {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (!platform.renderer) {
     platform.renderer =
         SDL_CreateRenderer(platform.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -130,12 +150,7 @@ bool InitWindow() {
   platform.retrace_wait =
       SDL_GetRendererInfo(platform.renderer, &info) == 0 && (info.flags & vsync) != 0;
 
-  platform.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (!platform.picture) return Fail("cannot make the picture");
-  SDL_SetTextureBlendMode(platform.picture, SDL_BLENDMODE_NONE);
-  SDL_SetRenderTarget(platform.renderer, platform.picture);
-  return true;
+  return MakePicture();
 }
 
 // The picture blown up by a whole `factor` with nearest-neighbour, for sharp
@@ -164,11 +179,12 @@ SDL_Texture* ScaledPicture(int factor) {
 bool InitVideo() {
   if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
   if (platform.renderer) SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
-  ClearDrawTarget();
+  InitPictureCache();
   return true;
 }
 
 void EndVideo() {
+  EndPictureCache();
   for (Image& image : images) SDL_DestroyTexture(image.texture);
   images.clear();
   SDL_DestroyTexture(platform.scaled);
@@ -207,6 +223,7 @@ void ComposeWindow() {
     }
     const SDL_Rect dst = {box.x, box.y, box.w, box.h};
     SDL_RenderCopy(renderer, source, nullptr, &dst);
+    ComposeOverlay(dst, box.w == SCREEN_WIDTH * box.factor);
   }
 }
 
@@ -241,36 +258,47 @@ int LoadImageFile(const char* path) {
   return handle;
 }
 
+// The picture starts black: it is drawn afresh from the frame's calls.
 int ClearDrawTarget() {
   if (!platform.running) return -1;
-  if (!platform.renderer) return 0;
-  SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(platform.renderer);
+  StartFramePicture();
   return 0;
 }
 
+// The drawing calls are logged as they come and drawn into the picture when
+// it is needed (picture_cache.cpp).
 int DrawImage(int x, int y, int image, int transparent) {
   const Image* found = FindImage(image);
-  LogCall({CallKind::Image, found ? found->path.c_str() : "", x, y, transparent, 1.0, 0.0, 0, 0});
-  if (!found || !found->texture || !platform.renderer) return -1;
-  // Opaque drawing copies the picture's pixels as they are, alpha ignored.
-  SDL_SetTextureBlendMode(found->texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-  const SDL_Rect dst = {x, y, found->w, found->h};
-  SDL_RenderCopy(platform.renderer, found->texture, nullptr, &dst);
-  return 0;
+  LogCall({CallKind::Image, found ? found->path.c_str() : "", x, y, transparent, 1.0, 0.0, 0, 0,
+           image, 0});
+  return found && found->texture && platform.renderer ? 0 : -1;
 }
 
 int DrawRotatedImage(int cx, int cy, double scale, double angle, int image) {
   const Image* found = FindImage(image);
-  LogCall({CallKind::Rotated, found ? found->path.c_str() : "", cx, cy, 1, scale, angle, 0, 0});
-  if (!found || !found->texture || !platform.renderer) return -1;
+  LogCall({CallKind::Rotated, found ? found->path.c_str() : "", cx, cy, 1, scale, angle, 0, 0,
+           image, 0});
+  return found && found->texture && platform.renderer ? 0 : -1;
+}
+
+void RenderImageCall(const CallRecord& call) {
+  const Image* found = FindImage(call.handle);
+  if (!found || !found->texture) return;
+  if (call.kind == CallKind::Image) {
+    // Opaque drawing copies the picture's pixels as they are, alpha ignored.
+    SDL_SetTextureBlendMode(found->texture,
+                            call.transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const SDL_Rect dst = {call.x, call.y, found->w, found->h};
+    SDL_RenderCopy(platform.renderer, found->texture, nullptr, &dst);
+    return;
+  }
   SDL_SetTextureBlendMode(found->texture, SDL_BLENDMODE_BLEND);
-  const float w = static_cast<float>(found->w * scale), h = static_cast<float>(found->h * scale);
-  const SDL_FRect dst = {cx - w / 2, cy - h / 2, w, h};
+  const float w = static_cast<float>(found->w * call.scale);
+  const float h = static_cast<float>(found->h * call.scale);
+  const SDL_FRect dst = {call.x - w / 2, call.y - h / 2, w, h};
   // SDL turns clockwise on the screen for positive degrees, as the game wants.
   SDL_RenderCopyExF(platform.renderer, found->texture, nullptr, &dst,
-                    angle * 180.0 / std::numbers::pi, nullptr, SDL_FLIP_NONE);
-  return 0;
+                    call.angle * 180.0 / std::numbers::pi, nullptr, SDL_FLIP_NONE);
 }
 
 bool SaveScreenshot(const char* path, std::string* reason) {
@@ -278,6 +306,8 @@ bool SaveScreenshot(const char* path, std::string* reason) {
     *reason = platform.running ? "this run draws no pictures" : "the platform is not started";
     return false;
   }
+  DrawFramePicture();
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
   // The PNG is made in memory, then written as a whole. Its size is bounded
   // by the raw picture's, so one buffer, made at the first shot, holds any.
   static std::vector<Uint8> png(SCREEN_WIDTH * SCREEN_HEIGHT * 4 + 64 * 1024);

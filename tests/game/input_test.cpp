@@ -42,6 +42,15 @@ TEST(HoldCounters, CountEachWayOfGivingAnInput) {
   }
 }
 
+// The player's own keys (Esc, Q, P, M, Pause) count for no game key.
+TEST(HoldCounters, ThePlayersOwnKeysAreNoGameKeys) {
+  for (const int key : {1, 16, 25, 50, 197}) {
+    Harness harness;
+    harness.Frames(3, {{key}});
+    for (const GameKeyRule& rule : GAME_KEYS) EXPECT_EQ(GetKeyCount(rule.key), 0) << key;
+  }
+}
+
 TEST(HoldCounters, ReleaseResetsAndOneFramePressCountsOne) {
   Harness harness;
   harness.Frame({{SCAN_X}});

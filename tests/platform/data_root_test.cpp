@@ -14,6 +14,8 @@ TEST(DataRootTest, TriesWorkingDirThenProgramDirThenShareThenInstalled) {
   const std::vector<std::string> expected = {"/home/me/game", "/opt/rungs/bin",
                                              "/opt/rungs/share/rungs", "/usr/share/rungs"};
   EXPECT_EQ(candidates, expected);
+  // Without an installed data folder (Windows) there is none to try.
+  EXPECT_EQ(DataRootCandidates("C:/game", "C:/game", "").size(), 3u);
 }
 
 TEST(DataRootTest, TakesTheFirstFolderHoldingPictures) {

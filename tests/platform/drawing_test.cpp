@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/platform.h"
 #include "test_files.h"
@@ -57,6 +60,57 @@ TEST_F(HeadlessDrawingTest, TransparencyOnBlendsAndOffCopiesThePixelsAsTheyAre) 
   EXPECT_EQ(shot.At(24, 4), kBlue);
   EXPECT_EQ(shot.At(25, 4), kGreen);  // opaque: the pixel's colour, alpha ignored
   EXPECT_EQ(shot.At(40, 4), kBlack);
+}
+
+// A frame's picture is drawn from its calls, starting from what the frames
+// before had in common: whatever changes, from the first call on, the
+// picture is the frame's own and nothing of another.
+TEST_F(HeadlessDrawingTest, EachFramesPictureIsItsOwn) {
+  const int font = CreateFontToHandle("FAMania", 14);
+  struct Frame {
+    std::function<void()> draw;
+    std::vector<std::tuple<int, int, uint32_t>> pixels;  // x, y, colour
+  };
+  const auto tiles = [this] {
+    DrawImage(0, 0, red_, 1);
+    DrawImage(40, 0, red_, 1);
+  };
+  const std::vector<Frame> frames = {
+      {tiles, {{0, 0, kRed}, {40, 0, kRed}, {100, 0, kBlack}}},
+      {tiles, {{0, 0, kRed}, {40, 0, kRed}}},  // the same again: kept
+      {[&] {
+         tiles();
+         DrawImage(100, 0, red_, 1);
+       },
+       {{40, 0, kRed}, {100, 0, kRed}}},
+      {[&] {  // the second call moves: nothing of the kept picture may show
+         DrawImage(0, 0, red_, 1);
+         DrawImage(60, 0, red_, 1);
+       },
+       {{0, 0, kRed}, {40, 0, kBlack}, {60, 0, kRed}, {100, 0, kBlack}}},
+      {[&] { DrawImage(0, 20, red_, 1); }, {{0, 0, kBlack}, {0, 20, kRed}}},
+      {[] {}, {{0, 20, kBlack}}},
+      {[&] { DrawTextWithFont(200, 200, "I", MakeColor(255, 255, 255), font); }, {}},
+      {[&] { DrawTextWithFont(200, 200, "I", MakeColor(255, 0, 0), font); }, {}},
+  };
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    PresentFrame();
+    ClearDrawTarget();
+    frames[i].draw();
+    const Picture shot = Screenshot();
+    for (const auto& [x, y, colour] : frames[i].pixels) EXPECT_EQ(shot.At(x, y), colour);
+    // The same text in another colour: the colour changes.
+    uint32_t text_pixel = 0;
+    for (int y = 200; y < 220 && !text_pixel; ++y) {
+      for (int x = 200; x < 210 && !text_pixel; ++x) text_pixel = shot.At(x, y);
+    }
+    if (i == 6) {
+      EXPECT_EQ(text_pixel, kWhite);
+    } else if (i == 7) {
+      EXPECT_EQ(text_pixel, kRed);
+    }
+  }
 }
 
 TEST_F(HeadlessDrawingTest, RotatedImageTurnsClockwiseAboutItsCentreAndScales) {

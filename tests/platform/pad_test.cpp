@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -186,7 +187,7 @@ class ControllerTest : public PadTest {
         {"west button", Button(SDL_CONTROLLER_BUTTON_X), PAD_BUTTON_3},
         {"east button", Button(SDL_CONTROLLER_BUTTON_B), 0},
         {"north button", Button(SDL_CONTROLLER_BUTTON_Y), 0},
-        {"start", Button(SDL_CONTROLLER_BUTTON_START), 0},
+        {"back", Button(SDL_CONTROLLER_BUTTON_BACK), 0},
     };
     ExpectBits(pad, cases);
   }
@@ -210,6 +211,33 @@ TEST_F(ControllerTest, PluggedInMidRunIsReadAndDroppedWithoutRestart) {
   }
   VirtualPad again(VirtualPad::Controller());
   ExpectControllerBits(again);
+}
+
+// Start is the player's pause: pressed, the game stands still after the
+// frame; pressed again, it plays on. No pad bit comes of it.
+TEST_F(ControllerTest, StartPausesAndPlaysOn) {
+  Start();
+  VirtualPad pad(VirtualPad::Controller());
+  EXPECT_EQ(NextFrame(), 0);
+  pad.Set(Button(SDL_CONTROLLER_BUTTON_START));
+  SDL_PumpEvents();  // the press is queued
+  pad.Release(Button(SDL_CONTROLLER_BUTTON_START));
+  struct Later {
+    VirtualPad* pad;
+    std::atomic<bool> pressed = false;
+  } later{&pad};
+  const SDL_TimerID timer = SDL_AddTimer(
+      300,
+      [](Uint32, void* param) -> Uint32 {
+        Later* later = static_cast<Later*>(param);
+        later->pressed = true;
+        later->pad->Set(Button(SDL_CONTROLLER_BUTTON_START));
+        return 0;
+      },
+      &later);
+  EXPECT_EQ(NextFrame(), 0);  // paused here until the second press
+  EXPECT_TRUE(later.pressed);
+  SDL_RemoveTimer(timer);
 }
 
 TEST_F(PadTest, PadWithoutMappingIsAPlainJoystick) {

@@ -1,0 +1,243 @@
+#!/bin/bash
+# checks.sh ZIP LINUX_RUNGS: the Windows zip, unpacked into a folder whose
+# name has a space and non-ASCII letters, plays under Wine the same game as
+# the Linux build:
+#   - the program imports only DLLs that come with Windows;
+#   - every demo of tests/demos, as it is and with --stage 1 to 4, gives the
+#     Linux build's trace byte for byte (headless, without a display);
+#   - the help, a faulty demo's message and exit status are the Linux ones;
+#     a path with non-ASCII letters comes out whole in a message;
+#   - screenshots show the very pixels of the Linux build's, so the pictures
+#     and the font beside the program were found; --timedemo reports;
+#   - Ctrl+C in the console ends a run with status 130 and whole trace lines;
+#   - in a window (Xvfb) a demo with a quit line ends with status 0, its
+#     window shows the title, and what it recorded plays back headless to
+#     the same trace.
+# Needs wine, xvfb-run, xwd, ImageMagick, script (util-linux) and the
+# mingw-w64 C compiler (for the Ctrl+C helper).
+set -euo pipefail
+[ $# -eq 2 ] || {
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+zip=$(readlink -f "$1")
+linux=$(readlink -f "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+demos=$(cd "$here/../demos" && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rungs-windows.XXXXXX")
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the arguments and file names in the locale's character set.
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+now() { date +%s%N; }
+step() {
+  local name=$1 start end
+  shift
+  start=$(now)
+  "$@"
+  end=$(now)
+  printf 'checks: %-26s %6.1f s\n' "$name" "$(((end - start) / 1000000))e-3"
+}
+
+root="$work/Spiele für Jürgen 日本"
+mkdir -p "$root/demos" "$root/out" "$work/linux"
+cp "$demos"/*.demo "$root/demos/"
+unzip -q "$zip" -d "$root"
+game=$(echo "$root"/rungs-*/)
+game=${game%/}
+exe=$game/rungs.exe
+[ -f "$exe" ] || { echo "no rungs.exe in $zip"; exit 1; }
+wineboot --init 2>/dev/null
+# The same folder as the program sees it.
+wroot=$(winepath -w "$root")
+win() { wine "$exe" "$@"; }
+
+# --- imports -----------------------------------------------------------------
+
+imports() {
+  local dll
+  local system=" advapi32 cfgmgr32 comdlg32 gdi32 hid imm32 kernel32 msvcrt ole32 oleaut32 "
+  system+=" setupapi shell32 shlwapi user32 uxtheme version winmm ws2_32 "
+  for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'); do
+    dll=${dll,,}
+    case $system in
+      *" ${dll%.dll} "*) ;;
+      *) fail "rungs.exe imports $dll, which does not come with Windows" ;;
+    esac
+  done
+}
+step "imports" imports
+
+
+# --- headless: traces, messages, screenshots -------------------------------
+
+traces() {
+  local demo name stage variant status_l status_w
+  for demo in "$demos"/*.demo; do
+    name=$(basename "$demo" .demo)
+    for stage in "" 1 2 3 4; do
+      variant=$name${stage:+-stage$stage}
+      status_l=0
+      "$linux" --headless ${stage:+--stage $stage} --playdemo "$demo" \
+        --trace "$work/linux/$variant.jsonl" >/dev/null 2>&1 || status_l=$?
+      status_w=0
+      win --headless ${stage:+--stage $stage} --playdemo "$wroot\\demos\\$name.demo" \
+        --trace "$wroot\\out\\$variant.jsonl" >/dev/null 2>&1 || status_w=$?
+      if [ $status_l != $status_w ]; then
+        fail "$variant: exit status $status_w, on Linux $status_l"
+      elif [ -f "$work/linux/$variant.jsonl" ] &&
+        ! cmp -s "$work/linux/$variant.jsonl" "$root/out/$variant.jsonl"; then
+        fail "$variant: the trace differs from Linux's: $(cmp "$work/linux/$variant.jsonl" \
+          "$root/out/$variant.jsonl" 2>&1 | head -n 1)"
+      fi
+    done
+  done
+}
+step "traces" traces
+
+# Runs the Linux and the Windows program with the same arguments from the
+# folder of the demos; their status, stdout and stderr must be the same (the
+# Windows program's lines end in CR LF).
+same_output() {
+  local what=$1 status_l=0 status_w=0
+  shift
+  (cd "$root" && "$linux" "$@" >"$work/l.out" 2>"$work/l.err") || status_l=$?
+  (cd "$root" && win "$@" >"$work/w.out" 2>"$work/w.err") || status_w=$?
+  tr -d '\r' <"$work/w.out" >"$work/w.out.lf"
+  tr -d '\r' <"$work/w.err" >"$work/w.err.lf"
+  if [ $status_l != $status_w ]; then
+    fail "$what: exit status $status_w, on Linux $status_l"
+  elif ! cmp -s "$work/l.out" "$work/w.out.lf" || ! cmp -s "$work/l.err" "$work/w.err.lf"; then
+    fail "$what: the output differs from Linux's:"
+    diff "$work/l.out" "$work/w.out.lf" || true
+    diff "$work/l.err" "$work/w.err.lf" || true
+  fi
+}
+
+messages() {
+  same_output "--help" --help
+  same_output "a faulty demo" --headless --playdemo demos/bad_key.demo
+  grep -qxF 'demos/bad_key.demo:3: unknown key "JUMP"' "$work/w.err.lf" ||
+    fail "a faulty demo: not the message expected: $(cat "$work/w.err")"
+  local status=0 missing="$wroot\\demos\\nothing.demo"
+  win --headless --playdemo "$missing" 2>"$work/w.err" || status=$?
+  [ $status = 2 ] || fail "a missing demo: exit status $status"
+  grep -qF "$missing: no such file or directory" "$work/w.err" ||
+    fail "a missing demo: not named whole: $(cat "$work/w.err")"
+  status=0
+  win --timedemo "$wroot\\demos\\title_to_stage1.demo" >"$work/w.out" 2>&1 || status=$?
+  if [ $status != 0 ] || ! grep -q '^260 frames, .* frames per second' "$work/w.out"; then
+    fail "--timedemo: status $status: $(cat "$work/w.out")"
+  fi
+}
+step "messages" messages
+
+# Run from another folder, the program finds its pictures and font beside it.
+screenshots() {
+  local shot args name frame stage diff
+  for shot in title_still:120: stage_start:300:3; do
+    IFS=: read -r name frame stage <<<"$shot"
+    args=(--headless ${stage:+--stage $stage})
+    (cd "$work" && "$linux" "${args[@]}" --playdemo "$demos/$name.demo" \
+      --screenshot "$frame:$work/linux/$name.png")
+    (cd "$work" && win "${args[@]}" --playdemo "$wroot\\demos\\$name.demo" \
+      --screenshot "$frame:$wroot\\out\\$name.png") || fail "$name: screenshot: status $?"
+    diff=$(compare -metric AE "$work/linux/$name.png" "$root/out/$name.png" null: 2>&1 || true)
+    [ "$diff" = 0 ] || fail "$name: the screenshot differs from Linux's in $diff pixels"
+  done
+}
+step "screenshots" screenshots
+
+# Ctrl+C reaches a program in a console; Wine gives one to a program started
+# in a terminal, here script's.
+ctrl_c() {
+  printf 'rungs-demo 1\n0 -\n10000000 quit\n' >"$root/demos/long.demo"
+  x86_64-w64-mingw32-gcc-posix -municode -O2 -o "$work/press_ctrl_c.exe" "$here/press_ctrl_c.c"
+  local status=0 command
+  command="\"$(winepath -w "$exe")\" --headless --playdemo \"$wroot\\demos\\long.demo\""
+  command="$command --trace \"$wroot\\out\\stopped.jsonl\""
+  script -qec "wine \"$work/press_ctrl_c.exe\" \"$wroot\\out\\stopped.jsonl\" '$command'" \
+    /dev/null >/dev/null </dev/null || status=$?
+  [ $status = 130 ] || fail "Ctrl+C: exit status $status, not 130"
+  [ "$(tail -c 2 "$root/out/stopped.jsonl")" = "}" ] ||
+    fail "Ctrl+C: the trace's last line is not whole"
+}
+step "Ctrl+C" ctrl_c
+
+# --- in a window -----------------------------------------------------------
+
+# Wine's desktop keeps the display it started with: begin again under Xvfb.
+wineserver -k
+wineserver -w
+
+windowed() {
+  # The window is looked at every second until it shows the title picture
+  # (a few differing pixels at most, from colour conversion on the way out)
+  # or the demo quits.
+  cat >"$work/windowed.sh" <<EOS
+#!/bin/bash
+# Whatever sound device Wine has, or none: the game goes on silently.
+printf 'rungs-demo 1\\n0 -\\n5 quit\\n' >"$root/demos/short.demo"
+env -u SDL_AUDIODRIVER wine "$exe" --windowed --playdemo "$wroot\\demos\\short.demo" \\
+  >/dev/null 2>&1
+echo \$? >"$work/short.status"
+export SDL_AUDIODRIVER=dummy
+wine "$exe" --windowed --playdemo "$wroot\\demos\\title_still.demo" \\
+  --trace "$wroot\\out\\windowed.jsonl" --record "$wroot\\out\\recorded.demo" \\
+  2>"$work/windowed.err" &
+pid=\$!
+echo "no window" >"$work/window.result"
+while kill -0 \$pid 2>/dev/null; do
+  sleep 1
+  xwd -silent -screen -name Rungs -out "$work/window.xwd" 2>/dev/null || continue
+  convert "$work/window.xwd" "$work/window.png"
+  size=\$(identify -format '%wx%h' "$work/window.png")
+  diff=\$(compare -metric AE -fuzz 3% "$work/window.png" "$root/out/title_still.png" null: 2>&1)
+  echo "a window of \$size differing from the title picture in \$diff pixels" \\
+    >"$work/window.result"
+  if [ "\$size" = 832x624 ] && [ "\${diff%%.*}" -le 100 ] 2>/dev/null; then
+    echo shown >"$work/window.result"
+    break
+  fi
+done
+status=0
+wait \$pid || status=\$?
+echo \$status >"$work/windowed.status"
+wineserver -k
+EOS
+  chmod +x "$work/windowed.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$work/windowed.sh"
+  local status result
+  status=$(cat "$work/short.status")
+  [ "$status" = 0 ] || fail "windowed, with Wine's sound: exit status $status"
+  status=$(cat "$work/windowed.status")
+  [ "$status" = 0 ] || fail "windowed: exit status $status"
+  # Every picture, sound and the font loaded from the folder.
+  [ ! -s "$work/windowed.err" ] || fail "windowed: messages: $(cat "$work/windowed.err")"
+  result=$(cat "$work/window.result")
+  [ "$result" = shown ] || fail "windowed: the title never showed: $result"
+  cmp -s "$root/out/windowed.jsonl" "$work/linux/title_still.jsonl" ||
+    fail "windowed: the trace differs from the headless one"
+  win --headless --playdemo "$wroot\\out\\recorded.demo" --trace "$wroot\\out\\replayed.jsonl"
+  cmp -s "$root/out/replayed.jsonl" "$work/linux/title_still.jsonl" ||
+    fail "windowed: the recording does not play back to the same trace"
+}
+step "windowed" windowed
+
+if [ $failures -gt 0 ]; then
+  echo "checks: $failures failed"
+  exit 1
+fi
+echo "checks: all passed"
