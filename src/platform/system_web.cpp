@@ -132,11 +132,11 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
-// A page has no threads of its own here: the work is done at once.
+// A page has no threads of its own here.
 struct BackgroundWork::Thread {};
 
-void BackgroundWork::Start(void (*work)(void*), void* context) {
-  work(context);
+bool BackgroundWork::Start(void (*)(void*), void*) {
+  return false;
 }
 
 void BackgroundWork::Wait() {}
