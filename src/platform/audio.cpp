@@ -4,7 +4,8 @@
 //
 // The files are read at start-up and decoded behind the game's back, one
 // after the other, so the first frame need not wait for all of them: a sound
-// the game starts before its turn is decoded there and then. All the game's
+// the game starts before its turn is decoded there and then. (A browser has
+// no thread for it: there each sound is decoded as it loads.) All the game's
 // sounds are mono, and so is the device: no decoded sound holds two copies
 // of its samples.
 
@@ -51,6 +52,7 @@ std::mutex decode_mutex;
 std::condition_variable state_changed;
 bool stop_decoding = false;
 BackgroundWork decoder;
+bool decoding_behind = false;  // false where there are no threads: sounds decode as they load
 
 Sound* FindSound(int handle) {
   const long index = static_cast<long>(handle) - kFirstSoundHandle;
@@ -199,7 +201,7 @@ void InitAudio() {
   Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
   stop_decoding = false;
-  decoder.Start(DecodeWaitingSounds, nullptr);
+  decoding_behind = decoder.Start(DecodeWaitingSounds, nullptr);
 }
 
 void EndAudio() {
@@ -209,6 +211,7 @@ void EndAudio() {
     state_changed.notify_all();
   }
   decoder.Wait();
+  decoding_behind = false;
   if (audio_open) Mix_HaltChannel(-1);
   for (int i = 0; i < sound_count; ++i) {
     Mix_FreeChunk(sounds[i].chunk);
@@ -238,9 +241,12 @@ int LoadSoundFile(const char* path) {
     Mix_AllocateChannels(channels.ChannelCount());
     sound.state = Sound::kWaiting;
   }
-  std::lock_guard<std::mutex> lock(decode_mutex);
-  ++sound_count;  // silent or not: the path is all a trace needs
-  state_changed.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(decode_mutex);
+    ++sound_count;  // silent or not: the path is all a trace needs
+    state_changed.notify_all();
+  }
+  if (!decoding_behind) MakeReady(sound);
   return handle;
 }
 

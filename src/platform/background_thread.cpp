@@ -7,9 +7,10 @@ struct BackgroundWork::Thread {
   std::thread thread;
 };
 
-void BackgroundWork::Start(void (*work)(void*), void* context) {
+bool BackgroundWork::Start(void (*work)(void*), void* context) {
   Wait();
   thread_ = new Thread{std::thread(work, context)};
+  return true;
 }
 
 void BackgroundWork::Wait() {

@@ -24,11 +24,6 @@ void OnStopSignal(int number) {
   stop_signal = number;
 }
 
-// Whether the loop is to end: the window was closed or a stop signal came.
-bool QuitAsked() {
-  return platform.quit || stop_signal != 0;
-}
-
 bool scripted_clock = false;
 int64_t scripted_seconds = 0;
 
@@ -65,13 +60,6 @@ void HandlePlayerKey(SDL_Keycode key) {
       ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
       break;
   }
-}
-
-// Shows the last picture again, for a window uncovered during a pause.
-void ShowAgain() {
-  ComposeWindow();
-  SDL_RenderPresent(platform.renderer);
-  SDL_SetRenderTarget(platform.renderer, platform.picture);
 }
 
 bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
@@ -117,6 +105,18 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 }  // namespace
+
+// Whether the loop is to end: the window was closed or a stop signal came.
+bool QuitAsked() {
+  return platform.quit || stop_signal != 0;
+}
+
+// Shows the last picture again, for a window uncovered during a pause.
+void ShowAgain() {
+  ComposeWindow();
+  SDL_RenderPresent(platform.renderer);
+  SDL_SetRenderTarget(platform.renderer, platform.picture);
+}
 
 int AskYesNo(const char* caption, const char* text) {
   return AskWithSystemDialog(caption, text);
@@ -179,15 +179,20 @@ int PresentFrame() {
   return 0;
 }
 
+bool TakeWindowEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return Paused();
+}
+
 int ProcessWindowMessages() {
   if (platform.running && !platform.config.headless) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (Paused()) {
+    if (TakeWindowEvents()) {
       // The frame that ran last stays on show (dimmed with the pause box when
       // the player paused); the sounds wait where they are.
       PauseSounds(true);
       ShowAgain();
+      SDL_Event event;
       while (Paused() && !QuitAsked()) {
         if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
         if (platform.paused_by_player) ShowAgain();

@@ -32,6 +32,17 @@ struct PlatformState {
 
 extern PlatformState platform;
 
+// platform.cpp
+// Handles the window's events so far. True while the game stands still
+// (paused by the player, or the window had focus and lost it); a desktop waits for focus inside the
+// frame, a browser skips its ticks until then.
+bool TakeWindowEvents();
+// Whether the game is to end: the window was closed, Q pressed while paused
+// or a stop signal came.
+bool QuitAsked();
+// Shows the last picture again (with the pause box while paused).
+void ShowAgain();
+
 // video.cpp
 bool InitVideo();  // false, with the reason on stderr, when no picture can be made
 void EndVideo();

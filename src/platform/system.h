@@ -25,8 +25,7 @@ bool SystemHasGraphicsCard();
 // cannot be asked (no display).
 int AskWithSystemDialog(const char* caption, const char* text);
 
-// Work done on a thread of its own where the system has threads; where it
-// has none (the browser), Start does the work there and then.
+// Work done on a thread of its own, where the system has threads.
 class BackgroundWork {
  public:
   BackgroundWork() = default;
@@ -34,13 +33,15 @@ class BackgroundWork {
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
 
-  void Start(void (*work)(void*), void* context);
+  // Starts `work` on its thread; false where the system has no threads (the
+  // browser): the caller then does the work itself as it goes.
+  bool Start(void (*work)(void*), void* context);
   // Returns once the work is done.
   void Wait();
 
  private:
   struct Thread;
-  Thread* thread_ = nullptr;
+  [[maybe_unused]] Thread* thread_ = nullptr;  // none in the browser
 };
 
 // Keeps the libraries' own chatter off stderr while a device is opened: the

@@ -227,7 +227,11 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
   static char text[2048];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  if (format) {
+    std::vsnprintf(text, sizeof text, format, args);
+  } else {
+    text[0] = '\0';
+  }
   va_end(args);
   return DrawTextWithFont(x, y, text, color, font);
 }

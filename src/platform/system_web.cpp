@@ -1,0 +1,142 @@
+// The browser: the page starts the program once it has its answers (the
+// start-up question, a demo fetched into the in-memory files) and the
+// browser runs the frames from its animation frames. Files live in memory:
+// the pictures, sounds and font are preloaded there, and the page reads the
+// trace and the recorded demo from there.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+#include "platform/system.h"
+#include "platform/tick_pacer.h"
+
+namespace {
+
+// A headless run plays as fast as it can, in slices short enough to keep the
+// page responsive between them.
+constexpr double kHeadlessSlice = 0.010;
+
+struct Loop {
+  FrameFunction frame = nullptr;
+  FinishFunction finish = nullptr;
+  void* context = nullptr;
+  TickPacer pacer;
+  bool standing_still = false;  // paused, by the player or a hidden page
+};
+Loop loop;
+
+// The page learns that the frames have started (the program's main returns
+// at once), counts the frames run (the browser shows each as the tick
+// returns) and, at the end, gets the exit status the desktop program would
+// have.
+EM_JS(void, TellPageFramesStarted, (), { Module['rungsFramesStarted'] = true; });
+EM_JS(void, TellPageFrameRun, (), {
+  if (!window['rungsFrames']) window['rungsFirstFrameTime'] = performance.now();
+  window['rungsFrames'] = (window['rungsFrames'] || 0) + 1;
+});
+EM_JS(void, TellPageRunEnded, (int status), {
+  if (Module['onRungsEnd']) Module['onRungsEnd'](status);
+});
+
+void EndFrames() {
+  emscripten_cancel_main_loop();
+  const int status = loop.finish(loop.context);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TellPageRunEnded(status);
+}
+
+// One browser tick. The browser shows the picture after it returns.
+void Tick(void*) {
+  if (platform.config.headless) {
+    const double end = GetMonotonicSeconds() + kHeadlessSlice;
+    do {
+      if (!loop.frame(loop.context)) return EndFrames();
+    } while (GetMonotonicSeconds() < end);
+    return;
+  }
+  // A page cannot wait inside a frame: a paused game or a page without
+  // focus skips its ticks instead, with the sounds waiting and the pause box
+  // on show, and starts afresh when it plays on. Q while paused lets the
+  // frame run, which then ends the game.
+  const double now = GetMonotonicSeconds();
+  if (TakeWindowEvents() && !QuitAsked()) {
+    if (!loop.standing_still) PauseSounds(true);
+    loop.standing_still = true;
+    if (platform.paused_by_player) ShowAgain();
+    loop.pacer.Start(now);
+    return;
+  }
+  if (loop.standing_still) PauseSounds(false);
+  loop.standing_still = false;
+  if (!loop.pacer.FrameDue(now)) return;
+  if (!loop.frame(loop.context)) return EndFrames();
+  TellPageFrameRun();
+}
+
+}  // namespace
+
+int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
+  loop.frame = frame;
+  loop.finish = finish;
+  loop.context = context;
+  loop.pacer.Start(GetMonotonicSeconds());
+  TellPageFramesStarted();
+  // With a window, the animation frames (requestAnimationFrame); headless,
+  // ticks that follow one another at once.
+  emscripten_set_main_loop_arg(Tick, nullptr, 0, false);
+  if (platform.config.headless) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+  return 0;  // the exit status goes to the page at the end
+}
+
+// The browser presents the canvas after each tick: no waiting here.
+void StartPacing() {}
+void ReanchorPacing() {}
+void PaceAndPresent() {
+  SDL_RenderPresent(platform.renderer);
+}
+void EndPacing() {}
+
+// Nothing to quieten: stderr is the console, and SDL writes little there.
+QuietStderr::QuietStderr() {
+  saved_ = -1;
+}
+QuietStderr::~QuietStderr() {}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);  // the page passes UTF-8
+}
+
+std::FILE* OpenUtf8File(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+// A page sees no installed fonts: the game's own font is used.
+std::string SystemFontFile(const char*, bool) {
+  return "";
+}
+
+void EndSystemFontLookup() {}
+
+// The page asks the question before the program starts and passes the
+// answer as an option, so this is never reached; full screen is the page's.
+int AskWithSystemDialog(const char*, const char*) {
+  return -1;
+}
+
+// The page draws with WebGL, on the graphics card where there is one.
+bool SystemHasGraphicsCard() {
+  return true;
+}
+
+// A page has no threads of its own here.
+struct BackgroundWork::Thread {};
+
+bool BackgroundWork::Start(void (*)(void*), void*) {
+  return false;
+}
+
+void BackgroundWork::Wait() {}

@@ -1,0 +1,321 @@
+// The page around the game: it turns the address's query into the program's
+// options, fetches a demo into the program's in-memory files, asks the
+// start-up question, owns full screen (a browser grants it only inside a
+// click or key press), shows what the program writes to stderr, and tells
+// when the run is over:
+//   window.rungsDone        true once the run has ended
+//   window.rungsExitStatus  the status the desktop program would exit with
+//   window.rungsTrace()     the trace (?trace) as text, once the run has ended
+//   window.rungsFrames      the frames run so far (with a window: shown)
+//   window.rungsFirstFrameTime  milliseconds from opening the page to the
+//                           first frame
+'use strict';
+
+(function () {
+  const query = new URLSearchParams(location.search);
+  const headless = query.has('headless') || query.has('timedemo');
+  const canvas = document.getElementById('canvas');
+  const messages = document.getElementById('messages');
+  const soundLine = document.getElementById('sound-line');
+  const question = document.getElementById('question');
+  const recordLine = document.getElementById('record-line');
+  const saveDemo = document.getElementById('save-demo');
+  const fullScreenButton = document.getElementById('full-screen');
+
+  // Files the program writes for the page, in its in-memory file system.
+  const tracePath = 'trace.jsonl';
+  const recordPath = 'recording.demo';
+
+  window.rungsDone = false;
+  window.rungsExitStatus = null;
+  window.rungsTrace = () => null;
+
+  // What the program writes to stderr: its complaints, in the desktop's words.
+  function complain(line) {
+    console.error(line);
+    messages.hidden = false;
+    messages.textContent += line + '\n';
+  }
+
+  // --- Full screen: the whole page, so the line under the picture stays.
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  function isFullScreenKey(event) {
+    return event.key === 'F11' || (event.key === 'Enter' && event.altKey);
+  }
+
+  // Caught before the game sees them, as the desktop's window does.
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      if (!isFullScreenKey(event)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) toggleFullScreen();
+    },
+    true,
+  );
+  window.addEventListener(
+    'keyup',
+    (event) => {
+      if (!isFullScreenKey(event)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    },
+    true,
+  );
+  fullScreenButton.addEventListener('click', () => {
+    fullScreenButton.blur(); // keys go to the game, not to the button
+    toggleFullScreen();
+  });
+
+  // The picture's area changes size with the line under it and with full
+  // screen; the program reads the canvas's size when the window resizes.
+  function layoutChanged() {
+    window.dispatchEvent(new Event('resize'));
+  }
+  document.addEventListener('fullscreenchange', layoutChanged);
+
+  // --- Sound starts with the first key press or click.
+
+  let audioContext = null;
+  function soundRuns() {
+    if (audioContext && audioContext.state === 'running') {
+      soundLine.hidden = true;
+      layoutChanged();
+    }
+  }
+  function startSound() {
+    if (audioContext && audioContext.state !== 'running') audioContext.resume().then(soundRuns);
+  }
+  // The sound output, for the program to find. Opening it may take the
+  // browser a moment: it is opened once the program's downloads are under
+  // way. It runs at the rate of the page's sounds (set by the build), so
+  // they are used as they are decoded; the browser converts for the speakers.
+  function openSound() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (headless || !Context) return;
+    try {
+      audioContext = new Context({ sampleRate: @RUNGS_WEB_SOUND_RATE@ });
+    } catch (error) {
+      audioContext = new Context();
+    }
+    Module.SDL2 = { audioContext: audioContext };
+    audioContext.addEventListener('statechange', soundRuns);
+    for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchend']) {
+      document.addEventListener(type, startSound, true);
+    }
+    soundLine.hidden = false;
+    layoutChanged();
+    soundRuns();
+  }
+
+  // --- The program.
+
+  let runtimeReady;
+  const runtime = new Promise((resolve) => (runtimeReady = resolve));
+
+  function finished(status) {
+    window.rungsExitStatus = status;
+    window.rungsDone = true;
+    // Q while paused ends the game; a page cannot close itself, so it starts
+    // again at the title (in the same mode, without the question). A demo's
+    // end and a recording, which the page still offers to save, stay.
+    if (!headless && status === 0 && !query.has('playdemo') && !query.has('record')) {
+      const again = new URLSearchParams(query);
+      again.delete('windowed');
+      again.delete('fullscreen');
+      again.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+      location.replace('?' + again.toString());
+      return;
+    }
+    if (!headless) {
+      const line = document.createElement('p');
+      line.textContent = 'The game has ended. Reload the page to play again.';
+      document.body.insertBefore(line, messages);
+      layoutChanged();
+    }
+  }
+
+  window.Module = {
+    canvas: canvas,
+    noInitialRun: true,
+    print: (line) => console.log(line),
+    printErr: complain,
+    onRuntimeInitialized: () => runtimeReady(),
+    onRungsEnd: finished,
+  };
+
+  // A demo named by its address on this page's site, fetched into the
+  // in-memory files under the same path as given (relative to the page's
+  // folder), so that the program's messages name it as the desktop's would.
+  async function fetchDemo(address) {
+    const url = new URL(address, location.href);
+    if (url.origin !== location.origin) {
+      complain('rungs: ' + address + ': a demo must come from the page\'s own site');
+      return address;
+    }
+    const folder = new URL('.', location.href).pathname;
+    let path = decodeURIComponent(url.pathname);
+    if (path.startsWith(folder)) path = path.slice(folder.length);
+    let data;
+    try {
+      const response = await fetch(url, { cache: 'no-store' });
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      data = new Uint8Array(await response.arrayBuffer());
+    } catch (error) {
+      complain('rungs: cannot fetch ' + address + ': ' + error.message);
+      return path; // the program says that it finds no such file
+    }
+    await runtime;
+    const FS = Module.FS;
+    const slash = path.lastIndexOf('/');
+    if (slash > 0) FS.mkdirTree(path.slice(0, slash));
+    FS.writeFile(path, data);
+    return path;
+  }
+
+  // The query as the desktop program's options: ?stage=2 is --stage 2,
+  // ?headless is --headless; a demo is fetched first, the trace and the
+  // recording go to in-memory files. The page is the program's window (full
+  // screen is the page's), so the program always plays "in a window".
+  async function programArguments() {
+    const args = ['--windowed'];
+    if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
+    for (const [key, value] of query) {
+      if (key === 'windowed' || key === 'fullscreen') continue;
+      args.push('--' + key);
+      if (key === 'playdemo' || key === 'timedemo') {
+        args.push(await fetchDemo(value));
+      } else if (key === 'trace') {
+        args.push(tracePath);
+      } else if (key === 'record') {
+        args.push(recordPath);
+      } else if (value !== '') {
+        args.push(value);
+      }
+    }
+    return args;
+  }
+
+  // The trace goes to a device that keeps what the program writes in pieces:
+  // a file in memory is copied whole each time it grows, and a long game's
+  // trace has tens of megabytes.
+  function traceDevice() {
+    const FS = Module.FS;
+    const pieces = [];
+    const device = FS.makedev(64, 0);
+    FS.registerDevice(device, {
+      open: () => (pieces.opened = true),
+      read: () => 0,
+      write: (stream, buffer, offset, length) => {
+        pieces.push(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+        return length;
+      },
+    });
+    FS.mkdev('/' + tracePath, device);
+    return pieces;
+  }
+
+  // The start-up question, in the desktop's words: Yes plays full screen,
+  // No in the page. Enter answers Yes, Esc No. True when full screen is to
+  // come with the first click or key press (?fullscreen).
+  function ask() {
+    if (headless || query.has('windowed') || query.has('fullscreen')) {
+      return Promise.resolve(query.has('fullscreen') && !query.has('windowed'));
+    }
+    return new Promise((resolve) => {
+      const yes = document.getElementById('yes');
+      const no = document.getElementById('no');
+      let answered = false;
+      function answer(full) {
+        if (answered) return;
+        answered = true;
+        document.removeEventListener('keydown', onKey, true);
+        question.hidden = true;
+        if (full) toggleFullScreen();
+        resolve(false);
+      }
+      function onKey(event) {
+        if (event.key === 'Enter' && !event.altKey) answer(true);
+        else if (event.key === 'Escape') answer(false);
+        else return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      }
+      yes.addEventListener('click', () => answer(true));
+      no.addEventListener('click', () => answer(false));
+      document.addEventListener('keydown', onKey, true);
+      question.hidden = false;
+      yes.focus();
+    });
+  }
+
+  // ?fullscreen: the page goes full screen at the first click or key press.
+  function fullScreenAtFirstGesture() {
+    function go() {
+      document.removeEventListener('pointerdown', go, true);
+      document.removeEventListener('keydown', go, true);
+      if (!document.fullscreenElement) toggleFullScreen();
+    }
+    document.addEventListener('pointerdown', go, true);
+    document.addEventListener('keydown', go, true);
+  }
+
+  async function start() {
+    const [args, fullScreenLater] = await Promise.all([programArguments(), ask(), runtime]);
+    if (fullScreenLater) fullScreenAtFirstGesture();
+    if (query.has('record')) {
+      recordLine.hidden = false;
+      layoutChanged();
+      saveDemo.addEventListener('click', (event) => {
+        event.preventDefault();
+        saveDemo.blur();
+        let data;
+        try {
+          data = Module.FS.readFile(recordPath);
+        } catch (error) {
+          complain('rungs: nothing recorded yet');
+          return;
+        }
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([data], { type: 'text/plain' }));
+        link.download = 'rungs.demo';
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+      });
+    }
+    if (query.has('trace')) {
+      const pieces = traceDevice();
+      window.rungsTrace = () => {
+        if (!window.rungsDone || !pieces.opened) return null; // as no file on the desktop
+        const text = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+        let at = 0;
+        for (const piece of pieces) {
+          text.set(piece, at);
+          at += piece.length;
+        }
+        return new TextDecoder().decode(text);
+      };
+    }
+    canvas.focus();
+    // The program returns at once when its frames have started; otherwise
+    // it has ended before them (a wrong option, a faulty demo).
+    const status = Module.callMain(args);
+    if (!Module.rungsFramesStarted) finished(status);
+  }
+
+  // The program starts its downloads (rungs.wasm, rungs.data) as it loads.
+  const program = document.createElement('script');
+  program.src = 'rungs.js';
+  program.addEventListener('load', openSound);
+  document.body.appendChild(program);
+  start();
+})();
