@@ -5,9 +5,9 @@
 // The files are read at start-up and decoded behind the game's back, one
 // after the other, so the first frame need not wait for all of them: a sound
 // the game starts before its turn is decoded there and then. (A browser has
-// no thread for it: there each sound is decoded as it loads.) All the game's
-// sounds are mono, and so is the device: no decoded sound holds two copies
-// of its samples.
+// no thread for it: its frame loop calls DecodeNextSound between frames.)
+// All the game's sounds are mono, and so is the device: no decoded sound
+// holds two copies of its samples.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -246,7 +246,6 @@ int LoadSoundFile(const char* path) {
     ++sound_count;  // silent or not: the path is all a trace needs
     state_changed.notify_all();
   }
-  if (!decoding_behind) MakeReady(sound);
   return handle;
 }
 
@@ -270,6 +269,17 @@ int StopSound(int handle) {
   const int first = SoundChannels::FirstChannel(sound->index);
   for (int c = first; c < first + SOUND_BUFFERS; ++c) Mix_HaltChannel(c);
   return 0;
+}
+
+bool DecodeNextSound() {
+  if (decoding_behind) return false;
+  for (int i = 0; i < sound_count; ++i) {
+    if (sounds[i].state == Sound::kWaiting) {
+      MakeReady(sounds[i]);
+      return true;
+    }
+  }
+  return false;
 }
 
 void PauseSounds(bool paused) {

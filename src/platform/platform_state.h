@@ -82,6 +82,10 @@ void ShowNote(const char* text);  // for a second
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
 
 // audio.cpp, for the player's keys
+// Where no thread decodes the sounds behind the game (the browser), the
+// frame loop calls this between frames: it decodes the next sound waiting,
+// and says whether there was one.
+bool DecodeNextSound();
 void PauseSounds(bool paused);
 bool ToggleMute();  // true when now muted
 

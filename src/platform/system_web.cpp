@@ -25,6 +25,7 @@ struct Loop {
   void* context = nullptr;
   TickPacer pacer;
   bool standing_still = false;  // paused, by the player or a hidden page
+  int frames_run = 0;
 };
 Loop loop;
 
@@ -75,6 +76,9 @@ void Tick(void*) {
   if (!loop.pacer.FrameDue(now)) return;
   if (!loop.frame(loop.context)) return EndFrames();
   TellPageFrameRun();
+  // Once the first picture is up, the sounds not asked for yet are decoded,
+  // one a tick (a sound the game starts first is decoded when it starts).
+  if (++loop.frames_run > 1) DecodeNextSound();
 }
 
 }  // namespace
