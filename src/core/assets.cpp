@@ -73,7 +73,10 @@ void LoadAssets() {
       {&a.drink_image,                                     "picture/drink.png"},
       {&a.instructions_image,                              "picture/game.png"},           // how to play
   };
+  // The title tune first: sounds are made ready in the order loaded, and the
+  // title plays it in the game's first frame.
   const SoundEntry sounds[] = {
+      {&a.title_music,    "sound/title2.ogg"},
       {&a.clear_sound,    "sound/clear.ogg"},
       {&a.death_sound,    "sound/death.ogg"},
       {&a.start_sound,    "sound/start.ogg"},
@@ -85,7 +88,6 @@ void LoadAssets() {
       {&a.stage_music[1], "sound/stage2.ogg"},
       {&a.stage_music[2], "sound/stage3.ogg"},
       {&a.stage_music[3], "sound/stage4.ogg"},
-      {&a.title_music,    "sound/title2.ogg"},
   };
   const FontEntry fonts[] = {
       {&a.font_18, 18}, {&a.font_14, 14}, {&a.font_22, 22}, {&a.font_9, 9}, {&a.font_30, 30},

@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -50,7 +51,7 @@ bool muted = false;  // M: every sound goes on, silently
 // change under `decode_mutex`.
 std::mutex decode_mutex;
 std::condition_variable state_changed;
-bool stop_decoding = false;
+std::atomic<bool> stop_decoding = false;
 BackgroundWork decoder;
 bool decoding_behind = false;  // false where there are no threads: sounds decode as they load
 
@@ -60,11 +61,25 @@ Sound* FindSound(int handle) {
   return &sounds[index];
 }
 
+// The memory reader's own read, and one that finds the end of the file as
+// soon as the game ends, so that a program ending mid-decode need not wait
+// for a whole tune.
+size_t (*read_memory)(SDL_RWops*, void*, size_t, size_t) = nullptr;
+
+size_t ReadUnlessStopped(SDL_RWops* source, void* data, size_t size, size_t count) {
+  if (stop_decoding) return 0;
+  return read_memory(source, data, size, count);
+}
+
 // Decodes a sound whose state the caller has set to kDecoding.
 void Decode(Sound& sound) {
   SDL_RWops* source = SDL_RWFromConstMem(sound.file.data(), static_cast<int>(sound.file.size()));
+  if (source) {
+    read_memory = source->read;
+    source->read = ReadUnlessStopped;
+  }
   Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-  if (!chunk)
+  if (!chunk && !stop_decoding)
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), Mix_GetError());
   std::vector<Uint8>().swap(sound.file);
   std::lock_guard<std::mutex> lock(decode_mutex);
