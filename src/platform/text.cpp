@@ -4,10 +4,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/call_log.h"
@@ -36,7 +38,9 @@ struct ExtraGlyph {
 };
 
 struct Font {
+  std::string face;
   int size;
+  bool shares_letters = false;  // with an earlier font of the same face and size
   TTF_Font* ttf = nullptr;
   SDL_Texture* atlas = nullptr;
   int line_skip = 0;
@@ -195,6 +199,18 @@ int CreateFontToHandle(const char* face, int size) {
     return handle;
   }
   if (!platform.renderer) return handle;  // no pixels are drawn: the size is all a trace needs
+  font.face = face;
+  // The same face at the same size again (the pause box's letters are the
+  // game's): the letters made for the first serve both.
+  for (const Font& earlier : fonts) {
+    if (&earlier == &font || !earlier.ttf || earlier.size != size || earlier.face != face) continue;
+    font.shares_letters = true;
+    font.ttf = earlier.ttf;
+    font.atlas = earlier.atlas;
+    font.line_skip = earlier.line_skip;
+    std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
+    return handle;
+  }
   const std::string& file = FaceFile(face);
   font.ttf = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
   if (!font.ttf) {
@@ -255,8 +271,9 @@ int TextWidth(const char* text, int font) {
 
 void FreeFonts() {
   for (Font& font : fonts) {
-    SDL_DestroyTexture(font.atlas);
     for (int i = 0; i < font.extra_count; ++i) SDL_DestroyTexture(font.extra[i].glyph.texture);
+    if (font.shares_letters) continue;
+    SDL_DestroyTexture(font.atlas);
     if (font.ttf) TTF_CloseFont(font.ttf);
   }
   fonts.clear();
