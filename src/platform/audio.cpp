@@ -61,10 +61,18 @@ Sound* FindSound(int handle) {
   return &sounds[index];
 }
 
-// The memory reader's own read, and one that finds the end of the file as
-// soon as the game ends, so that a program ending mid-decode need not wait
-// for a whole tune.
+// The memory reader's own read (found once, before the decoder starts), and
+// one that finds the end of the file as soon as the game ends, so that a
+// program ending mid-decode need not wait for a whole tune.
 size_t (*read_memory)(SDL_RWops*, void*, size_t, size_t) = nullptr;
+
+void FindMemoryRead() {
+  static const Uint8 nothing = 0;
+  if (SDL_RWops* probe = SDL_RWFromConstMem(&nothing, 1)) {
+    read_memory = probe->read;
+    SDL_RWclose(probe);
+  }
+}
 
 size_t ReadUnlessStopped(SDL_RWops* source, void* data, size_t size, size_t count) {
   if (stop_decoding) return 0;
@@ -74,10 +82,7 @@ size_t ReadUnlessStopped(SDL_RWops* source, void* data, size_t size, size_t coun
 // Decodes a sound whose state the caller has set to kDecoding.
 void Decode(Sound& sound) {
   SDL_RWops* source = SDL_RWFromConstMem(sound.file.data(), static_cast<int>(sound.file.size()));
-  if (source) {
-    read_memory = source->read;
-    source->read = ReadUnlessStopped;
-  }
+  if (source && read_memory) source->read = ReadUnlessStopped;
   Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
   if (!chunk && !stop_decoding)
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), Mix_GetError());
@@ -216,6 +221,7 @@ void InitAudio() {
   Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
   stop_decoding = false;
+  FindMemoryRead();
   decoding_behind = decoder.Start(DecodeWaitingSounds, nullptr);
 }
 
