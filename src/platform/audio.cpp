@@ -6,6 +6,8 @@
 // after the other, so the first frame need not wait for all of them: a sound
 // the game starts before its turn is decoded there and then. (A browser has
 // no thread for it: its frame loop calls DecodeNextSound between frames.)
+// The tunes decode without holding the mixer (sound_decoder.h), so the
+// device plays on and the game starts sounds meanwhile.
 // All the game's sounds are mono, and so is the device: no decoded sound
 // holds two copies of its samples.
 
@@ -24,8 +26,10 @@
 
 #include "platform/call_log.h"
 #include "platform/data_root.h"
+#include "platform/files.h"
 #include "platform/platform_state.h"
 #include "platform/sound_channels.h"
+#include "platform/sound_decoder.h"
 #include "platform/system.h"
 
 namespace {
@@ -61,31 +65,13 @@ Sound* FindSound(int handle) {
   return &sounds[index];
 }
 
-// The memory reader's own read (found once, before the decoder starts), and
-// one that finds the end of the file as soon as the game ends, so that a
-// program ending mid-decode need not wait for a whole tune.
-size_t (*read_memory)(SDL_RWops*, void*, size_t, size_t) = nullptr;
-
-void FindMemoryRead() {
-  static const Uint8 nothing = 0;
-  if (SDL_RWops* probe = SDL_RWFromConstMem(&nothing, 1)) {
-    read_memory = probe->read;
-    SDL_RWclose(probe);
-  }
-}
-
-size_t ReadUnlessStopped(SDL_RWops* source, void* data, size_t size, size_t count) {
-  if (stop_decoding) return 0;
-  return read_memory(source, data, size, count);
-}
-
 // Decodes a sound whose state the caller has set to kDecoding.
 void Decode(Sound& sound) {
-  SDL_RWops* source = SDL_RWFromConstMem(sound.file.data(), static_cast<int>(sound.file.size()));
-  if (source && read_memory) source->read = ReadUnlessStopped;
-  Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-  if (!chunk && !stop_decoding)
-    std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), Mix_GetError());
+  std::string reason;
+  Mix_Chunk* chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stop_decoding, &reason);
+  if (!chunk && !stop_decoding) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), reason.c_str());
+  }
   std::vector<Uint8>().swap(sound.file);
   std::lock_guard<std::mutex> lock(decode_mutex);
   sound.chunk = chunk;
@@ -111,24 +97,6 @@ void DecodeWaitingSounds(void*) {
     }
     Decode(*next);
   }
-}
-
-// Reads the file of a sound into `bytes`; false, said on stderr, when it
-// cannot be read.
-bool ReadSoundFile(const char* path, std::vector<Uint8>* bytes) {
-  SDL_RWops* file = SDL_RWFromFile(DataPath(path).c_str(), "rb");
-  const Sint64 size = file ? SDL_RWsize(file) : -1;
-  bool read = size >= 0;
-  if (read) {
-    bytes->resize(static_cast<size_t>(size));
-    read = SDL_RWread(file, bytes->data(), 1, bytes->size()) == bytes->size();
-  }
-  if (file) SDL_RWclose(file);
-  if (!read) {
-    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, SDL_GetError());
-    bytes->clear();
-  }
-  return read;
 }
 
 // Waits until `sound` is decoded, decoding it here if its turn has not come.
@@ -211,7 +179,7 @@ std::string OpenAudioDevice() {
 
 void InitAudio() {
   if (platform.config.headless) return;
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+  Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
   const std::string failure = OpenAudioDevice();
   if (!failure.empty()) {
     std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());
@@ -221,7 +189,6 @@ void InitAudio() {
   Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
   stop_decoding = false;
-  FindMemoryRead();
   decoding_behind = decoder.Start(DecodeWaitingSounds, nullptr);
 }
 
@@ -257,10 +224,16 @@ int LoadSoundFile(const char* path) {
   const int handle = kFirstSoundHandle + sound_count;
   Sound& sound = sounds[sound_count];
   sound.path = path;
-  if (audio_open && ReadSoundFile(path, &sound.file)) {
+  std::string reason;
+  if (!audio_open) {
+    // silent: the path is all a trace needs
+  } else if (ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
     sound.index = channels.AddSound();
     Mix_AllocateChannels(channels.ChannelCount());
     sound.state = Sound::kWaiting;
+  } else {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
+    sound.file.clear();
   }
   {
     std::lock_guard<std::mutex> lock(decode_mutex);
@@ -336,15 +309,19 @@ int InspectSoundFile(const char* path, SoundFileInfo* info) {
     const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (!opened) return -1;
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
     if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0) {
       Mix_Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return -1;
     }
   }
-  SDL_RWops* source = SDL_RWFromFile(path, "rb");
-  Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+  std::vector<Uint8> file;
+  std::string reason;
+  const std::atomic<bool> never = false;
+  Mix_Chunk* chunk = ReadWholeFile(path, &file, &reason)
+                         ? DecodeSoundFile(file.data(), file.size(), never, &reason)
+                         : nullptr;
   const bool measured = chunk && Measure(*chunk, info);
   Mix_FreeChunk(chunk);
   if (own_device) {

@@ -59,6 +59,21 @@ std::FILE* OpenFile(const char* path, const char* mode, std::string* reason) {
   return file;
 }
 
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* reason) {
+  std::FILE* file = OpenFile(path, "rb", reason);
+  if (file == nullptr) return false;
+  bytes->clear();
+  unsigned char block[64 * 1024];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    bytes->insert(bytes->end(), block, block + got);
+  }
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) *reason = ErrorText(error);
+  return error == 0;
+}
+
 std::string CheckFilePath(const char* path) {
   if (IsDirectory(path)) return kIsADirectory;
   const fs::path folder = PathFromUtf8(path).parent_path();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The game keeps every path as a UTF-8 string; these turn one into the
 // system's own kind of path and back (on Windows a path is UTF-16).
@@ -18,6 +19,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // Opens `path` with fopen's `mode` ("rb" to read, "wb" to create or empty
 // it); null, with the reason, when it cannot be opened so.
 std::FILE* OpenFile(const char* path, const char* mode, std::string* reason);
+
+// Reads all of `path` into `bytes`; false, with the reason, when it cannot.
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* reason);
 
 // Why a file could not be made at `path` (a folder, or a folder that does
 // not exist); "" when nothing speaks against it before it is written.

@@ -1,14 +1,22 @@
 // A real window and mixer on SDL's dummy video and audio drivers.
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_state.h"
+#include "platform/sound_decoder.h"
 #include "test_files.h"
 
 namespace {
@@ -87,6 +95,50 @@ TEST_F(WindowTest, ThreeBuffersPerSoundAndStopHaltsThemAll) {
   EXPECT_EQ(StartSound(missing, PLAY_ONCE), -1);
   EXPECT_EQ(StartSound(-1, PLAY_ONCE), -1);
   EXPECT_EQ(StopSound(-1), -1);
+}
+
+// The mixer holds the sound device while it mixes. A tune must decode all
+// the same: SDL_mixer's own loader would hold the device for the whole
+// decode, and the game, starting a sound meanwhile, would wait for it.
+TEST_F(WindowTest, TunesDecodeWhileTheMixerHoldsTheDevice) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool mixing = false, open = false, gave_up = false;
+  } gate;
+  // The mixer stops inside its round until the gate opens (or 20 s pass).
+  Mix_SetPostMix(
+      [](void* context, Uint8*, int) {
+        Gate& g = *static_cast<Gate*>(context);
+        std::unique_lock<std::mutex> lock(g.mutex);
+        if (g.open) return;
+        g.mixing = true;
+        g.changed.notify_all();
+        g.gave_up = !g.changed.wait_for(lock, std::chrono::seconds(20), [&] { return g.open; });
+      },
+      &gate);
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate.mixing; }));
+  }
+  std::ifstream file(RUNGS_BUILD_DIR "/sound/stage1.ogg", std::ios::binary);
+  const std::vector<unsigned char> tune{std::istreambuf_iterator<char>(file), {}};
+  const std::atomic<bool> never = false;
+  std::string reason;
+  Mix_Chunk* decoded = DecodeSoundFile(tune.data(), tune.size(), never, &reason);
+  bool held_throughout;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    held_throughout = !gate.gave_up;
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  Mix_SetPostMix(nullptr, nullptr);
+  ASSERT_NE(decoded, nullptr) << reason;
+  EXPECT_GT(decoded->alen, 10u * 44100 * 2);  // over ten seconds of 16-bit samples
+  Mix_FreeChunk(decoded);
+  EXPECT_TRUE(held_throughout) << "the decode waited for the mixer";
 }
 
 // Sends `event` as if it came from the window system.

@@ -1,0 +1,21 @@
+// Sound files decoded whole into the sound device's own format, ready for
+// the mixer to play as they are.
+//
+// Ogg Vorbis files (the tunes) are decoded here with libvorbisfile, on any
+// thread, without the mixer's lock: the device plays on while a tune
+// decodes, and the game can start a sound meanwhile. Other files (the short
+// MP3 effects) go through SDL_mixer's loader, which holds the device for the
+// moment it takes them.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+// The sound in `data`, decoded; Mix_FreeChunk frees it. Null, with the reason,
+// when the file cannot be decoded, and as soon as `stop` is set. The sound
+// device must be open.
+Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
+                           std::string* reason);
