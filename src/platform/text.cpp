@@ -1,15 +1,24 @@
 // Fonts and text. Every font gets a glyph atlas when it is made, so drawing
 // a text during play only copies glyphs: no font rendering, no allocation.
+//
+// Making a font's letters costs FreeType some 15 ms (it runs the font's
+// hinting program for every letter), so where there are threads the letters
+// are made behind the game while it loads the rest: the font is asked for at
+// start-up, its letters are drawn into a picture on a thread of their own,
+// and the first use of the font (in the first frame) waits for them and
+// makes the texture. In the browser they are made at once.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "platform/call_log.h"
@@ -40,8 +49,10 @@ struct ExtraGlyph {
 struct Font {
   std::string face;
   int size;
-  bool shares_letters = false;  // with an earlier font of the same face and size
+  Font* same_as = nullptr;  // an earlier font of the same face and size, whose letters serve
+  bool ready = false;       // drawn as it is: its letters are made, or cannot be
   TTF_Font* ttf = nullptr;
+  SDL_Surface* letters = nullptr;  // the atlas's picture, until the atlas is made from it
   SDL_Texture* atlas = nullptr;
   int line_skip = 0;
   Glyph ascii[kAtlasChars] = {};
@@ -57,6 +68,17 @@ Font* FindFont(int handle) {
   if (index < 0 || index >= static_cast<long>(fonts.size())) return nullptr;
   return &fonts[index];
 }
+
+// The letter maker: fonts whose letters are still to be made, in the order
+// asked for, and whether it is at work. Both change under `letters_mutex`.
+// While it works, no other thread calls into SDL_ttf or FreeType.
+std::mutex letters_mutex;
+std::condition_variable letters_changed;
+std::deque<Font*> letters_to_make;
+bool making_letters = false;
+bool stop_making_letters = false;
+bool maker_started = false;
+BackgroundWork letter_maker;
 
 // The game's own font beside its pictures: DotGothic16, a pixel face, cut
 // down to the glyphs the game draws.
@@ -81,18 +103,23 @@ const std::string& FaceFile(const char* face) {
   return last_file;
 }
 
-// Renders one character unaliased, as a white picture.
+// Renders one character unaliased, as a white picture. (Rendered first, the
+// letter's sizes come from SDL_ttf's cache: FreeType loads it once less.)
 SDL_Surface* RenderGlyph(TTF_Font* ttf, char32_t code, Glyph* glyph) {
+  SDL_Surface* surface = TTF_RenderGlyph32_Solid(ttf, code, SDL_Color{255, 255, 255, 255});
   int min_x, max_x, min_y, max_y, advance;
-  if (TTF_GlyphMetrics32(ttf, code, &min_x, &max_x, &min_y, &max_y, &advance) != 0) return nullptr;
+  if (TTF_GlyphMetrics32(ttf, code, &min_x, &max_x, &min_y, &max_y, &advance) != 0) {
+    SDL_FreeSurface(surface);
+    return nullptr;
+  }
   glyph->offset_x = min_x < 0 ? min_x : 0;
   glyph->advance = advance;
-  SDL_Surface* surface = TTF_RenderGlyph32_Solid(ttf, code, SDL_Color{255, 255, 255, 255});
   if (surface) glyph->source = {0, 0, surface->w, surface->h};
   return surface;
 }
 
-bool BuildAtlas(Font& font) {
+// Draws the font's ASCII letters into one picture, `font.letters`.
+bool DrawLetters(Font& font) {
   SDL_Surface* pictures[kAtlasChars] = {};
   int x = 0, y = 0, row_height = 0;
   for (int i = 0; i < kAtlasChars; ++i) {
@@ -109,21 +136,86 @@ bool BuildAtlas(Font& font) {
     x += glyph.source.w;
     if (glyph.source.h > row_height) row_height = glyph.source.h;
   }
-  SDL_Surface* atlas = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, y + row_height + 1, 32,
-                                                      SDL_PIXELFORMAT_ARGB8888);
+  font.letters = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, y + row_height + 1, 32,
+                                                SDL_PIXELFORMAT_ARGB8888);
   for (int i = 0; i < kAtlasChars; ++i) {
     if (!pictures[i]) continue;
-    if (atlas) SDL_BlitSurface(pictures[i], nullptr, atlas, &font.ascii[i].source);
+    if (font.letters) SDL_BlitSurface(pictures[i], nullptr, font.letters, &font.ascii[i].source);
     SDL_FreeSurface(pictures[i]);
   }
-  if (!atlas) return false;
-  font.atlas = SDL_CreateTextureFromSurface(platform.renderer, atlas);
-  SDL_FreeSurface(atlas);
-  if (!font.atlas) return false;
+  return font.letters != nullptr;
+}
+
+// Finds the font's file, opens it and draws its letters: the part of making
+// a font that needs no renderer, done on the letter maker's thread.
+void MakeLetters(Font& font) {
+  const std::string& file = FaceFile(font.face.c_str());
+  font.ttf = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), font.size);
+  if (!font.ttf) {
+    std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
+                 file.empty() ? "no font found" : TTF_GetError());
+    return;
+  }
+  TTF_SetFontKerning(font.ttf, 0);  // glyphs are placed one by one
+  font.line_skip = TTF_FontLineSkip(font.ttf);
+  if (!DrawLetters(font)) {
+    std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
+                 SDL_GetError());
+  }
+}
+
+// The letter maker's round: every font asked for, in order, until told to stop.
+void MakeQueuedLetters(void*) {
+  std::unique_lock<std::mutex> lock(letters_mutex);
+  for (;;) {
+    letters_changed.wait(lock, [] { return !letters_to_make.empty() || stop_making_letters; });
+    if (stop_making_letters) return;
+    Font* font = letters_to_make.front();
+    making_letters = true;
+    lock.unlock();
+    MakeLetters(*font);
+    lock.lock();
+    letters_to_make.pop_front();
+    making_letters = false;
+    letters_changed.notify_all();
+  }
+}
+
+// Returns once the letter maker has made every font asked for: after that,
+// this thread may call into SDL_ttf.
+void WaitForLetters() {
+  if (!maker_started) return;
+  std::unique_lock<std::mutex> lock(letters_mutex);
+  letters_changed.wait(lock, [] { return letters_to_make.empty() && !making_letters; });
+}
+
+// Makes `font` ready to draw: the atlas texture from its letters' picture,
+// or the letters of the font it shares them with.
+Font& Ready(Font& font) {
+  if (font.ready) return font;
+  font.ready = true;
+  if (font.same_as) {
+    const Font& earlier = Ready(*font.same_as);
+    font.ttf = earlier.ttf;
+    font.atlas = earlier.atlas;
+    font.line_skip = earlier.line_skip;
+    std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
+    return font;
+  }
+  WaitForLetters();
+  if (!font.letters) return font;
+  font.atlas = SDL_CreateTextureFromSurface(platform.renderer, font.letters);
+  SDL_FreeSurface(font.letters);
+  font.letters = nullptr;
+  if (!font.atlas) {
+    std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
+                 SDL_GetError());
+    return font;
+  }
   SDL_SetTextureBlendMode(font.atlas, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(font.atlas, SDL_ScaleModeNearest);
   for (Glyph& glyph : font.ascii) glyph.texture = font.atlas;
-  return true;
+  return font;
 }
 
 // The glyph of a character outside the atlas, made the first time it is drawn.
@@ -131,7 +223,8 @@ const Glyph* ExtraGlyphOf(Font& font, char32_t code) {
   for (int i = 0; i < font.extra_count; ++i) {
     if (font.extra[i].code == code) return &font.extra[i].glyph;
   }
-  if (font.extra_count == kMaxExtraGlyphs) return nullptr;
+  if (font.extra_count == kMaxExtraGlyphs || !font.ttf) return nullptr;
+  WaitForLetters();  // SDL_ttf is this thread's now
   ExtraGlyph& extra = font.extra[font.extra_count++];
   extra.code = code;
   if (SDL_Surface* surface = RenderGlyph(font.ttf, code, &extra.glyph)) {
@@ -202,27 +295,20 @@ int CreateFontToHandle(const char* face, int size) {
   font.face = face;
   // The same face at the same size again (the pause box's letters are the
   // game's): the letters made for the first serve both.
-  for (const Font& earlier : fonts) {
-    if (&earlier == &font || !earlier.ttf || earlier.size != size || earlier.face != face) continue;
-    font.shares_letters = true;
-    font.ttf = earlier.ttf;
-    font.atlas = earlier.atlas;
-    font.line_skip = earlier.line_skip;
-    std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
+  for (Font& earlier : fonts) {
+    if (&earlier != &font && !earlier.same_as && earlier.size == size && earlier.face == face) {
+      font.same_as = &earlier;
+      return handle;
+    }
+  }
+  if (!maker_started) maker_started = letter_maker.Start(MakeQueuedLetters, nullptr);
+  if (!maker_started) {
+    MakeLetters(font);
     return handle;
   }
-  const std::string& file = FaceFile(face);
-  font.ttf = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
-  if (!font.ttf) {
-    std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", face, size,
-                 file.empty() ? "no font found" : TTF_GetError());
-    return handle;
-  }
-  TTF_SetFontKerning(font.ttf, 0);  // glyphs are placed one by one
-  font.line_skip = TTF_FontLineSkip(font.ttf);
-  if (!BuildAtlas(font)) {
-    std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", face, size, SDL_GetError());
-  }
+  std::lock_guard<std::mutex> lock(letters_mutex);
+  letters_to_make.push_back(&font);
+  letters_changed.notify_all();
   return handle;
 }
 
@@ -231,12 +317,12 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
   if (!text) text = "";
   Font* found = FindFont(font);
   LogText(text, x, y, found ? found->size : 0, font, color);
-  return found && found->atlas && platform.renderer ? 0 : -1;
+  return found && platform.renderer && Ready(*found).atlas ? 0 : -1;
 }
 
 void RenderTextCall(const CallRecord& call) {
   Font* found = FindFont(call.handle);
-  if (found && found->atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
+  if (found && Ready(*found).atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
 }
 
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...) {
@@ -254,12 +340,13 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
 
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
   Font* found = FindFont(font);
-  if (found && found->atlas && platform.renderer) DrawGlyphs(*found, x, y, text, color);
+  if (found && platform.renderer && Ready(*found).atlas) DrawGlyphs(*found, x, y, text, color);
 }
 
 int TextWidth(const char* text, int font) {
-  const Font* found = FindFont(font);
+  Font* found = FindFont(font);
   if (!found) return 0;
+  if (platform.renderer) Ready(*found);
   int width = 0;
   for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text); *s; ++s) {
     if (*s >= kFirstAtlasChar && *s <= kLastAtlasChar) {
@@ -270,9 +357,20 @@ int TextWidth(const char* text, int font) {
 }
 
 void FreeFonts() {
+  if (maker_started) {
+    {
+      std::lock_guard<std::mutex> lock(letters_mutex);
+      stop_making_letters = true;
+      letters_changed.notify_all();
+    }
+    letter_maker.Wait();
+    letters_to_make.clear();
+    making_letters = stop_making_letters = maker_started = false;
+  }
   for (Font& font : fonts) {
     for (int i = 0; i < font.extra_count; ++i) SDL_DestroyTexture(font.extra[i].glyph.texture);
-    if (font.shares_letters) continue;
+    if (font.same_as) continue;
+    SDL_FreeSurface(font.letters);
     SDL_DestroyTexture(font.atlas);
     if (font.ttf) TTF_CloseFont(font.ttf);
   }
