@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -51,11 +52,14 @@ SoundChannels channels;
 bool audio_open = false;
 bool muted = false;  // M: every sound goes on, silently
 
-// The decoder behind the game: `state` of every sound and `stop_decoding`
-// change under `decode_mutex`.
+// The decoder behind the game: `state` of every sound, `picture_shown` and
+// `stop_decoding` change under `decode_mutex`. Until the first picture is
+// shown, it decodes the first sound loaded alone (the title's tune): the
+// rest would only slow the start.
 std::mutex decode_mutex;
 std::condition_variable state_changed;
 std::atomic<bool> stop_decoding = false;
+bool picture_shown = false;
 BackgroundWork decoder;
 bool decoding_behind = false;  // false where there are no threads: sounds decode as they load
 
@@ -87,7 +91,8 @@ void DecodeWaitingSounds(void*) {
     {
       std::unique_lock<std::mutex> lock(decode_mutex);
       state_changed.wait(lock, [&] {
-        for (int i = 0; i < sound_count && !next; ++i) {
+        const int may_decode = picture_shown ? sound_count : std::min(sound_count, 1);
+        for (int i = 0; i < may_decode && !next; ++i) {
           if (sounds[i].state == Sound::kWaiting) next = &sounds[i];
         }
         return next || stop_decoding;
@@ -189,6 +194,7 @@ void InitAudio() {
   Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
   audio_open = true;
   stop_decoding = false;
+  picture_shown = false;
   decoding_behind = decoder.Start(DecodeWaitingSounds, nullptr);
 }
 
@@ -263,6 +269,13 @@ int StopSound(int handle) {
   const int first = SoundChannels::FirstChannel(sound->index);
   for (int c = first; c < first + SOUND_BUFFERS; ++c) Mix_HaltChannel(c);
   return 0;
+}
+
+void LetSoundsDecode() {
+  if (!decoding_behind || picture_shown) return;
+  std::lock_guard<std::mutex> lock(decode_mutex);
+  picture_shown = true;
+  state_changed.notify_all();
 }
 
 bool DecodeNextSound() {

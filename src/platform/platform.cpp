@@ -132,6 +132,7 @@ int PlatformInit(const PlatformConfig& config) {
     return -1;
   }
   platform.quit = platform.had_focus = platform.focused = platform.paused_by_player = false;
+  platform.presents = 0;
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
@@ -175,6 +176,9 @@ int PresentFrame() {
   if (platform.config.headless) return 0;
   ComposeWindow();
   PaceAndPresent();
+  // The first picture shown is the blank one of the start; the second, the
+  // game's first.
+  if (platform.presents < 2 && ++platform.presents == 2) LetSoundsDecode();
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }

@@ -24,6 +24,7 @@ struct PlatformState {
   SDL_Texture* scaled = nullptr;
   int scaled_factor = 0;
   bool retrace_wait = false;  // the renderer waits for the retrace
+  int presents = 0;           // pictures shown since the start, counted up to 2
 
   bool had_focus = false;
   bool focused = false;
@@ -86,6 +87,9 @@ void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
 // frame loop calls this between frames: it decodes the next sound waiting,
 // and says whether there was one.
 bool DecodeNextSound();
+// Called once the game's first picture is shown: from then on the decoder
+// behind the game decodes every sound, not only the first.
+void LetSoundsDecode();
 void PauseSounds(bool paused);
 bool ToggleMute();  // true when now muted
 

@@ -44,6 +44,28 @@ class BackgroundWork {
   [[maybe_unused]] Thread* thread_ = nullptr;  // none in the browser
 };
 
+// Jobs done one after the other, in the order added, on a thread of their
+// own where the system has threads; in the browser each is done as it is
+// added. Only the one thread that adds jobs may wait for them or stop.
+class WorkQueue {
+ public:
+  WorkQueue() = default;
+  ~WorkQueue() { Stop(); }
+  WorkQueue(const WorkQueue&) = delete;
+  WorkQueue& operator=(const WorkQueue&) = delete;
+
+  void Add(void (*job)(void*), void* context);
+  // Returns once every job added so far is done.
+  void WaitAll();
+  // Drops the jobs not started, waits for the one under way, and ends the
+  // thread; the next Add starts another.
+  void Stop();
+
+ private:
+  struct Thread;
+  [[maybe_unused]] Thread* thread_ = nullptr;  // none in the browser
+};
+
 // Keeps the libraries' own chatter off stderr while a device is opened: the
 // sound library lists every output it failed to open, the display library
 // its complaints about the session. The game then says in one line of its

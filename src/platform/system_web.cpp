@@ -144,3 +144,13 @@ bool BackgroundWork::Start(void (*)(void*), void*) {
 }
 
 void BackgroundWork::Wait() {}
+
+struct WorkQueue::Thread {};
+
+void WorkQueue::Add(void (*job)(void*), void* context) {
+  job(context);
+}
+
+void WorkQueue::WaitAll() {}
+
+void WorkQueue::Stop() {}

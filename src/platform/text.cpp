@@ -12,14 +12,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <iterator>
-#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/call_log.h"
 #include "platform/data_root.h"
@@ -69,16 +69,35 @@ Font* FindFont(int handle) {
   return &fonts[index];
 }
 
-// The letter maker: fonts whose letters are still to be made, in the order
-// asked for, and whether it is at work. Both change under `letters_mutex`.
-// While it works, no other thread calls into SDL_ttf or FreeType.
-std::mutex letters_mutex;
-std::condition_variable letters_changed;
-std::deque<Font*> letters_to_make;
-bool making_letters = false;
-bool stop_making_letters = false;
-bool maker_started = false;
-BackgroundWork letter_maker;
+// The font files, read whole once: every size of a face reads its letters
+// from the same bytes in memory, not from the file a few bytes at a time.
+struct FontFile {
+  std::string path;
+  std::vector<unsigned char> bytes;
+};
+std::deque<FontFile> font_files;
+
+// Opens `path` at `size` from its bytes in memory; null, with the reason in
+// SDL_GetError, when it cannot.
+TTF_Font* OpenFontFile(const std::string& path, int size) {
+  auto file = std::find_if(font_files.begin(), font_files.end(),
+                           [&](const FontFile& f) { return f.path == path; });
+  if (file == font_files.end()) {
+    FontFile read{path, {}};
+    std::string reason;
+    if (!ReadWholeFile(path.c_str(), &read.bytes, &reason)) {
+      SDL_SetError("%s: %s", path.c_str(), reason.c_str());
+      return nullptr;
+    }
+    file = font_files.insert(font_files.end(), std::move(read));
+  }
+  SDL_RWops* bytes = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
+  return bytes ? TTF_OpenFontRW(bytes, 1, size) : nullptr;
+}
+
+// The letter maker. While it has fonts to make, no other thread calls into
+// SDL_ttf or FreeType: a thread that would waits for all of them first.
+WorkQueue letter_maker;
 
 // The game's own font beside its pictures: DotGothic16, a pixel face, cut
 // down to the glyphs the game draws.
@@ -150,7 +169,7 @@ bool DrawLetters(Font& font) {
 // a font that needs no renderer, done on the letter maker's thread.
 void MakeLetters(Font& font) {
   const std::string& file = FaceFile(font.face.c_str());
-  font.ttf = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), font.size);
+  font.ttf = file.empty() ? nullptr : OpenFontFile(file, font.size);
   if (!font.ttf) {
     std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
                  file.empty() ? "no font found" : TTF_GetError());
@@ -162,31 +181,6 @@ void MakeLetters(Font& font) {
     std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
                  SDL_GetError());
   }
-}
-
-// The letter maker's round: every font asked for, in order, until told to stop.
-void MakeQueuedLetters(void*) {
-  std::unique_lock<std::mutex> lock(letters_mutex);
-  for (;;) {
-    letters_changed.wait(lock, [] { return !letters_to_make.empty() || stop_making_letters; });
-    if (stop_making_letters) return;
-    Font* font = letters_to_make.front();
-    making_letters = true;
-    lock.unlock();
-    MakeLetters(*font);
-    lock.lock();
-    letters_to_make.pop_front();
-    making_letters = false;
-    letters_changed.notify_all();
-  }
-}
-
-// Returns once the letter maker has made every font asked for: after that,
-// this thread may call into SDL_ttf.
-void WaitForLetters() {
-  if (!maker_started) return;
-  std::unique_lock<std::mutex> lock(letters_mutex);
-  letters_changed.wait(lock, [] { return letters_to_make.empty() && !making_letters; });
 }
 
 // Makes `font` ready to draw: the atlas texture from its letters' picture,
@@ -202,7 +196,7 @@ Font& Ready(Font& font) {
     std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
     return font;
   }
-  WaitForLetters();
+  letter_maker.WaitAll();
   if (!font.letters) return font;
   font.atlas = SDL_CreateTextureFromSurface(platform.renderer, font.letters);
   SDL_FreeSurface(font.letters);
@@ -224,7 +218,7 @@ const Glyph* ExtraGlyphOf(Font& font, char32_t code) {
     if (font.extra[i].code == code) return &font.extra[i].glyph;
   }
   if (font.extra_count == kMaxExtraGlyphs || !font.ttf) return nullptr;
-  WaitForLetters();  // SDL_ttf is this thread's now
+  letter_maker.WaitAll();  // SDL_ttf is this thread's now
   ExtraGlyph& extra = font.extra[font.extra_count++];
   extra.code = code;
   if (SDL_Surface* surface = RenderGlyph(font.ttf, code, &extra.glyph)) {
@@ -301,14 +295,7 @@ int CreateFontToHandle(const char* face, int size) {
       return handle;
     }
   }
-  if (!maker_started) maker_started = letter_maker.Start(MakeQueuedLetters, nullptr);
-  if (!maker_started) {
-    MakeLetters(font);
-    return handle;
-  }
-  std::lock_guard<std::mutex> lock(letters_mutex);
-  letters_to_make.push_back(&font);
-  letters_changed.notify_all();
+  letter_maker.Add([](void* context) { MakeLetters(*static_cast<Font*>(context)); }, &font);
   return handle;
 }
 
@@ -357,16 +344,7 @@ int TextWidth(const char* text, int font) {
 }
 
 void FreeFonts() {
-  if (maker_started) {
-    {
-      std::lock_guard<std::mutex> lock(letters_mutex);
-      stop_making_letters = true;
-      letters_changed.notify_all();
-    }
-    letter_maker.Wait();
-    letters_to_make.clear();
-    making_letters = stop_making_letters = maker_started = false;
-  }
+  letter_maker.Stop();
   for (Font& font : fonts) {
     for (int i = 0; i < font.extra_count; ++i) SDL_DestroyTexture(font.extra[i].glyph.texture);
     if (font.same_as) continue;
@@ -375,4 +353,5 @@ void FreeFonts() {
     if (font.ttf) TTF_CloseFont(font.ttf);
   }
   fonts.clear();
+  font_files.clear();  // after the fonts that read from them
 }

@@ -23,16 +23,53 @@ namespace {
 
 struct Image {
   std::string path;  // as the game gave it; kept for the trace
-  SDL_Texture* texture;
-  int w, h;
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  SDL_Surface* surface = nullptr;  // loaded behind the game, until the texture is made
 };
 
 // Image handles start here, so that a sound or font handle is never taken
-// for an image. A deque keeps each path where it is while more load.
+// for an image. A deque keeps each image where it is while more load.
 constexpr int kFirstImageHandle = 0x10000;
 std::deque<Image> images;
 
+// The picture files are read and decoded behind the game, while it loads its
+// sounds and fonts; the first picture drawn (in the first frame) waits for
+// them all, and their textures are made then.
+WorkQueue picture_loader;
+bool textures_to_make = false;
+
+void LoadPicture(void* context) {
+  Image& image = *static_cast<Image*>(context);
+  image.surface = IMG_Load(DataPath(image.path.c_str()).c_str());
+  if (!image.surface) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
+  }
+}
+
+void MakeTextures() {
+  if (!textures_to_make) return;
+  textures_to_make = false;
+  picture_loader.WaitAll();
+  for (Image& image : images) {
+    if (!image.surface) continue;
+    image.texture = SDL_CreateTextureFromSurface(platform.renderer, image.surface);
+    image.w = image.surface->w;
+    image.h = image.surface->h;
+    SDL_FreeSurface(image.surface);
+    image.surface = nullptr;
+    if (!image.texture) {
+      std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
+      continue;
+    }
+    SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
+  }
+}
+
+// The image of `handle`, ready to draw; null for an unknown handle. The first
+// look-up after pictures load makes their textures.
 const Image* FindImage(int handle) {
+  MakeTextures();
   const long index = static_cast<long>(handle) - kFirstImageHandle;
   if (index < 0 || index >= static_cast<long>(images.size())) return nullptr;
   return &images[index];
@@ -185,7 +222,12 @@ bool InitVideo() {
 
 void EndVideo() {
   EndPictureCache();
-  for (Image& image : images) SDL_DestroyTexture(image.texture);
+  picture_loader.Stop();
+  textures_to_make = false;
+  for (Image& image : images) {
+    SDL_FreeSurface(image.surface);
+    SDL_DestroyTexture(image.texture);
+  }
   images.clear();
   SDL_DestroyTexture(platform.scaled);
   SDL_DestroyTexture(platform.picture);
@@ -236,25 +278,14 @@ void ToggleFullScreen() {
 
 int LoadImageFile(const char* path) {
   const int handle = kFirstImageHandle + static_cast<int>(images.size());
-  Image& image = images.emplace_back(Image{path, nullptr, 0, 0});
+  Image& image = images.emplace_back(Image{path});
   if (!platform.running) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
     return handle;
   }
   if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
-  const std::string file = DataPath(path);
-  SDL_Surface* surface = IMG_Load(file.c_str());
-  if (surface) {
-    image.texture = SDL_CreateTextureFromSurface(platform.renderer, surface);
-    image.w = surface->w;
-    image.h = surface->h;
-    SDL_FreeSurface(surface);
-  }
-  if (!image.texture) {
-    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, SDL_GetError());
-    return handle;
-  }
-  SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
+  textures_to_make = true;
+  picture_loader.Add(LoadPicture, &image);
   return handle;
 }
 

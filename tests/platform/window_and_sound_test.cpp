@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -139,6 +140,27 @@ TEST_F(WindowTest, TunesDecodeWhileTheMixerHoldsTheDevice) {
   EXPECT_GT(decoded->alen, 10u * 44100 * 2);  // over ten seconds of 16-bit samples
   Mix_FreeChunk(decoded);
   EXPECT_TRUE(held_throughout) << "the decode waited for the mixer";
+}
+
+// The game may end while the tunes still decode behind it: the decodes give
+// up and the end comes at once, round after round.
+TEST_F(WindowTest, EndingWhileTunesDecodeStopsTheDecoder) {
+  const char* tunes[] = {"title2.ogg", "stage1.ogg", "stage2.ogg", "stage3.ogg", "stage4.ogg"};
+  for (const char* tune : tunes) {
+    std::filesystem::copy_file(std::filesystem::path(RUNGS_BUILD_DIR) / "sound" / tune,
+                               data_.path() / "sound" / tune);
+  }
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    std::vector<int> handles;
+    for (const char* tune : tunes)
+      handles.push_back(LoadSoundFile((std::string("sound/") + tune).c_str()));
+    for (int frame = 0; frame < 2; ++frame) PresentFrame();  // all may decode from here
+    if (round == 0) {
+      EXPECT_EQ(StartSound(handles.back(), PLAY_LOOP), 0);  // decoded here, before its turn
+    }
+    PlatformEnd();
+  }
 }
 
 // Sends `event` as if it came from the window system.
