@@ -1,4 +1,9 @@
 // Background work on a thread of its own, for the systems that have threads.
+//
+// SDL keeps a thread's error text in memory it frees by itself only for the
+// threads it made: these threads free it when they end (SDL_TLSCleanup).
+#include <SDL.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,7 +18,10 @@ struct BackgroundWork::Thread {
 
 bool BackgroundWork::Start(void (*work)(void*), void* context) {
   Wait();
-  thread_ = new Thread{std::thread(work, context)};
+  thread_ = new Thread{std::thread([work, context] {
+    work(context);
+    SDL_TLSCleanup();
+  })};
   return true;
 }
 
@@ -35,7 +43,7 @@ struct WorkQueue::Thread {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return !jobs.empty() || stop; });
-      if (stop) return;
+      if (stop) break;
       const auto [job, context] = jobs.front();
       lock.unlock();
       job(context);
@@ -43,6 +51,8 @@ struct WorkQueue::Thread {
       jobs.pop_front();
       changed.notify_all();
     }
+    lock.unlock();
+    SDL_TLSCleanup();
   }
 };
 
