@@ -1,6 +1,7 @@
 # The Windows program and the folder that goes into its zip
 # (tools/build-windows), everything side by side:
 #   rungs.exe  picture/  sound/  font/  icon.png  README.txt  LICENSE
+#   LICENSES-libraries.txt
 # The game finds its pictures and sounds beside the program.
 
 # A program of the window system: started by a double click it opens no
@@ -44,3 +45,6 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/picture ${CMAKE_BINARY_DIR}/sound ${CMAKE_
         DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/icon.png ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION . RENAME LICENSE)
+include(${CMAKE_SOURCE_DIR}/cmake/LibraryNotices.cmake)
+rungs_library_notices(${CMAKE_BINARY_DIR}/LICENSES-libraries.txt CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/LICENSES-libraries.txt DESTINATION .)

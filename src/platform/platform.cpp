@@ -177,8 +177,12 @@ int PresentFrame() {
   ComposeWindow();
   PaceAndPresent();
   // The first picture shown is the blank one of the start; the second, the
-  // game's first.
-  if (platform.presents < 2 && ++platform.presents == 2) LetSoundsDecode();
+  // game's first, which may have waited for the pictures, letters and tune
+  // loading behind it: the frames' timetable starts from there.
+  if (platform.presents < 2 && ++platform.presents == 2) {
+    ReanchorPacing();
+    LetSoundsDecode();
+  }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }

@@ -2,8 +2,8 @@
 // a text during play only copies glyphs: no font rendering, no allocation.
 //
 // Making a font's letters costs FreeType some 15 ms (it runs the font's
-// hinting program for every letter), so where there are threads the letters
-// are made behind the game while it loads the rest: the font is asked for at
+// hinting program for every letter), so in a window, where there are
+// threads, the letters are made behind the game while it loads the rest: the font is asked for at
 // start-up, its letters are drawn into a picture on a thread of their own,
 // and the first use of the font (in the first frame) waits for them and
 // makes the texture. In the browser they are made at once.
@@ -295,7 +295,11 @@ int CreateFontToHandle(const char* face, int size) {
       return handle;
     }
   }
-  letter_maker.Add([](void* context) { MakeLetters(*static_cast<Font*>(context)); }, &font);
+  if (platform.config.headless) {
+    MakeLetters(font);  // no window to show early; a timed demo times frames, not loading
+  } else {
+    letter_maker.Add([](void* context) { MakeLetters(*static_cast<Font*>(context)); }, &font);
+  }
   return handle;
 }
 

@@ -33,9 +33,9 @@ struct Image {
 constexpr int kFirstImageHandle = 0x10000;
 std::deque<Image> images;
 
-// The picture files are read and decoded behind the game, while it loads its
-// sounds and fonts; the first picture drawn (in the first frame) waits for
-// them all, and their textures are made then.
+// In a window, the picture files are read and decoded behind the game, while
+// it loads its sounds and fonts; the first picture drawn (in the first
+// frame) waits for them all, and their textures are made then.
 WorkQueue picture_loader;
 bool textures_to_make = false;
 
@@ -285,7 +285,11 @@ int LoadImageFile(const char* path) {
   }
   if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
   textures_to_make = true;
-  picture_loader.Add(LoadPicture, &image);
+  if (platform.config.headless) {
+    LoadPicture(&image);  // no window to show early; a timed demo times frames, not loading
+  } else {
+    picture_loader.Add(LoadPicture, &image);
+  }
   return handle;
 }
 
