@@ -230,16 +230,16 @@ int LoadSoundFile(const char* path) {
   const int handle = kFirstSoundHandle + sound_count;
   Sound& sound = sounds[sound_count];
   sound.path = path;
-  std::string reason;
-  if (!audio_open) {
-    // silent: the path is all a trace needs
-  } else if (ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
-    sound.index = channels.AddSound();
-    Mix_AllocateChannels(channels.ChannelCount());
-    sound.state = Sound::kWaiting;
-  } else {
-    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
-    sound.file.clear();
+  if (audio_open) {
+    std::string reason;
+    if (ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
+      sound.index = channels.AddSound();
+      Mix_AllocateChannels(channels.ChannelCount());
+      sound.state = Sound::kWaiting;
+    } else {
+      std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
+      sound.file.clear();
+    }
   }
   {
     std::lock_guard<std::mutex> lock(decode_mutex);

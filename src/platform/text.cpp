@@ -3,10 +3,11 @@
 //
 // Making a font's letters costs FreeType some 15 ms (it runs the font's
 // hinting program for every letter), so in a window, where there are
-// threads, the letters are made behind the game while it loads the rest: the font is asked for at
-// start-up, its letters are drawn into a picture on a thread of their own,
-// and the first use of the font (in the first frame) waits for them and
-// makes the texture. In the browser they are made at once.
+// threads, the letters are made behind the game while it loads the rest:
+// the font is asked for at start-up, its letters are drawn into a picture
+// on a thread of their own, and the first use of a font (in the first
+// frame) waits for them all and makes the texture. Headless and in the
+// browser they are made at once.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
