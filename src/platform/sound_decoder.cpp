@@ -109,7 +109,9 @@ Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::at
                 static_cast<int>(bytes - length), SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
     if (got == 0) break;
     if (got == OV_HOLE) continue;  // a gap in the data: play on after it
-    if (got < 0 || ov_info(&vorbis, section)->channels != channels) failed = true;
+    // A file of several links may change its shape from one to the next.
+    const vorbis_info* link = ov_info(&vorbis, section);
+    if (got < 0 || !link || link->channels != channels || link->rate != rate) failed = true;
     if (got > 0) length += static_cast<Uint32>(got);
   }
   ov_clear(&vorbis);

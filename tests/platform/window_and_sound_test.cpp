@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -140,6 +141,34 @@ TEST_F(WindowTest, TunesDecodeWhileTheMixerHoldsTheDevice) {
   EXPECT_GT(decoded->alen, 10u * 44100 * 2);  // over ten seconds of 16-bit samples
   Mix_FreeChunk(decoded);
   EXPECT_TRUE(held_throughout) << "the decode waited for the mixer";
+}
+
+// A damaged tune file is refused or decoded as far as it goes, never read
+// out of bounds (the sanitizer build runs this too).
+TEST_F(WindowTest, DamagedTunesAreRefusedOrCutShort) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  std::ifstream file(RUNGS_BUILD_DIR "/sound/stage1.ogg", std::ios::binary);
+  const std::vector<unsigned char> tune{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_GT(tune.size(), 60000u);
+  std::vector<unsigned char> header_only(tune.begin(), tune.begin() + 4096);
+  std::vector<unsigned char> holed = tune;
+  std::fill(holed.begin() + 20000, holed.begin() + 40000, 0);
+  std::vector<unsigned char> noise = {'O', 'g', 'g', 'S'};
+  for (int i = 0; i < 5000; ++i) noise.push_back(static_cast<unsigned char>(i * 37 % 251));
+  const std::atomic<bool> never = false;
+  for (const auto* damaged : {&header_only, &holed, &noise}) {
+    std::string reason;
+    Mix_Chunk* chunk = DecodeSoundFile(damaged->data(), damaged->size(), never, &reason);
+    if (chunk) {
+      EXPECT_LT(chunk->alen, 60u * 44100 * 2);  // no more than the whole tune could give
+      Mix_FreeChunk(chunk);
+    } else {
+      EXPECT_FALSE(reason.empty());
+    }
+  }
+  std::string reason;
+  EXPECT_EQ(DecodeSoundFile(noise.data(), noise.size(), never, &reason), nullptr);
+  EXPECT_EQ(reason, "not an Ogg Vorbis sound");
 }
 
 // The game may end while the tunes still decode behind it: the decodes give
