@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/common/files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/shell.h"
 #include "shell/run.h"
 
 int main(int argc, char** argv) {

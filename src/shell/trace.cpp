@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "core/game_state.h"
-#include "platform/files.h"
-#include "platform/platform.h"
+#include "platform/common/files.h"
+#include "platform/probe.h"
 #include "world/stage_map.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "core/assets.h"
 #include "core/game_state.h"
 #include "flow/flow.h"
+#include "platform/probe.h"
+#include "platform/shell.h"
 #include "shell/frame_loop.h"
 
 namespace {

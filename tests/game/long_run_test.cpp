@@ -8,6 +8,7 @@
 
 #include "core/game_state.h"
 #include "harness.h"
+#include "platform/shell.h"
 #include "shell/frame_loop.h"
 
 namespace {

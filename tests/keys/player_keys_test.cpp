@@ -15,6 +15,7 @@
 #include "core/game_state.h"
 #include "flow/flow.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 #include "shell/frame_loop.h"
 #include "shell/trace.h"
 

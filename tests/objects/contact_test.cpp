@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "object_stage.h"
 #include "platform/platform.h"
+#include "platform/probe.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "flow/flow.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 #include "world/shifting_floors.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/data_root.h"
+#include "platform/sdl/data_root.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/probe.h"
+#include "platform/shell.h"
 #include "test_files.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shell.h"
 #include "test_files.h"
 
 namespace {

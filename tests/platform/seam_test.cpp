@@ -1,26 +1,32 @@
-// The shape of the source: only src/platform talks to SDL, and the folders
-// include one another one way, top to bottom.
+// The shape of the source: only the platform's SDL backend talks to SDL, the
+// folders include one another one way, top to bottom, and each part of the
+// program sees only its own door into the platform.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
-#include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
-TEST(SeamTest, GameCodeNeverNamesSdl) {
+TEST(SeamTest, OnlyTheSdlBackendNamesSdl) {
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const fs::path relative = entry.path().lexically_relative(src);
-    if (*relative.begin() == "platform") continue;
+    if (relative.string().starts_with("platform/sdl/")) continue;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str().find("SDL"), std::string::npos) << relative;
+    // The game's code never names SDL; the rest of the platform may speak
+    // of it, but never includes it.
+    const bool game = *relative.begin() != "platform";
+    const std::regex sdl(game ? "SDL" : R"re(#\s*include\s*<SDL)re");
+    EXPECT_FALSE(std::regex_search(text.str(), sdl)) << relative;
   }
 }
 
@@ -29,7 +35,7 @@ TEST(SeamTest, GameCodeNeverNamesSdl) {
 // each other.
 TEST(SeamTest, FoldersIncludeOnlyDownwards) {
   const std::map<std::string, int> level = {
-      {"shell", 6}, {"flow", 5}, {"player", 4}, {"objects", 4},
+      {"shell", 6}, {"flow", 5}, {"player", 4},   {"objects", 4},
       {"world", 3}, {"core", 2}, {"platform", 1},
   };
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
@@ -48,6 +54,50 @@ TEST(SeamTest, FoldersIncludeOnlyDownwards) {
       ASSERT_TRUE(level.count(included)) << relative << ":" << number << ": " << line;
       EXPECT_TRUE(included == folder || level.at(included) < level.at(folder))
           << relative << ":" << number << " includes against the order: " << line;
+    }
+  }
+}
+
+// Which of the platform's headers each part may include: the game its
+// operations alone; the program around it also the shell's and the probe's
+// doors and the shared files; a backend anything but the other backend.
+TEST(SeamTest, EachPartSeesOnlyItsDoorIntoThePlatform) {
+  const std::set<std::string> game = {"platform/platform.h"};
+  const std::set<std::string> program = {"platform/platform.h", "platform/shell.h",
+                                         "platform/probe.h", "platform/common/"};
+  const std::map<std::string, std::set<std::string>> allowed = {
+      {"core", game},
+      {"world", game},
+      {"objects", game},
+      {"player", game},
+      {"flow", game},
+      {"shell", program},
+      {"platform/common", program},
+      {"platform/sdl", {"platform/"}},
+      {"platform/null", {"platform/"}},
+  };
+  const std::map<std::string, std::string> forbidden = {{"platform/sdl", "platform/null/"},
+                                                        {"platform/null", "platform/sdl/"}};
+  const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
+  const std::regex include_line(R"re(^\s*#\s*include\s*"(platform/[^"]+)")re");
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(src);
+    std::string part = relative.begin()->string();
+    if (part == "platform" && relative.parent_path() != "platform") {
+      part = relative.parent_path().string();
+    }
+    if (!allowed.count(part)) continue;  // the doors themselves
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      std::smatch match;
+      if (!std::regex_search(line, match, include_line)) continue;
+      const std::string header = match[1];
+      bool ok = false;
+      for (const std::string& prefix : allowed.at(part)) ok = ok || header.starts_with(prefix);
+      if (forbidden.count(part) && header.starts_with(forbidden.at(part))) ok = false;
+      EXPECT_TRUE(ok) << relative << ":" << number << " reaches past its door: " << line;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/tick_pacer.h"
+#include "platform/sdl/tick_pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/platform_state.h"
-#include "platform/sound_decoder.h"
+#include "platform/probe.h"
+#include "platform/sdl/platform_state.h"
+#include "platform/sdl/sound_decoder.h"
+#include "platform/shell.h"
 #include "test_files.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/sdl/system.h"
 
 namespace {
 

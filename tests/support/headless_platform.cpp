@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 
 namespace {
 

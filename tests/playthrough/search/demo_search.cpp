@@ -30,6 +30,7 @@
 #include "core/stage_object.h"
 #include "flow/flow.h"
 #include "platform/platform.h"
+#include "platform/shell.h"
 #include "player/player.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"

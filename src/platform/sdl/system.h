@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <string>
 
-// Opens the file at the UTF-8 `path` with fopen's `mode`; errno tells why not.
-std::FILE* OpenUtf8File(const char* path, const char* mode);
-
 // The file of an installed font matching `family` (on Linux a fontconfig
 // pattern such as "sans-serif:lang=ja"); "" when the match is another family,
 // unless `any_family` is set, or when the system has no such lookup.

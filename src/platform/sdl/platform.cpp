@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/call_log.h"
-#include "platform/data_root.h"
-#include "platform/platform_state.h"
-#include "platform/system.h"
+#include "platform/common/call_log.h"
+#include "platform/sdl/data_root.h"
+#include "platform/sdl/platform_state.h"
+#include "platform/sdl/system.h"
 
 PlatformState platform;
 

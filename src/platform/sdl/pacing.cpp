@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/frame_pacer.h"
-#include "platform/platform_state.h"
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/platform_state.h"
 
 namespace {
 

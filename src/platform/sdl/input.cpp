@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/data_root.h"
-#include "platform/files.h"
-#include "platform/key_table.h"
-#include "platform/platform_state.h"
+#include "platform/common/files.h"
+#include "platform/sdl/data_root.h"
+#include "platform/sdl/key_table.h"
+#include "platform/sdl/platform_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sound_decoder.h"
+#include "platform/sdl/sound_decoder.h"
 
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>

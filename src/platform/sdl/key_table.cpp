@@ -1,4 +1,4 @@
-#include "platform/key_table.h"
+#include "platform/sdl/key_table.h"
 
 #include <SDL_scancode.h>
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/probe.h"
+#include "platform/shell.h"
 
 struct PlatformState {
   PlatformConfig config;

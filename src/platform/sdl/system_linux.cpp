@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/platform.h"
-#include "platform/question.h"
-#include "platform/system.h"
+#include "platform/sdl/question.h"
+#include "platform/sdl/system.h"
+#include "platform/shell.h"
 
 QuietStderr::QuietStderr() {
   std::fflush(stderr);
@@ -44,10 +44,6 @@ bool SystemHasGraphicsCard() {
     if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
   }
   return false;
-}
-
-std::FILE* OpenUtf8File(const char* path, const char* mode) {
-  return std::fopen(path, mode);
 }
 
 std::string SystemFontFile(const char* family, bool any_family) {

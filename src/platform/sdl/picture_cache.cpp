@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "platform/call_log.h"
-#include "platform/platform_state.h"
+#include "platform/common/call_log.h"
+#include "platform/sdl/platform_state.h"
 
 namespace {
 

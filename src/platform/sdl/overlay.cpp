@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/platform_state.h"
+#include "platform/sdl/platform_state.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/call_log.h"
-#include "platform/data_root.h"
-#include "platform/files.h"
-#include "platform/platform_state.h"
-#include "platform/sound_channels.h"
-#include "platform/sound_decoder.h"
-#include "platform/system.h"
+#include "platform/common/call_log.h"
+#include "platform/common/files.h"
+#include "platform/sdl/data_root.h"
+#include "platform/sdl/platform_state.h"
+#include "platform/sdl/sound_channels.h"
+#include "platform/sdl/sound_decoder.h"
+#include "platform/sdl/system.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // draws with the X server's core fonts, which seldom have Japanese glyphs;
 // this window draws the caption's text with a face that has them.
 
-#include "platform/question.h"
+#include "platform/sdl/question.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/sdl/system.h"
 
 namespace {
 

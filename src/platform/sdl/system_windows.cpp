@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/system.h"
+#include "platform/sdl/system.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -82,10 +82,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
-}
-
-std::FILE* OpenUtf8File(const char* path, const char* mode) {
-  return _wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
 }
 
 std::string SystemFontFile(const char*, bool) {

@@ -1,4 +1,4 @@
-#include "platform/sound_channels.h"
+#include "platform/sdl/sound_channels.h"
 
 int SoundChannels::AddSound() {
   const int sound = ChannelCount() / SOUND_BUFFERS;

@@ -1,12 +1,11 @@
-#include "platform/files.h"
+#include "platform/common/files.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
-
-#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +26,17 @@ int WriteAndClose(std::FILE* file, const void* data, size_t size) {
   if (std::fflush(file) != 0 && error == 0) error = errno;
   if (std::fclose(file) != 0 && error == 0) error = errno;
   return error;
+}
+
+// Opens the file at the UTF-8 `path`; errno tells why not. Windows opens
+// non-ASCII names only through its wide-character calls.
+std::FILE* OpenUtf8File(const char* path, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(PathFromUtf8(path).c_str(), wide_mode.c_str());
+#else
+  return std::fopen(path, mode);
+#endif
 }
 
 std::string LowerFirst(std::string text) {

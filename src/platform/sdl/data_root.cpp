@@ -1,4 +1,4 @@
-#include "platform/data_root.h"
+#include "platform/sdl/data_root.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/common/files.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // writer. Fixed storage: nothing is allocated while the game runs.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/probe.h"
 
 // Appends a record. `name` must outlive the frame (an asset path); use
 // LogText for a drawn text, which is copied.

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/system.h"
+#include "platform/sdl/system.h"
 
 struct BackgroundWork::Thread {
   std::thread thread;

@@ -1,4 +1,4 @@
-#include "platform/call_log.h"
+#include "platform/common/call_log.h"
 
 #include <cstdio>
 #include <cstring>

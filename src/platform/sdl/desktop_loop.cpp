@@ -1,6 +1,6 @@
 // The frame loop of a desktop program: frames until the run is over. Each
 // frame waits for its time in PresentFrame.
-#include "platform/platform.h"
+#include "platform/shell.h"
 
 int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
   while (frame(context)) {

@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
-#include "platform/platform_state.h"
-#include "platform/system.h"
-#include "platform/tick_pacer.h"
+#include "platform/sdl/platform_state.h"
+#include "platform/sdl/system.h"
+#include "platform/sdl/tick_pacer.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -112,10 +112,6 @@ QuietStderr::~QuietStderr() {}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);  // the page passes UTF-8
-}
-
-std::FILE* OpenUtf8File(const char* path, const char* mode) {
-  return std::fopen(path, mode);
 }
 
 // A page sees no installed fonts: the game's own font is used.

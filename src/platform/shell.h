@@ -1,0 +1,66 @@
+// What the program around the game uses of the platform: start-up and
+// shut-down, the frame loop, the start-up question, scripted input and clock
+// for demos, stop signals and screenshots. The game itself never calls these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Start and end.
+
+struct PlatformConfig {
+  bool headless = false;       // no window, no audio, no pacing; an offscreen picture
+  bool draw_pixels = true;     // headless: false records the calls and draws nothing
+  bool windowed = true;        // a window, or full screen
+  bool integer_scale = false;  // show the picture at whole scale factors only
+};
+
+// The program's arguments (argv[0] included) as UTF-8 text. The first call
+// of main: on Windows it also connects stdout and stderr to the console the
+// program was started from.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Asks a yes/no question in a message box. Returns 1 for yes, 0 for no and
+// -1 when no question can be shown (no display).
+int AskYesNo(const char* caption, const char* text);
+
+// Opens the 832 x 624 picture (in a window, or offscreen) with sound and
+// input. 0, or -1 with the reason on stderr when no picture can be made.
+int PlatformInit(const PlatformConfig& config);
+void PlatformEnd();
+
+// The frame loop: calls `frame` once per frame until it returns false, then
+// `finish`, whose result is returned: the program's exit status. A desktop
+// loops here; a browser calls `frame` from its animation frames instead, and
+// this returns at once.
+using FrameFunction = bool (*)(void* context);
+using FinishFunction = int (*)(void* context);
+int RunFrames(FrameFunction frame, FinishFunction finish, void* context);
+
+// ---------------------------------------------------------------------------
+// Demos, traces and screenshots.
+
+// Replaces the devices with `input` for the reads of the frames that follow,
+// until called again; nullptr returns to the live keyboard and pad.
+void SetScriptedInput(const FrameInput* input);
+// While enabled, GetCalendarSeconds returns `seconds`.
+void SetScriptedClock(bool enabled, int64_t seconds);
+// Makes the next ProcessWindowMessages report that the window was closed.
+void RequestQuit();
+
+// From here on, an interrupt or termination signal (SIGINT, SIGTERM) makes
+// the next ProcessWindowMessages report a close, as the window's close button
+// does. Returns the number of the signal that came, or 0.
+void CatchStopSignals();
+int StopSignal();
+
+// Saves the picture drawn since the last PresentFrame as a PNG, completely or
+// not at all. False, with the reason, when it cannot be written.
+bool SaveScreenshot(const char* path, std::string* reason);
+
+// Seconds from a steady clock, for measuring (never read by the game rules).
+double GetMonotonicSeconds();
