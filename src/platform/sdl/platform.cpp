@@ -1,13 +1,10 @@
-// Start-up and shut-down, the window's messages, and the clocks.
+// Start-up and shut-down, and the window's messages.
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/common/call_log.h"
 #include "platform/sdl/data_root.h"
@@ -17,15 +14,6 @@
 PlatformState platform;
 
 namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-void OnStopSignal(int number) {
-  stop_signal = number;
-}
-
-bool scripted_clock = false;
-int64_t scripted_seconds = 0;
 
 // The game stands still while the player has paused it, and while a window
 // that had focus has lost it (one that never had focus, with no window
@@ -108,7 +96,7 @@ void HandleEvent(const SDL_Event& event) {
 
 // Whether the loop is to end: the window was closed or a stop signal came.
 bool QuitAsked() {
-  return platform.quit || stop_signal != 0;
+  return platform.quit || StopSignal() != 0;
 }
 
 // Shows the last picture again, for a window uncovered during a pause.
@@ -127,6 +115,8 @@ int PlatformInit(const PlatformConfig& config) {
   platform.config = config;
   platform.windowed = config.windowed;
   const bool headless = config.headless;
+  // SDL leaves the signals to the program (CatchStopSignals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;
@@ -215,30 +205,4 @@ int ProcessWindowMessages() {
 
 void RequestQuit() {
   platform.quit = true;
-}
-
-void CatchStopSignals() {
-  // SDL leaves the signals to us.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
-}
-
-int StopSignal() {
-  return stop_signal;
-}
-
-void SetScriptedClock(bool enabled, int64_t seconds) {
-  scripted_clock = enabled;
-  scripted_seconds = seconds;
-}
-
-int64_t GetCalendarSeconds() {
-  return scripted_clock ? scripted_seconds : static_cast<int64_t>(std::time(nullptr));
-}
-
-double GetMonotonicSeconds() {
-  using Seconds = std::chrono::duration<double>;
-  return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }

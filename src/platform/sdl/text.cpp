@@ -13,7 +13,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -272,11 +271,6 @@ void DrawGlyphs(Font& font, int x, int y, const char* text, unsigned color) {
 
 }  // namespace
 
-unsigned MakeColor(int r, int g, int b) {
-  return (static_cast<unsigned>(r & 0xFF) << 16) | (static_cast<unsigned>(g & 0xFF) << 8) |
-         static_cast<unsigned>(b & 0xFF);
-}
-
 int CreateFontToHandle(const char* face, int size) {
   const int handle = kFirstFontHandle + static_cast<int>(fonts.size());
   Font& font = fonts.emplace_back();
@@ -315,19 +309,6 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
 void RenderTextCall(const CallRecord& call) {
   Font* found = FindFont(call.handle);
   if (found && Ready(*found).atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
-}
-
-int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...) {
-  static char text[2048];
-  va_list args;
-  va_start(args, format);
-  if (format) {
-    std::vsnprintf(text, sizeof text, format, args);
-  } else {
-    text[0] = '\0';
-  }
-  va_end(args);
-  return DrawTextWithFont(x, y, text, color, font);
 }
 
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
