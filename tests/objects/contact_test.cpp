@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "object_stage.h"
 #include "platform/platform.h"
+#include "player/render.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(Contact, JumpOverWindow) {
 // A play frame's contact test, then the draw of its points.
 void ContactFrame() {
   CheckObjectContact();
-  DrawJumpOverPoints();
+  DrawJumpOverPoints(game);
 }
 
 TEST_F(Contact, OneBonusPerJumpWithItsTextWhereTheObjectStood) {
