@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -29,7 +29,7 @@ TEST(SeamTest, GameCodeNeverNamesSdl) {
 // each other.
 TEST(SeamTest, FoldersIncludeOnlyDownwards) {
   const std::map<std::string, int> level = {
-      {"shell", 6}, {"flow", 5}, {"player", 4}, {"objects", 4},
+      {"shell", 6}, {"flow", 5}, {"player", 4},   {"objects", 4},
       {"world", 3}, {"core", 2}, {"platform", 1},
   };
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
