@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/grid.h"
+#include "core/stage_object.h"
 
 // The figure's pictures, the indexes of player_images.
 enum PlayerPicture {
@@ -23,9 +24,9 @@ enum PlayerPicture {
 };
 
 // The indexes of object_images: one per object kind (ObjectKind), then the goal.
-inline constexpr int OBJECT_IMAGE_GOAL = 5;
-inline constexpr int OBJECT_IMAGE_GOAL_OPEN = 6;  // during the stage clear
-inline constexpr int OBJECT_IMAGE_COUNT = 7;
+inline constexpr int OBJECT_IMAGE_GOAL = OBJECT_KIND_COUNT;
+inline constexpr int OBJECT_IMAGE_GOAL_OPEN = OBJECT_KIND_COUNT + 1;  // during the stage clear
+inline constexpr int OBJECT_IMAGE_COUNT = OBJECT_KIND_COUNT + 2;
 
 inline constexpr int SHIFT_FLOOR_IMAGE_COUNT = 4;  // one per shifting-floor code
 

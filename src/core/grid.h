@@ -6,7 +6,10 @@
 
 inline constexpr int MAP_ROWS = 40;
 inline constexpr int MAP_COLUMNS = 53;
-inline constexpr int MAP_STAGES = 5;  // the fifth grid stays empty; no stage selects it
+// Room for a fifth grid, which stays empty: after stage 4 is cleared the
+// stage index is 4 until the run returns to the title, but no scene then
+// reads a grid.
+inline constexpr int MAP_STAGES = 5;
 inline constexpr int STAGE_COUNT = 4;
 inline constexpr int TILE_SIZE = 16;
 inline constexpr int DRAWN_ROWS = 39;     // rows 0..38 fill the screen

@@ -14,7 +14,11 @@ void UpdateInput(const FrameInput& input) {
   }
 }
 
-int GetKeyCount(GameKey key) {
+int GetKeyCount(const GameState& state, GameKey key) {
   const int index = GameKeyIndex(key);
-  return index >= 0 ? game.key_count[index] : 0;
+  return index >= 0 ? state.key_count[index] : 0;
+}
+
+int GetKeyCount(GameKey key) {
+  return GetKeyCount(game, key);
 }

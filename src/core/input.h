@@ -44,6 +44,10 @@ constexpr int GameKeyIndex(GameKey key) {
   return -1;
 }
 
+struct GameState;
+
 // Turns this frame's keyboard and pad into the counts.
 void UpdateInput(const FrameInput& input);
+// The count of `key` in `state`, and in the game's state.
+int GetKeyCount(const GameState& state, GameKey key);
 int GetKeyCount(GameKey key);

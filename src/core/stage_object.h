@@ -11,6 +11,7 @@ enum ObjectKind : int32_t {
   KIND_SPARE = 2,
   KIND_CLIMBER = 3,
   KIND_DROPPER = 4,
+  OBJECT_KIND_COUNT
 };
 
 enum Direction : int32_t {
@@ -24,7 +25,6 @@ struct StageObject {
   int32_t x = 0;
   int32_t y = 0;
   int32_t kind = 0;
-  int32_t stage_tag = 0;  // carried in the initial rows only; no rule reads it
   int32_t live = 0;
   double vy = 0.0;  // positive upward; each frame y becomes trunc(y - vy)
   int32_t climb_up = 0;

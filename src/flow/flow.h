@@ -21,5 +21,3 @@ void StartStage();
 
 // Enters the score into the high-score table.
 void InsertHighScore();
-// Draws the five table rows from (x, first_y), one every 30 pixels.
-void DrawHighScoreRows(int x, int first_y, int font);

@@ -3,12 +3,12 @@
 #include "core/assets.h"
 #include "core/game_state.h"
 #include "flow/flow.h"
+#include "flow/render.h"
 #include "flow/scenes.h"
 #include "objects/objects.h"
 #include "platform/platform.h"
 #include "player/contact.h"
 #include "player/player.h"
-#include "world/render.h"
 #include "world/shifting_floors.h"
 #include "world/stage_map.h"
 
@@ -49,13 +49,7 @@ void PlayFrame() {
   EndPlayIfOver();
   UpdatePlayerPose();
   ++game.stage_frame;
-
-  DrawStageMap(game.stage_index);
-  DrawGoal();
-  DrawJumpOverPoints();
-  if (item_popup_shown) DrawItemPopup();
-  DrawPlayerSprite();
-  DrawObjects(game.stage_index, game.active_object_count);
+  DrawPlay(game, item_popup_shown);
 }
 
 void HighScoreFrame() {
@@ -68,15 +62,6 @@ void AdvanceSceneCounter() {
   if (game.scene_counter < SCENE_PLAYING || game.scene_counter >= SCENE_CLEAR) {
     ++game.scene_counter;
   }
-}
-
-void DrawHud() {
-  if (const char* zeros = ScoreZeros(game.score)) {  // a negative score is not shown
-    DrawFormattedText(10, 10, text_color, assets.font_14, "SCORE = %s%d", zeros, game.score);
-  }
-  DrawFormattedText(350, 10, text_color, assets.font_14, "STAGE = %d", game.stage_index + 1);
-  DrawFormattedText(600, 10, text_color, assets.font_14, "LIFE = %d", game.lives);
-  DrawFormattedText(600, 25, text_color, assets.font_14, "BONUS = %d", game.bonus);
 }
 
 }  // namespace
@@ -99,5 +84,5 @@ void UpdatePlay() {
     PlayFrame();
   }
   AdvanceSceneCounter();
-  if (game.stage_index < STAGE_COUNT) DrawHud();
+  if (game.stage_index < STAGE_COUNT) DrawHud(game);
 }

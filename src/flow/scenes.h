@@ -8,10 +8,7 @@ void DeathFrame();       // SCENE_DEATH
 void GameOverFrame();    // SCENE_GAME_OVER
 void EndingFrame();      // SCENE_ENDING
 
-// Scores show as six digits with leading zeros (every score is a multiple of
-// 100): the zeros written before `value`, from "00000" for 0 to none from
-// 100000 on; nullptr for a negative value, which is not drawn at all.
-const char* ScoreZeros(int value);
-
-// The figure lying where the death sequence left it.
-void DrawPlayerLying();
+// The death sequence's frames: the figure spins four full turns, then lies
+// until the life is taken.
+inline constexpr int DEATH_SPIN_FRAMES = 160;
+inline constexpr int DEATH_LIFE_TAKEN_FRAME = 300;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kStageTag = 0;
-
 // clang-format off
 constexpr RowRange kInitialRows[] = {
     // first  last  x    y    kind               dir
@@ -76,7 +74,7 @@ void AscendingClimberStep(StageObject& object) {
 
 }  // namespace
 
-constinit const InitialRows stage1_initial_rows = ExpandRows(kInitialRows, kStageTag);
+constinit const InitialRows stage1_initial_rows = ExpandRows(kInitialRows);
 
 constinit const StageRules stage1_rules = {
     .timetable = kTimetable,

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kStageTag = 1;
-
 // clang-format off
 constexpr RowRange kInitialRows[] = {
     // first  last  x    y    kind                dir
@@ -69,7 +67,7 @@ void Stage2ClimberStep(StageObject& object) {
 
 }  // namespace
 
-constinit const InitialRows stage2_initial_rows = ExpandRows(kInitialRows, kStageTag);
+constinit const InitialRows stage2_initial_rows = ExpandRows(kInitialRows);
 
 constinit const StageRules stage2_rules = {
     .timetable = kTimetable,

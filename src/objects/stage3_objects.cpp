@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kStageTag = 2;
-
 // clang-format off
 constexpr RowRange kInitialRows[] = {
     // first  last  x    y    kind           dir
@@ -80,7 +78,7 @@ void DropperStep(StageObject& object) {
 
 }  // namespace
 
-constinit const InitialRows stage3_initial_rows = ExpandRows(kInitialRows, kStageTag);
+constinit const InitialRows stage3_initial_rows = ExpandRows(kInitialRows);
 
 constinit const StageRules stage3_rules = {
     .timetable = kTimetable,

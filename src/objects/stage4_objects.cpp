@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kStageTag = 1;
-
 // clang-format off
 constexpr RowRange kInitialRows[] = {
     // first  last  x    y    kind           dir
@@ -82,7 +80,7 @@ void Stage4ClimberStep(StageObject& object) {
 
 }  // namespace
 
-constinit const InitialRows stage4_initial_rows = ExpandRows(kInitialRows, kStageTag);
+constinit const InitialRows stage4_initial_rows = ExpandRows(kInitialRows);
 
 constinit const StageRules stage4_rules = {
     .timetable = kTimetable,

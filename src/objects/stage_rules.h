@@ -25,7 +25,7 @@ struct RowRange {
 
 // Spreads a stage's row ranges over its hundred records; a range outside the
 // table or two ranges naming the same record stop the build.
-consteval InitialRows ExpandRows(std::span<const RowRange> ranges, int32_t stage_tag) {
+consteval InitialRows ExpandRows(std::span<const RowRange> ranges) {
   InitialRows table{};
   bool named[OBJECT_TABLE_SIZE] = {};
   for (const RowRange& range : ranges) {
@@ -39,7 +39,6 @@ consteval InitialRows ExpandRows(std::span<const RowRange> ranges, int32_t stage
       row.x = range.x;
       row.y = range.y;
       row.kind = range.kind;
-      row.stage_tag = stage_tag;
       row.dir = range.dir;
     }
   }

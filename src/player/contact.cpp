@@ -1,5 +1,6 @@
 // Contact with the stage objects: touching one kills the figure, and jumping
-// over one scores 100 once per jump, with a "100" left where the object stood.
+// over one scores 100 once per jump, and keeps where the object stood: its
+// "100" shows there until the jump lands.
 #include "player/contact.h"
 
 #include <cstdint>
@@ -39,10 +40,4 @@ void CheckObjectContact() {
       game.jump_over_bonus = true;
     }
   }
-}
-
-void DrawJumpOverPoints() {
-  if (!game.jump_over_bonus) return;
-  DrawFormattedText(game.jump_over_x, game.jump_over_y, text_color, assets.font_9, "%d",
-                    JUMP_OVER_POINTS);
 }

@@ -6,5 +6,3 @@ inline constexpr int JUMP_OVER_POINTS = 100;
 
 // Sets player_dead on a touch; scores a jump over an object once per jump.
 void CheckObjectContact();
-// The "100" where the object jumped over stood, until the jump lands.
-void DrawJumpOverPoints();

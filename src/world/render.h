@@ -1,14 +1,12 @@
-// Drawing the playing field: the tiles, the objects, the hut, the figure and
-// the item points. Every routine here only reads the state.
+// Drawing the playing field: the tiles, the objects and the hut. Each routine
+// is handed the state as const and only reads it.
 #pragma once
 
+#include "core/game_state.h"
+
 // The grid of `stage` (0 to 3), in that stage's wall pictures.
-void DrawStageMap(int stage);
+void DrawStageMap(const GameState& g, int stage);
 // The first `count` records of `stage`'s object table that are live.
-void DrawObjects(int stage, int count);
+void DrawObjects(const GameState& g, int stage, int count);
 // The current stage's hut.
-void DrawGoal();
-// The figure, by its pose, its jump and the keys held.
-void DrawPlayerSprite();
-// The points of the item taken last, where it was taken.
-void DrawItemPopup();
+void DrawGoal(const GameState& g);

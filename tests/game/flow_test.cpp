@@ -194,8 +194,9 @@ TEST(JumpOver, OneHundredOncePerJumpShownWhereTheObjectWas) {
   Harness harness;
   harness.StartPlay(0);
   harness.Frames(2);  // the timetable's set-up: records 0 and 1 counted
-  game.object_table[0][0] = StageObject{240, 96, KIND_WALKER_LEFT, 0, 1};
-  game.object_table[0][1] = StageObject{246, 96, KIND_WALKER_LEFT, 0, 1};  // a second one
+  game.object_table[0][0] = StageObject{.x = 240, .y = 96, .kind = KIND_WALKER_LEFT, .live = 1};
+  game.object_table[0][1] =
+      StageObject{.x = 246, .y = 96, .kind = KIND_WALKER_LEFT, .live = 1};  // a second one
   StandAt(200, 80);
   harness.Frame({{SCAN_X, SCAN_RIGHT}});
   ASSERT_EQ(game.jumping, 1);

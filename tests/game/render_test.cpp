@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "harness.h"
 #include "player/player.h"
+#include "player/render.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(PlayerSprite, PictureByPoseCountsAndFlags) {
     // The pose is settled by the frame's update, then drawn.
     const auto settle_and_draw = [] {
       UpdatePlayerPose();
-      DrawPlayerSprite();
+      DrawFigure(game, FIGURE_IN_PLAY);
     };
     EXPECT_EQ(CallsOf(harness, settle_and_draw), expected) << c.what;
     EXPECT_EQ(game.player_pose, c.pose_after) << c.what;
@@ -91,7 +92,7 @@ TEST(ItemPopup, ShowsThePointsForThirtyFrames) {
   game.item_popup_frame = 50;
   game.stage_frame = 79;
   const auto update_and_draw = [] {
-    if (UpdateItemPopup()) DrawItemPopup();
+    if (UpdateItemPopup()) DrawItemPopup(game);
   };
   EXPECT_EQ(CallsOf(harness, update_and_draw), (Calls{"text 800 300 400 9"}));
   EXPECT_EQ(game.item_popup_frame, 50);
@@ -106,7 +107,7 @@ TEST(StageDrawing, OnlyDrawnCodesAndOnlyTheVisibleCells) {
   Harness harness;
   harness.Frame();
   game.stage_index = 0;
-  Calls calls = CallsOf(harness, [] { DrawStageMap(game.stage_index); });
+  Calls calls = CallsOf(harness, [] { DrawStageMap(game, game.stage_index); });
   // Stage 1's broken-ladder cells (column 24, rows 14 and 15) stay black, and
   // the bottom row (39) is never drawn.
   auto ends_with = [](const std::string& call, const std::string& end) {
@@ -123,7 +124,7 @@ TEST(StageDrawing, OnlyDrawnCodesAndOnlyTheVisibleCells) {
             calls.end());
   game.stage_map[0][0][0] = 12;  // no picture for codes outside the table
   game.stage_map[0][0][1] = TILE_SHIFT_FLOOR_2;
-  calls = CallsOf(harness, [] { DrawStageMap(game.stage_index); });
+  calls = CallsOf(harness, [] { DrawStageMap(game, game.stage_index); });
   EXPECT_EQ(calls.front(), "image picture/kawariasiba2.png 16 0 1");
 }
 
@@ -131,12 +132,12 @@ TEST(StageDrawing, ObjectsDrawnOnlyWhenLiveAndCounted) {
   Harness harness;
   harness.Frame();
   game.stage_index = 1;
-  game.object_table[1][0] = StageObject{10, 20, KIND_CLIMBER, 1, 1};
-  game.object_table[1][1] = StageObject{30, 40, KIND_WALKER_RIGHT, 1, 0};
-  game.object_table[1][2] = StageObject{50, 60, KIND_WALKER_LEFT, 1, 1};
-  game.object_table[1][3] = StageObject{70, 80, KIND_DROPPER, 1, 1};
+  game.object_table[1][0] = StageObject{.x = 10, .y = 20, .kind = KIND_CLIMBER, .live = 1};
+  game.object_table[1][1] = StageObject{.x = 30, .y = 40, .kind = KIND_WALKER_RIGHT, .live = 0};
+  game.object_table[1][2] = StageObject{.x = 50, .y = 60, .kind = KIND_WALKER_LEFT, .live = 1};
+  game.object_table[1][3] = StageObject{.x = 70, .y = 80, .kind = KIND_DROPPER, .live = 1};
   game.active_object_count = 3;
-  EXPECT_EQ(CallsOf(harness, [] { DrawObjects(game.stage_index, game.active_object_count); }),
+  EXPECT_EQ(CallsOf(harness, [] { DrawObjects(game, game.stage_index, game.active_object_count); }),
             (Calls{"image picture/enemy4.png 10 20 1", "image picture/enemy.png 50 60 1"}));
 }
 

@@ -30,7 +30,8 @@ TEST(Trace, ObjectsTilesAndDoubles) {
   game.stage_index = 3;
   game.player_vy = -8.9;
   game.active_object_count = 1;
-  game.object_table[3][0] = StageObject{272, 224, KIND_CLIMBER, 1, 1, -0.5, 0, 0, DIR_LEFT};
+  game.object_table[3][0] =
+      StageObject{.x = 272, .y = 224, .kind = KIND_CLIMBER, .live = 1, .vy = -0.5, .dir = DIR_LEFT};
   game.stage_map[3][29][33] = TILE_SHIFT_FLOOR_3;
   game.stage_map[3][35][49] = TILE_EMPTY;  // the parasol taken
   game.high_scores[0] = 700;

@@ -11,6 +11,7 @@
 #include "object_stage.h"
 #include "platform/platform.h"
 #include "platform/probe.h"
+#include "player/render.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(Contact, JumpOverWindow) {
 // A play frame's contact test, then the draw of its points.
 void ContactFrame() {
   CheckObjectContact();
-  DrawJumpOverPoints();
+  DrawJumpOverPoints(game);
 }
 
 TEST_F(Contact, OneBonusPerJumpWithItsTextWhereTheObjectStood) {

@@ -8,49 +8,53 @@
 #include "flow/flow.h"
 #include "object_stage.h"
 #include "objects/objects.h"
+#include "objects/stage_rules.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
 // Start rows.
 
-TEST(InitialRows, HoldEachStagesStartingRecords) {
-  struct Row {
-    int stage, record, x, y, kind, stage_tag, dir;
-  };
+// A stage's row ranges name their first and last records and every one
+// between; the records no range names stay all zero.
+TEST(InitialRows, ARangeFillsItsRecordsFirstToLastAndNoOthers) {
   // clang-format off
-  const Row rows[] = {
-      // stage record  x    y    kind               tag  dir
-      {0,      0,     831,  48, KIND_WALKER_LEFT,   0,  DIR_NONE},
-      {0,     29,      96, 624, KIND_CLIMBER,       0,  DIR_NONE},
-      {0,     30,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
-      {1,      5,     449, 336, KIND_CLIMBER,       1,  DIR_RIGHT},
-      {1,      9,       0, 384, KIND_WALKER_RIGHT,  1,  DIR_NONE},
-      {1,     16,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
-      {2,      3,     320,  32, KIND_DROPPER,       2,  DIR_NONE},
-      {2,      5,     624, 416, KIND_CLIMBER,       2,  DIR_LEFT},
-      {2,     99,     320,  32, KIND_DROPPER,       2,  DIR_NONE},
-      {3,      0,     272, 224, KIND_CLIMBER,       1,  DIR_LEFT},
-      {3,      1,     368,  96, KIND_CLIMBER,       1,  DIR_RIGHT},
-      {3,      2,     432, 208, KIND_CLIMBER,       1,  DIR_LEFT},
-      {3,      3,     736, 112, KIND_CLIMBER,       1,  DIR_RIGHT},
-      {3,      4,     752, 416, KIND_CLIMBER,       1,  DIR_LEFT},
-      {3,      5,      64, 224, KIND_CLIMBER,       1,  DIR_LEFT},
-      {3,      6,       0,   0, KIND_WALKER_LEFT,   0,  DIR_NONE},
+  static constexpr RowRange kRanges[] = {
+      // first  last  x    y    kind               dir
+      {  0,      0,   831,  48, KIND_WALKER_LEFT,  DIR_NONE},
+      {  2,      4,    96, 624, KIND_CLIMBER,      DIR_RIGHT},
+      { 99,     99,    10,  20, KIND_DROPPER,      DIR_LEFT},
   };
   // clang-format on
-  for (const Row& row : rows) {
-    const StageObject& o = object_table_initial[row.stage][row.record];
-    SCOPED_TRACE(::testing::Message() << "stage index " << row.stage << " record " << row.record);
-    EXPECT_EQ(o.x, row.x);
-    EXPECT_EQ(o.y, row.y);
-    EXPECT_EQ(o.kind, row.kind);
-    EXPECT_EQ(o.stage_tag, row.stage_tag);
-    EXPECT_EQ(o.dir, row.dir);
-    EXPECT_EQ(o.live, 0);
-    EXPECT_EQ(o.vy, 0.0);
-    EXPECT_EQ(o.climb_up, 0);
-    EXPECT_EQ(o.climb_down, 0);
+  static constexpr InitialRows kTable = ExpandRows(kRanges);
+  const auto same = [](const StageObject& o, const RowRange& r) {
+    return o.x == r.x && o.y == r.y && o.kind == r.kind && o.dir == r.dir && o.live == 0 &&
+           o.vy == 0.0 && o.climb_up == 0 && o.climb_down == 0;
+  };
+  constexpr RowRange kZero{};
+  for (int i = 0; i < OBJECT_TABLE_SIZE; ++i) {
+    const RowRange& expected = i == 0             ? kRanges[0]
+                               : i >= 2 && i <= 4 ? kRanges[1]
+                               : i == 99          ? kRanges[2]
+                                                  : kZero;
+    EXPECT_TRUE(same(kTable.rows[i], expected)) << "record " << i;
+  }
+}
+
+// Every stage's start records are dormant, of a kind that has a picture and
+// facing a direction the rules know.
+TEST(InitialRows, EveryStageStartsDormantWithKnownKindsAndDirections) {
+  for (int stage = 0; stage < STAGE_COUNT; ++stage) {
+    for (int i = 0; i < OBJECT_TABLE_SIZE; ++i) {
+      const StageObject& o = object_table_initial[stage][i];
+      SCOPED_TRACE(::testing::Message() << "stage index " << stage << " record " << i);
+      EXPECT_EQ(o.live, 0);
+      EXPECT_EQ(o.vy, 0.0);
+      EXPECT_EQ(o.climb_up, 0);
+      EXPECT_EQ(o.climb_down, 0);
+      EXPECT_TRUE(o.kind >= 0 && o.kind < OBJECT_KIND_COUNT) << o.kind;
+      EXPECT_TRUE(o.dir == DIR_NONE || o.dir == DIR_RIGHT || o.dir == DIR_LEFT) << o.dir;
+    }
   }
 }
 

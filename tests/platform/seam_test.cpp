@@ -101,3 +101,35 @@ TEST(SeamTest, EachPartSeesOnlyItsDoorIntoThePlatform) {
     }
   }
 }
+
+// Draws only read the state. The game's drawing lives in each folder's
+// render.cpp, whose routines are handed the state as `const GameState&`: a
+// render unit never names the global `game` (nor casts the const away), so
+// the compiler refuses any write to the state from a draw. Everywhere else in
+// the game a routine named Draw... is only called, never defined.
+TEST(SeamTest, DrawsLiveInRenderUnitsThatOnlyReadTheState) {
+  const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
+  const std::regex draw_definition(R"re(^[A-Za-z_][^=;(]*[\s*&]Draw[A-Z]\w*\()re");
+  const std::regex writable_state(R"re(\b(game|const_cast)\b)re");
+  int render_units = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(src);
+    if (*relative.begin() == "platform") continue;  // the platform's own drawing operations
+    const bool render_unit = relative.stem() == "render";
+    if (render_unit && relative.extension() == ".cpp") ++render_units;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      const std::string code = line.substr(0, line.find("//"));
+      if (render_unit) {
+        EXPECT_FALSE(std::regex_search(code, writable_state))
+            << relative << ":" << number << " reaches the state past the draw's const: " << line;
+      } else if (relative.extension() == ".cpp") {
+        EXPECT_FALSE(std::regex_search(code, draw_definition))
+            << relative << ":" << number << " defines a draw outside a render unit: " << line;
+      }
+    }
+  }
+  EXPECT_EQ(render_units, 3) << "the world's, the figure's and the scenes' drawing";
+}

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "core/game_state.h"
+
 namespace {
 
 const std::string kProgram = RUNGS_PROGRAM;
 const std::string kDemos = RUNGS_DEMO_DIR;
 
-constexpr int kClearFirst = 301;  // the clear scene runs with the counter at 301..550
-constexpr int kClearFrames = 250;
-constexpr int kDeathScene = 220;
-constexpr int kHighScoreScene = 235;
-constexpr int kEndingScene = 236;
-constexpr int kGameOverScene = 240;
+// The trace shows the clear with the counter at 301..550: the play frame that
+// reaches the hut sets SCENE_CLEAR and counts it on at its end.
+constexpr int kClearFirst = SCENE_CLEAR + 1;
+constexpr int kClearFrames = SCENE_CLEAR_LAST - SCENE_CLEAR;
 
 // One frame of a trace, with the few lookups the checks need. Every key of a
 // trace line is unique, so a plain search for "key": finds its value.
@@ -127,8 +127,11 @@ int FindScene(const Trace& trace, int scene, int from = 0) {
 // instructions, then a first intro frame that shows "STAGE n".
 void ExpectStartFromTitle(const Trace& trace, int stage) {
   ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace[0].Int("title_phase"), 0);
-  EXPECT_NE(Find(trace, [](const TraceFrame& f) { return f.Int("title_phase") == 2; }), -1);
+  EXPECT_EQ(trace[0].Int("title_phase"), TITLE_PHASE_TITLE);
+  const auto instructions = [](const TraceFrame& f) {
+    return f.Int("title_phase") == TITLE_PHASE_INSTRUCTIONS;
+  };
+  EXPECT_NE(Find(trace, instructions), -1);
   const int start = Find(trace, [](const TraceFrame& f) { return f.Int("in_game") == 1; });
   ASSERT_NE(start, -1);
   EXPECT_TRUE(trace[start].Drew("[\"text\",\"STAGE " + std::to_string(stage) + "\",340,300,22]"));
@@ -158,13 +161,13 @@ int ExpectClear(const Trace& trace, int first, int stage_index) {
 TEST(Playthrough, Stage1Clear) {
   const Trace trace = Play("stage1_clear.demo");
   ExpectStartFromTitle(trace, 1);
-  EXPECT_EQ(FindScene(trace, kDeathScene), -1) << "the figure died on the way";
+  EXPECT_EQ(FindScene(trace, SCENE_DEATH), -1) << "the figure died on the way";
 
   const int clear = FindScene(trace, kClearFirst);
   ASSERT_NE(clear, -1) << "the goal was never reached";
   EXPECT_EQ(trace[clear].Int("player_x"), 464);
   EXPECT_EQ(trace[clear].Int("player_y"), 560);
-  EXPECT_EQ(trace[clear].Int("lives"), 3);
+  EXPECT_EQ(trace[clear].Int("lives"), STARTING_LIVES);
 
   const int next = ExpectClear(trace, clear, 0);
   ASSERT_NE(next, -1);
@@ -177,7 +180,7 @@ TEST(Playthrough, Stage1Clear) {
 TEST(Playthrough, Stage4Ending) {
   const Trace trace = Play("stage4_ending.demo", "--stage 4");
   ExpectStartFromTitle(trace, 4);
-  EXPECT_EQ(FindScene(trace, kDeathScene), -1) << "the figure died on the way";
+  EXPECT_EQ(FindScene(trace, SCENE_DEATH), -1) << "the figure died on the way";
 
   const int clear = FindScene(trace, kClearFirst);
   ASSERT_NE(clear, -1) << "the goal was never reached";
@@ -186,14 +189,14 @@ TEST(Playthrough, Stage4Ending) {
 
   const int insertion = ExpectClear(trace, clear, 3);
   ASSERT_NE(insertion, -1);
-  EXPECT_EQ(trace[insertion].Int("scene_counter"), kHighScoreScene);
+  EXPECT_EQ(trace[insertion].Int("scene_counter"), SCENE_HIGH_SCORE);
   const long score = trace[insertion].Int("score");
   EXPECT_GT(score, 0);
 
   // The frame that runs the insertion draws nothing at all; the ending follows.
   ASSERT_LT(insertion + 2, static_cast<int>(trace.size()));
   const TraceFrame& inserted = trace[insertion + 1];
-  EXPECT_EQ(inserted.Int("scene_counter"), kEndingScene);
+  EXPECT_EQ(inserted.Int("scene_counter"), SCENE_ENDING);
   EXPECT_TRUE(inserted.DrewNothing());
   EXPECT_EQ(inserted.First("high_scores"), score);
   EXPECT_TRUE(trace[insertion + 2].Drew("[\"text\",\"GAME CLEAR!!\",240,160,30]"));
@@ -202,10 +205,10 @@ TEST(Playthrough, Stage4Ending) {
   const int title = Find(
       trace, [](const TraceFrame& f) { return f.Int("in_game") == 0; }, insertion);
   ASSERT_NE(title, -1) << "the ending was never left";
-  EXPECT_EQ(trace[title - 1].Int("scene_counter"), kEndingScene);
+  EXPECT_EQ(trace[title - 1].Int("scene_counter"), SCENE_ENDING);
   EXPECT_EQ(trace[title - 1].First("keys"), 0);
   EXPECT_EQ(trace[title].First("keys"), 1);
-  EXPECT_EQ(trace[title].Int("title_phase"), 0);
+  EXPECT_EQ(trace[title].Int("title_phase"), TITLE_PHASE_TITLE);
   EXPECT_EQ(trace[title].Int("stage_index"), 3);
   EXPECT_EQ(trace[title].Int("score"), 0);
   EXPECT_EQ(trace[title].First("high_scores"), score);
@@ -225,7 +228,7 @@ TEST(Playthrough, GameOver) {
   EXPECT_EQ(lives, (std::vector<long>{3, 2, 1, 0, -1, 3}));
 
   // The last death's final frame sets the game-over scene; the screen follows.
-  const int over = FindScene(trace, kGameOverScene);
+  const int over = FindScene(trace, SCENE_GAME_OVER);
   ASSERT_NE(over, -1);
   ASSERT_LT(over + 1, static_cast<int>(trace.size()));
   EXPECT_TRUE(trace[over + 1].Drew("[\"text\",\"GAME OVER\",320,270,18]"));
@@ -238,7 +241,7 @@ TEST(Playthrough, GameOver) {
       trace, [](const TraceFrame& f) { return f.First("keys") == 0; }, over);
   ASSERT_NE(released, -1);
   for (int i = over; i < released; ++i) {
-    EXPECT_EQ(trace[i].Int("scene_counter"), kGameOverScene) << "frame " << i;
+    EXPECT_EQ(trace[i].Int("scene_counter"), SCENE_GAME_OVER) << "frame " << i;
     EXPECT_EQ(trace[i].Int("in_game"), 1) << "frame " << i;
   }
 
@@ -248,8 +251,8 @@ TEST(Playthrough, GameOver) {
   ASSERT_NE(title, -1) << "the game-over screen was never left";
   EXPECT_GT(title, released);
   EXPECT_EQ(trace[title].First("keys"), 1);
-  EXPECT_EQ(trace[title].Int("title_phase"), 0);
-  EXPECT_EQ(trace[title].Int("lives"), 3);
+  EXPECT_EQ(trace[title].Int("title_phase"), TITLE_PHASE_TITLE);
+  EXPECT_EQ(trace[title].Int("lives"), STARTING_LIVES);
   EXPECT_EQ(trace[title].Int("score"), 0);
   ASSERT_LT(title + 1, static_cast<int>(trace.size()));
   EXPECT_TRUE(trace[title + 1].Played("[\"start\",\"sound/title2.ogg\",3]"));
@@ -272,7 +275,7 @@ TEST_P(StageScreenshot, IsWritten) {
                                    std::to_string(kShotFrame) + ":'" + shot.string() + "'");
   ASSERT_GT(static_cast<int>(trace.size()), kShotFrame);
   EXPECT_EQ(trace[kShotFrame].Int("stage_index"), stage - 1);
-  EXPECT_EQ(trace[kShotFrame].Int("scene_counter"), 201);
+  EXPECT_EQ(trace[kShotFrame].Int("scene_counter"), SCENE_PLAYING);
 
   // The PNG signature, then the IHDR chunk with width and height.
   unsigned char header[24] = {};
