@@ -1,13 +1,14 @@
-// What the null backend's units share: whether it is started, and its
-// configuration.
+// The null backend's state: whether it is started, and the input of the
+// frame.
 #pragma once
 
 #include "platform/shell.h"
 
 struct NullPlatform {
-  PlatformConfig config;
-  bool running = false;  // between PlatformInit and PlatformEnd
-  bool quit = false;     // RequestQuit was called
+  bool running = false;   // between PlatformInit and PlatformEnd
+  bool quit = false;      // RequestQuit was called
+  FrameInput input = {};  // what this frame's reads return: nothing held, or a demo's
+  const FrameInput* scripted = nullptr;
 };
 
 extern NullPlatform null_platform;

@@ -3,25 +3,14 @@
 // everything that needs a screen. The drawing and sound calls are logged in
 // assets.cpp, as the trace lists them.
 
-#include <cstdio>
-
 #include "platform/common/call_log.h"
 #include "platform/null/null_state.h"
 #include "platform/probe.h"
 
 NullPlatform null_platform;
 
-namespace {
-
-// The input of this frame: a demo's, or nothing held.
-struct InputState {
-  FrameInput frame = {};
-  const FrameInput* scripted = nullptr;
-};
-InputState input;
-
-}  // namespace
-
+// As on Linux, where the null backend is built: the arguments as they were
+// typed.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
@@ -30,12 +19,11 @@ int AskYesNo(const char*, const char*) {
   return -1;  // there is nothing to ask it on
 }
 
-int PlatformInit(const PlatformConfig& config) {
+// Whatever the configuration, there is nothing to open.
+int PlatformInit(const PlatformConfig&) {
   if (null_platform.running) return 0;
   null_platform = {};
-  null_platform.config = config;
   null_platform.running = true;
-  input = {};
   ForgetAssets();
   ClearCallLog();
   return 0;
@@ -44,7 +32,6 @@ int PlatformInit(const PlatformConfig& config) {
 void PlatformEnd() {
   if (!null_platform.running) return;
   null_platform = {};
-  input = {};
   ForgetAssets();
   ClearCallLog();
 }
@@ -67,13 +54,13 @@ void RequestQuit() {
 }
 
 void SetScriptedInput(const FrameInput* scripted) {
-  input.scripted = scripted;
-  if (!scripted) input.frame = {};  // no devices: nothing held
+  null_platform.scripted = scripted;
+  if (!scripted) null_platform.input = {};  // no devices: nothing held
 }
 
 const FrameInput& GetFrameInput() {
-  if (input.scripted) input.frame = *input.scripted;
-  return input.frame;
+  if (null_platform.scripted) null_platform.input = *null_platform.scripted;
+  return null_platform.input;
 }
 
 bool SaveScreenshot(const char*, std::string* reason) {
