@@ -127,8 +127,8 @@ struct Session {
   int64_t frame = 0;  // the next frame to run
   double start_seconds = 0;
 
-  RunWatch* watch = nullptr;
-  RunEnd end = RunEnd::DemoEnd;
+  RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
+  RunEnd end = RunEnd::DemoEnd;  // how the frames ended
 
   // Everything before the first frame. Returns the exit status when the
   // program ends here, or -1 to go on to the frames.

@@ -20,7 +20,7 @@ for demo in "$demos"/*.demo; do
     "$rungs" --headless --playdemo "$demo" --trace "$work/game.jsonl" "$@"
     "$verify" "$demo" --trace "$work/verify.jsonl" "$@" > /dev/null
     cmp -s "$work/game.jsonl" "$work/verify.jsonl" ||
-      fail "$(basename "$demo") ${stage:+at stage $stage }: the traces differ"
+      fail "$(basename "$demo")${stage:+ at stage $stage}: the traces differ"
   done
 done
 
