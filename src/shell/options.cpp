@@ -13,6 +13,14 @@ bool ParseNumber(std::string_view text, int* value) {
 
 }  // namespace
 
+bool ParseStage(const std::string& text, int* stage, std::string* error) {
+  if (!ParseNumber(text, stage) || *stage < 1 || *stage > 4) {
+    *error = "--stage needs a stage number from 1 to 4, not \"" + text + "\"";
+    return false;
+  }
+  return true;
+}
+
 const char* UsageText() {
   return "Usage: rungs [OPTION]...\n"
          "A single-screen platformer of floors and ladders.\n"
@@ -72,11 +80,7 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!value(&options->trace_path)) return false;
     } else if (arg == "--stage") {
       std::string text;
-      if (!value(&text)) return false;
-      if (!ParseNumber(text, &options->stage) || options->stage < 1 || options->stage > 4) {
-        *error = "--stage needs a stage number from 1 to 4, not \"" + text + "\"";
-        return false;
-      }
+      if (!value(&text) || !ParseStage(text, &options->stage, error)) return false;
     } else if (arg == "--screenshot") {
       std::string text;
       if (!value(&text)) return false;

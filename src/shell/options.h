@@ -27,5 +27,9 @@ struct Options {
 // Parses argv[1..]. On a fault returns false with a one-line reason in `error`.
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
 
+// The value of --stage: a stage number from 1 to 4. On a fault returns false
+// with a one-line reason in `error`.
+bool ParseStage(const std::string& text, int* stage, std::string* error);
+
 // The usage text printed by --help and after a wrong option.
 const char* UsageText();

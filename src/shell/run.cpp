@@ -127,23 +127,15 @@ struct Session {
   int64_t frame = 0;  // the next frame to run
   double start_seconds = 0;
 
+  RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
+  RunEnd end = RunEnd::DemoEnd;  // how the frames ended
+
   // Everything before the first frame. Returns the exit status when the
   // program ends here, or -1 to go on to the frames.
-  int Start(int argc, const char* const* argv) {
+  int Start(const Options& given, RunWatch* given_watch) {
+    options = given;
+    watch = given_watch;
     std::string error;
-    if (!ParseOptions(argc, argv, &options, &error)) {
-      std::fprintf(stderr, "rungs: %s\n\n%s", error.c_str(), UsageText());
-      return kExitFiles;
-    }
-    if (options.help) {
-      std::fputs(UsageText(), stdout);
-      return kExitOk;
-    }
-    if (options.version) {
-      std::printf("rungs %s\n", RUNGS_VERSION);
-      return kExitOk;
-    }
-
     timedemo = !options.timedemo_path.empty();
     headless = options.headless || timedemo;
     const std::string& demo_path = timedemo ? options.timedemo_path : options.playdemo_path;
@@ -188,7 +180,10 @@ struct Session {
       SetScriptedClock(true, player->seconds());
       if (frame == demo->quit_frame) RequestQuit();
     } else if (player) {
-      if (headless) return false;  // a headless run ends with its demo
+      if (headless) {  // a headless run ends with its demo
+        end = RunEnd::DemoEnd;
+        return false;
+      }
       SetScriptedInput(nullptr);
       SetScriptedClock(false, 0);
       if (frame == demo->quit_frame) RequestQuit();
@@ -199,10 +194,14 @@ struct Session {
       SetScriptedClock(true, GetCalendarSeconds());
     }
 
-    if (!RunFrame()) return false;
+    if (!RunFrame()) {
+      end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
+      return false;
+    }
 
     if (recorder) recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
     outputs.FrameDone(options, frame);
+    if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
     ++frame;
     return true;
   }
@@ -212,6 +211,11 @@ struct Session {
     const double seconds = GetMonotonicSeconds() - start_seconds;
     PlatformEnd();
     outputs.Close(options, frame);
+    if (watch) {
+      watch->ran = true;
+      watch->frames = frame;
+      watch->end = end;
+    }
     if (timedemo) {
       std::printf("%lld frames, %.3f seconds, %.1f frames per second\n",
                   static_cast<long long>(frame), seconds, seconds > 0 ? frame / seconds : 0.0);
@@ -224,12 +228,31 @@ struct Session {
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "rungs: %s\n\n%s", error.c_str(), UsageText());
+    return kExitFiles;
+  }
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("rungs %s\n", RUNGS_VERSION);
+    return kExitOk;
+  }
+  return RunWithOptions(options, nullptr);
+}
+
+int RunWithOptions(const Options& options, RunWatch* watch) {
   // The platform keeps the session to the end of the frames, which in a
   // browser outlast this function.
-  static Session session;
-  const int status = session.Start(argc, argv);
+  static std::optional<Session> session;
+  session.emplace();
+  const int status = session->Start(options, watch);
   if (status >= 0) return status;
   return RunFrames([](void* context) { return static_cast<Session*>(context)->Frame(); },
                    [](void* context) { return static_cast<Session*>(context)->Finish(); },
-                   &session);
+                   &*session);
 }

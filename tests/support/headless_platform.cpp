@@ -1,8 +1,6 @@
-// Starts the platform once per test program, headless and drawing no pixels:
-// the call log names every file and text the game draws.
+// Starts the null platform once per test program: no window, no pixels, no
+// sound; the call log names every file and text the game draws.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "core/assets.h"
 #include "platform/platform.h"
@@ -13,10 +11,6 @@ namespace {
 class HeadlessPlatform : public ::testing::Environment {
  public:
   void SetUp() override {
-    // Headless needs no devices; keep SDL off any real ones all the same.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The tests read the calls, never the pixels.
     ASSERT_EQ(PlatformInit({.headless = true, .draw_pixels = false}), 0);
     LoadAssets();
   }

@@ -1,0 +1,77 @@
+// The null backend: no window, no pixels, no sound and no devices. It starts
+// and ends, takes scripted input and a quit request, and says "no" to
+// everything that needs a screen. The drawing and sound calls are logged in
+// assets.cpp, as the trace lists them.
+
+#include "platform/common/call_log.h"
+#include "platform/null/null_state.h"
+#include "platform/probe.h"
+
+NullPlatform null_platform;
+
+// As on Linux, where the null backend is built: the arguments as they were
+// typed.
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+int AskYesNo(const char*, const char*) {
+  return -1;  // there is nothing to ask it on
+}
+
+// Whatever the configuration, there is nothing to open.
+int PlatformInit(const PlatformConfig&) {
+  if (null_platform.running) return 0;
+  null_platform = {};
+  null_platform.running = true;
+  ForgetAssets();
+  ClearCallLog();
+  return 0;
+}
+
+void PlatformEnd() {
+  if (!null_platform.running) return;
+  null_platform = {};
+  ForgetAssets();
+  ClearCallLog();
+}
+
+int PresentFrame() {
+  ClearCallLog();
+  return null_platform.running ? 0 : 1;
+}
+
+int ProcessWindowMessages() {
+  return null_platform.quit || StopSignal() != 0 ? 1 : 0;
+}
+
+int ClearDrawTarget() {
+  return null_platform.running ? 0 : -1;
+}
+
+void RequestQuit() {
+  null_platform.quit = true;
+}
+
+void SetScriptedInput(const FrameInput* scripted) {
+  null_platform.scripted = scripted;
+  if (!scripted) null_platform.input = {};  // no devices: nothing held
+}
+
+const FrameInput& GetFrameInput() {
+  if (null_platform.scripted) null_platform.input = *null_platform.scripted;
+  return null_platform.input;
+}
+
+bool SaveScreenshot(const char*, std::string* reason) {
+  *reason = null_platform.running ? "this run draws no pictures" : "the platform is not started";
+  return false;
+}
+
+int InspectImageFile(const char*, ImageFileInfo*) {
+  return -1;
+}
+
+int InspectSoundFile(const char*, SoundFileInfo*) {
+  return -1;
+}
