@@ -4,9 +4,9 @@
 //
 // The files are read at start-up and decoded by the loader, one after the
 // other in the order loaded, so the first frame need not wait for all of
-// them: a sound the game starts waits there for its decode. The tunes decode
-// without holding the mixer (sound_decoder.h), so the device plays on and
-// the game starts sounds meanwhile.
+// them: a sound the game starts waits there for its decode (and the decodes
+// before it). The tunes decode without holding the mixer (sound_decoder.h),
+// so the device plays on and the game starts sounds meanwhile.
 // All the game's sounds are mono, and so is the device: no decoded sound
 // holds two copies of its samples.
 
