@@ -5,7 +5,7 @@
 // hinting program for every letter), so in a window the letters are made by
 // the loader while the game loads the rest: the font is asked for at
 // start-up, the loader draws its letters into a picture, and the first use
-// of a font (in the first frame) waits for them all and makes the texture.
+// of a font waits for them and makes the texture.
 // Headless they are made at once.
 
 #include <SDL.h>
@@ -53,6 +53,7 @@ struct Font {
   bool ready = false;       // drawn as it is: its letters are made, or cannot be
   TTF_Font* ttf = nullptr;
   SDL_Surface* letters = nullptr;  // the atlas's picture, until the atlas is made from it
+  Ticket letters_made = 0;         // the loader's job that draws `letters`
   SDL_Texture* atlas = nullptr;
   int line_skip = 0;
   Glyph ascii[kAtlasChars] = {};
@@ -71,7 +72,7 @@ struct FontFile {
 
 // While the loader has letters to make, it alone calls into SDL_ttf and
 // FreeType and touches `font_files` and the face look-up: the game's thread
-// waits for `letters_made` before it does. (A deque keeps each font where it
+// waits for the last of them, `letters_made`, before it does. (A deque keeps each font where it
 // is while more are added.)
 struct TextState {
   std::deque<Font> fonts;
@@ -203,7 +204,7 @@ Font& Ready(Font& font) {
     std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
     return font;
   }
-  WaitFor(text_state.letters_made);
+  WaitFor(font.letters_made);
   if (!font.letters) return font;
   font.atlas = SDL_CreateTextureFromSurface(platform.renderer, font.letters);
   SDL_FreeSurface(font.letters);
@@ -300,7 +301,7 @@ int CreateFontToHandle(const char* face, int size) {
   if (platform.config.headless) {
     MakeLetters(font);  // no window to show early; a timed demo times frames, not loading
   } else {
-    text_state.letters_made = AddJob(
+    font.letters_made = text_state.letters_made = AddJob(
         [](void* context, const std::atomic<bool>&) { MakeLetters(*static_cast<Font*>(context)); },
         &font);
   }
