@@ -5,8 +5,8 @@
 // hinting program for every letter), so in a window the letters are made by
 // the loader while the game loads the rest: the font is asked for at
 // start-up, the loader draws its letters into a picture, and the first use
-// of a font waits for them and makes the texture.
-// Headless they are made at once.
+// of a font waits for them and makes the texture. Headless they are made at
+// once.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -72,8 +72,8 @@ struct FontFile {
 
 // While the loader has letters to make, it alone calls into SDL_ttf and
 // FreeType and touches `font_files` and the face look-up: the game's thread
-// waits for the last of them, `letters_made`, before it does. (A deque keeps each font where it
-// is while more are added.)
+// waits for the last of them, `letters_made`, before it does. (A deque keeps
+// each font where it is while more are added.)
 struct TextState {
   std::deque<Font> fonts;
   std::deque<FontFile> font_files;
