@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -32,8 +31,8 @@ struct Image {
 constexpr int kFirstImageHandle = 0x10000;
 
 struct VideoState {
-  bool windowed = true;      // now: a window, or full screen
-  std::deque<Image> images;  // a deque keeps each image where it is while more load
+  bool windowed = true;  // now: a window, or full screen
+  std::vector<Image> images;
   // The picture blown up by a whole factor, for sharp scaling.
   SDL_Texture* scaled = nullptr;
   int scaled_factor = 0;
