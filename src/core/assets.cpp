@@ -1,6 +1,7 @@
 #include "core/assets.h"
 
 #include <iterator>
+#include <span>
 
 #include "core/stage_object.h"
 #include "platform/platform.h"
@@ -73,8 +74,9 @@ void LoadAssets() {
       {&a.drink_image,                                     "picture/drink.png"},
       {&a.instructions_image,                              "picture/game.png"},           // how to play
   };
-  // The title tune first: sounds are made ready in the order loaded, and the
-  // title plays it in the game's first frame.
+  // The title tune first: letters and sounds are made ready behind the game
+  // in the order loaded, and the game's first frame waits for the title's
+  // tune and letters; the other sounds come after the fonts.
   const SoundEntry sounds[] = {
       {&a.title_music,    "sound/title2.ogg"},
       {&a.clear_sound,    "sound/clear.ogg"},
@@ -97,6 +99,9 @@ void LoadAssets() {
   static_assert(std::size(sounds) == 12);
 
   for (const ImageEntry& image : images) *image.handle = LoadImageFile(image.path);
-  for (const SoundEntry& sound : sounds) *sound.handle = LoadSoundFile(sound.path);
+  *sounds[0].handle = LoadSoundFile(sounds[0].path);
   for (const FontEntry& font : fonts) *font.handle = CreateFontToHandle(kFontFace, font.size);
+  for (const SoundEntry& sound : std::span(sounds).subspan(1)) {
+    *sound.handle = LoadSoundFile(sound.path);
+  }
 }

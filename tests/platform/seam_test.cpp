@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -132,4 +134,51 @@ TEST(SeamTest, DrawsLiveInRenderUnitsThatOnlyReadTheState) {
     }
   }
   EXPECT_EQ(render_units, 3) << "the world's, the figure's and the scenes' drawing";
+}
+
+// Each unit of the SDL backend keeps its state in one variable of its own (a
+// struct that its start and end reset whole); the rest at file scope is
+// constant. Only platform.cpp also holds what the units share.
+TEST(SeamTest, EachBackendUnitKeepsItsStateInOneVariable) {
+  const fs::path sdl = fs::path(RUNGS_SOURCE_DIR) / "src" / "platform" / "sdl";
+  // A declaration at file scope that is neither constant nor a function, a
+  // type or an alias: a variable.
+  const std::regex variable(
+      R"re(^(?!constexpr |const |using |namespace |struct |class |extern |static_assert|template|return )[A-Za-z_][\w:<>, *&\[\]]*[\s*&]([a-z_]\w*)(\[[^\]]*\])?\s*(=[^()]*)?;$)re");
+  for (const fs::directory_entry& entry : fs::directory_iterator(sdl)) {
+    if (entry.path().extension() != ".cpp") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::vector<bool> open;  // the braces open here: true for a namespace's
+    std::set<std::string> variables;
+    bool in_comment = false;
+    while (std::getline(in, line)) {
+      if (in_comment) {
+        const size_t end = line.find("*/");
+        if (end == std::string::npos) continue;
+        line = line.substr(end + 2);
+        in_comment = false;
+      }
+      if (const size_t start = line.find("/*"); start != std::string::npos) {
+        in_comment = line.find("*/", start) == std::string::npos;
+        line = line.substr(0, start);
+      }
+      if (const size_t comment = line.find("//"); comment != std::string::npos) {
+        line = line.substr(0, comment);
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      const bool file_scope = std::find(open.begin(), open.end(), false) == open.end();
+      std::smatch match;
+      if (file_scope && std::regex_match(line, match, variable)) variables.insert(match[1]);
+      const bool is_namespace = line.starts_with("namespace");
+      for (const char c : line) {
+        if (c == '{') open.push_back(is_namespace);
+        if (c == '}' && !open.empty()) open.pop_back();
+      }
+    }
+    const std::string unit = entry.path().filename().string();
+    if (unit == "platform.cpp") variables.erase("platform");
+    EXPECT_LE(variables.size(), 1u)
+        << unit << " keeps state in " << testing::PrintToString(variables);
+  }
 }

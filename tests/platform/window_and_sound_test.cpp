@@ -18,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/probe.h"
+#include "platform/sdl/audio_probe.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/shell.h"
@@ -236,6 +237,32 @@ TEST_F(WindowTest, LostFocusHoldsTheGameUntilTheWindowComesBack) {
   });
   EXPECT_EQ(ProcessWindowMessages(), 1);
   closer.join();
+}
+
+// The one decision both the desktop and the page go by: the game stands
+// still from the pause key until it is pressed again (or a click), the
+// sounds waiting meanwhile; Q while paused lets the frame run, to end.
+TEST_F(WindowTest, ThePauseKeyHoldsTheGameAndTheSoundsUntilItIsPressedAgain) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  const int tone = LoadSoundFile("sound/tone.wav");
+  ASSERT_EQ(StartSound(tone, PLAY_LOOP), 0);
+  EXPECT_FALSE(StandStill());
+  Push(SDL_KEYDOWN, 0, SDLK_p);
+  EXPECT_TRUE(StandStill());
+  EXPECT_TRUE(StandStill());  // still, with no new event
+  EXPECT_GT(Mix_Paused(-1), 0);
+  Push(SDL_KEYDOWN, 0, SDLK_p);
+  EXPECT_FALSE(StandStill());
+  EXPECT_EQ(Mix_Paused(-1), 0);
+  Push(SDL_KEYDOWN, 0, SDLK_ESCAPE);
+  EXPECT_TRUE(StandStill());
+  Push(SDL_MOUSEBUTTONDOWN);  // a click plays on
+  EXPECT_FALSE(StandStill());
+  Push(SDL_KEYDOWN, 0, SDLK_PAUSE);
+  EXPECT_TRUE(StandStill());
+  Push(SDL_KEYDOWN, 0, SDLK_q);
+  EXPECT_FALSE(StandStill());
+  EXPECT_EQ(ProcessWindowMessages(), 1);
 }
 
 TEST_F(WindowTest, NoWindowMeansInitFails) {

@@ -10,3 +10,5 @@ void LogCall(const CallRecord& record);
 void LogText(const char* text, int x, int y, int font_size, int font, unsigned color);
 // Empties the log (at every PresentFrame).
 void ClearCallLog();
+// Empties the log and forgets that it overflowed: the platform's end.
+void ResetCallLog();

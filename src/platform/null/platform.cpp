@@ -25,7 +25,7 @@ int PlatformInit(const PlatformConfig&) {
   null_platform = {};
   null_platform.running = true;
   ForgetAssets();
-  ClearCallLog();
+  ResetCallLog();
   return 0;
 }
 
@@ -33,7 +33,7 @@ void PlatformEnd() {
   if (!null_platform.running) return;
   null_platform = {};
   ForgetAssets();
-  ClearCallLog();
+  ResetCallLog();
 }
 
 int PresentFrame() {

@@ -2,32 +2,30 @@
 // (three per sound, so up to three playbacks overlap). Without an audio
 // device the game runs silently.
 //
-// The files are read at start-up and decoded behind the game's back, one
-// after the other, so the first frame need not wait for all of them: a sound
-// the game starts before its turn is decoded there and then. (A browser has
-// no thread for it: its frame loop calls DecodeNextSound between frames.)
-// The tunes decode without holding the mixer (sound_decoder.h), so the
-// device plays on and the game starts sounds meanwhile.
+// The files are read at start-up and decoded by the loader, one after the
+// other in the order loaded, so the first frame need not wait for all of
+// them: a sound the game starts waits there for its decode (and the decodes
+// before it). The tunes decode without holding the mixer (sound_decoder.h),
+// so the device plays on and the game starts sounds meanwhile.
 // All the game's sounds are mono, and so is the device: no decoded sound
 // holds two copies of its samples.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/common/call_log.h"
 #include "platform/common/files.h"
+#include "platform/sdl/audio_probe.h"
 #include "platform/sdl/data_root.h"
+#include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/sound_channels.h"
 #include "platform/sdl/sound_decoder.h"
@@ -35,85 +33,41 @@
 
 namespace {
 
-struct Sound {
-  enum State { kSilent, kWaiting, kDecoding, kReady };
-  std::string path;         // as the game gave it; kept for the trace
-  std::vector<Uint8> file;  // the file's bytes, until decoded
-  Mix_Chunk* chunk = nullptr;
-  int index = -1;  // in `channels`; -1 when the file could not be read
-  State state = kSilent;
-};
-
 constexpr int kFirstSoundHandle = 0x20000;
 constexpr int kMaxSounds = 64;
-std::array<Sound, kMaxSounds> sounds;
-int sound_count = 0;
-SoundChannels channels;
-bool audio_open = false;
-bool muted = false;  // M: every sound goes on, silently
 
-// The decoder behind the game: `state` of every sound, `picture_shown` and
-// `stop_decoding` change under `decode_mutex`. Until the first picture is
-// shown, it decodes the first sound loaded alone (the title's tune): the
-// rest would only slow the start.
-std::mutex decode_mutex;
-std::condition_variable state_changed;
-std::atomic<bool> stop_decoding = false;
-bool picture_shown = false;
-BackgroundWork decoder;
-bool decoding_behind = false;  // false where there are no threads: sounds decode as they load
+struct Sound {
+  std::string path;         // as the game gave it; kept for the trace
+  std::vector<Uint8> file;  // the file's bytes, until decoded (the loader's until then)
+  Mix_Chunk* chunk = nullptr;
+  int index = -1;      // in `channels`; -1 when the file could not be read
+  Ticket decoded = 0;  // the loader's job that decodes it
+};
+
+struct AudioState {
+  std::array<Sound, kMaxSounds> sounds;
+  int sound_count = 0;
+  SoundChannels channels;
+  bool open = false;
+  bool muted = false;  // M: every sound goes on, silently
+};
+AudioState audio;
 
 Sound* FindSound(int handle) {
   const long index = static_cast<long>(handle) - kFirstSoundHandle;
-  if (index < 0 || index >= sound_count) return nullptr;
-  return &sounds[index];
+  if (index < 0 || index >= audio.sound_count) return nullptr;
+  return &audio.sounds[index];
 }
 
-// Decodes a sound whose state the caller has set to kDecoding.
-void Decode(Sound& sound) {
+// The loader's job: decodes a sound and lets its file go.
+void Decode(void* context, const std::atomic<bool>& stopping) {
+  Sound& sound = *static_cast<Sound*>(context);
   std::string reason;
-  Mix_Chunk* chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stop_decoding, &reason);
-  if (!chunk && !stop_decoding) {
+  sound.chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason);
+  if (!sound.chunk && !stopping) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), reason.c_str());
   }
   std::vector<Uint8>().swap(sound.file);
-  std::lock_guard<std::mutex> lock(decode_mutex);
-  sound.chunk = chunk;
-  sound.state = Sound::kReady;
-  state_changed.notify_all();
-}
-
-// The decoder's round: every sound still waiting, in the order loaded, until
-// told to stop.
-void DecodeWaitingSounds(void*) {
-  for (;;) {
-    Sound* next = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(decode_mutex);
-      state_changed.wait(lock, [&] {
-        const int may_decode = picture_shown ? sound_count : std::min(sound_count, 1);
-        for (int i = 0; i < may_decode && !next; ++i) {
-          if (sounds[i].state == Sound::kWaiting) next = &sounds[i];
-        }
-        return next || stop_decoding;
-      });
-      if (!next) return;
-      next->state = Sound::kDecoding;
-    }
-    Decode(*next);
-  }
-}
-
-// Waits until `sound` is decoded, decoding it here if its turn has not come.
-void MakeReady(Sound& sound) {
-  std::unique_lock<std::mutex> lock(decode_mutex);
-  if (sound.state == Sound::kWaiting) {
-    sound.state = Sound::kDecoding;
-    lock.unlock();
-    Decode(sound);
-    return;
-  }
-  state_changed.wait(lock, [&] { return sound.state != Sound::kDecoding; });
 }
 
 bool ChannelPlaying(int channel) {
@@ -183,6 +137,7 @@ std::string OpenAudioDevice() {
 }  // namespace
 
 void InitAudio() {
+  audio = {};
   if (platform.config.headless) return;
   Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
   const std::string failure = OpenAudioDevice();
@@ -191,61 +146,40 @@ void InitAudio() {
     return;
   }
   Mix_AllocateChannels(0);  // each sound adds its own as it loads
-  Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
-  audio_open = true;
-  stop_decoding = false;
-  picture_shown = false;
-  decoding_behind = decoder.Start(DecodeWaitingSounds, nullptr);
+  Mix_MasterVolume(MIX_MAX_VOLUME);
+  audio.open = true;
 }
 
 void EndAudio() {
-  {
-    std::lock_guard<std::mutex> lock(decode_mutex);
-    stop_decoding = true;
-    state_changed.notify_all();
-  }
-  decoder.Wait();
-  decoding_behind = false;
-  if (audio_open) Mix_HaltChannel(-1);
-  for (int i = 0; i < sound_count; ++i) {
-    Mix_FreeChunk(sounds[i].chunk);
-    sounds[i] = Sound{};
-  }
-  sound_count = 0;
-  channels = SoundChannels();
-  muted = false;
-  if (audio_open) {
+  StopLoader();  // a decode under way gives up
+  if (audio.open) Mix_HaltChannel(-1);
+  for (int i = 0; i < audio.sound_count; ++i) Mix_FreeChunk(audio.sounds[i].chunk);
+  if (audio.open) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_open = false;
   }
   Mix_Quit();
+  audio = {};
 }
 
 int LoadSoundFile(const char* path) {
-  if (sound_count == kMaxSounds) {
+  if (audio.sound_count == kMaxSounds) {
     std::fprintf(stderr, "rungs: cannot load %s: too many sounds\n", path);
     return -1;
   }
-  const int handle = kFirstSoundHandle + sound_count;
-  Sound& sound = sounds[sound_count];
+  const int handle = kFirstSoundHandle + audio.sound_count;
+  Sound& sound = audio.sounds[audio.sound_count++];  // silent or not: the path is all a trace needs
   sound.path = path;
-  if (audio_open) {
-    std::string reason;
-    if (ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
-      sound.index = channels.AddSound();
-      Mix_AllocateChannels(channels.ChannelCount());
-      sound.state = Sound::kWaiting;
-    } else {
-      std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
-      sound.file.clear();
-    }
+  if (!audio.open) return handle;
+  std::string reason;
+  if (!ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
+    sound.file.clear();
+    return handle;
   }
-  {
-    std::lock_guard<std::mutex> lock(decode_mutex);
-    ++sound_count;  // silent or not: the path is all a trace needs
-    state_changed.notify_all();
-  }
+  sound.index = audio.channels.AddSound();
+  Mix_AllocateChannels(audio.channels.ChannelCount());
+  sound.decoded = AddJob(Decode, &sound);
   return handle;
 }
 
@@ -254,9 +188,9 @@ int StartSound(int handle, int mode) {
   LogCall({CallKind::SoundStart, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, mode,
            handle, 0});
   if (!sound || sound->index < 0) return -1;
-  MakeReady(*sound);
+  WaitFor(sound->decoded);
   if (!sound->chunk) return -1;
-  const int channel = channels.PickChannel(sound->index, ChannelPlaying);
+  const int channel = audio.channels.PickChannel(sound->index, ChannelPlaying);
   Mix_PlayChannel(channel, sound->chunk, mode == PLAY_LOOP ? -1 : 0);
   return 0;
 }
@@ -271,26 +205,8 @@ int StopSound(int handle) {
   return 0;
 }
 
-void LetSoundsDecode() {
-  if (!decoding_behind || picture_shown) return;
-  std::lock_guard<std::mutex> lock(decode_mutex);
-  picture_shown = true;
-  state_changed.notify_all();
-}
-
-bool DecodeNextSound() {
-  if (decoding_behind) return false;
-  for (int i = 0; i < sound_count; ++i) {
-    if (sounds[i].state == Sound::kWaiting) {
-      MakeReady(sounds[i]);
-      return true;
-    }
-  }
-  return false;
-}
-
 void PauseSounds(bool paused) {
-  if (!audio_open) return;
+  if (!audio.open) return;
   if (paused) {
     Mix_Pause(-1);
   } else {
@@ -299,9 +215,9 @@ void PauseSounds(bool paused) {
 }
 
 bool ToggleMute() {
-  muted = !muted;
-  if (audio_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
-  return muted;
+  audio.muted = !audio.muted;
+  if (audio.open) Mix_MasterVolume(audio.muted ? 0 : MIX_MAX_VOLUME);
+  return audio.muted;
 }
 
 int PlayingBuffers(int handle) {
@@ -316,7 +232,7 @@ int PlayingBuffers(int handle) {
 int InspectSoundFile(const char* path, SoundFileInfo* info) {
   // SDL_mixer decodes into the format of an open device. Without the game's
   // own, a silent one is opened for the while, with float samples.
-  const bool own_device = !audio_open;
+  const bool own_device = !audio.open;
   if (own_device) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

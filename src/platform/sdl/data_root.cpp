@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool found = false;
-std::string root;
+struct DataRootState {
+  bool found = false;  // looked for already
+  std::string root;    // "" when not found
+};
+DataRootState data;
 
 // The folder of the program file (UTF-8, without a trailing separator).
 std::string ExeDir() {
@@ -52,14 +55,14 @@ std::string FirstDataRoot(const std::vector<std::string>& candidates) {
 }
 
 const std::string& DataRoot(bool quiet) {
-  if (found) return root;
-  found = true;
+  if (data.found) return data.root;
+  data.found = true;
   std::error_code error;
   const std::string working_dir = Utf8FromPath(fs::current_path(error));
   const std::vector<std::string> candidates =
       DataRootCandidates(working_dir, ExeDir(), RUNGS_DATADIR);
-  root = FirstDataRoot(candidates);
-  if (root.empty()) {
+  data.root = FirstDataRoot(candidates);
+  if (data.root.empty()) {
     std::string message = "The game's pictures and sounds were not found. Folders tried:";
     for (const std::string& dir : candidates) message += "\n  " + dir;
     std::fprintf(stderr, "rungs: %s\n", message.c_str());
@@ -67,14 +70,13 @@ const std::string& DataRoot(bool quiet) {
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Rungs", message.c_str(), nullptr);
     }
   }
-  return root;
+  return data.root;
 }
 
 std::string DataPath(const char* relative) {
-  return Utf8FromPath(PathFromUtf8(root) / relative);
+  return Utf8FromPath(PathFromUtf8(data.root) / relative);
 }
 
 void ResetDataRoot() {
-  found = false;
-  root.clear();
+  data = {};
 }

@@ -16,35 +16,39 @@ namespace {
 // Stick positions beyond half way count as a direction.
 constexpr Sint16 kStickDeadzone = 16384;
 
-// Pad 1: a game controller when SDL knows the device's mapping, otherwise a
-// plain joystick.
-SDL_GameController* controller = nullptr;
-SDL_Joystick* joystick = nullptr;
-SDL_JoystickID pad_id = -1;
+struct InputState {
+  // Pad 1: a game controller when SDL knows the device's mapping, otherwise
+  // a plain joystick.
+  SDL_GameController* controller = nullptr;
+  SDL_Joystick* joystick = nullptr;
+  SDL_JoystickID pad_id = -1;
 
-FrameInput frame_input = {};           // what this frame's reads return
-const FrameInput* scripted = nullptr;  // a demo's input, or nullptr
+  FrameInput frame_input = {};           // what this frame's reads return
+  const FrameInput* scripted = nullptr;  // a demo's input, or nullptr
+};
+InputState input_state;
 
 void OpenPad(int device_index) {
-  if (controller || joystick) return;
+  if (input_state.controller || input_state.joystick) return;
   if (SDL_IsGameController(device_index)) {
-    controller = SDL_GameControllerOpen(device_index);
-    if (controller) joystick = SDL_GameControllerGetJoystick(controller);
+    input_state.controller = SDL_GameControllerOpen(device_index);
+    if (input_state.controller)
+      input_state.joystick = SDL_GameControllerGetJoystick(input_state.controller);
   } else {
-    joystick = SDL_JoystickOpen(device_index);
+    input_state.joystick = SDL_JoystickOpen(device_index);
   }
-  pad_id = joystick ? SDL_JoystickInstanceID(joystick) : -1;
+  input_state.pad_id = input_state.joystick ? SDL_JoystickInstanceID(input_state.joystick) : -1;
 }
 
 void ClosePad() {
-  if (controller) {
-    SDL_GameControllerClose(controller);
-  } else if (joystick) {
-    SDL_JoystickClose(joystick);
+  if (input_state.controller) {
+    SDL_GameControllerClose(input_state.controller);
+  } else if (input_state.joystick) {
+    SDL_JoystickClose(input_state.joystick);
   }
-  controller = nullptr;
-  joystick = nullptr;
-  pad_id = -1;
+  input_state.controller = nullptr;
+  input_state.joystick = nullptr;
+  input_state.pad_id = -1;
 }
 
 int DirectionBits(bool down, bool left, bool right, bool up) {
@@ -59,13 +63,13 @@ int StickBits(Sint16 x, Sint16 y) {
 
 int ControllerBits() {
   auto held = [](SDL_GameControllerButton button) {
-    return SDL_GameControllerGetButton(controller, button) != 0;
+    return SDL_GameControllerGetButton(input_state.controller, button) != 0;
   };
   int bits =
       DirectionBits(held(SDL_CONTROLLER_BUTTON_DPAD_DOWN), held(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
                     held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), held(SDL_CONTROLLER_BUTTON_DPAD_UP));
-  bits |= StickBits(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX),
-                    SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+  bits |= StickBits(SDL_GameControllerGetAxis(input_state.controller, SDL_CONTROLLER_AXIS_LEFTX),
+                    SDL_GameControllerGetAxis(input_state.controller, SDL_CONTROLLER_AXIS_LEFTY));
   // Button 3 is the south or west face button (A or X on most pads).
   if (held(SDL_CONTROLLER_BUTTON_A) || held(SDL_CONTROLLER_BUTTON_X)) bits |= PAD_BUTTON_3;
   return bits;
@@ -73,15 +77,17 @@ int ControllerBits() {
 
 int JoystickBits() {
   int bits = 0;
-  if (SDL_JoystickNumHats(joystick) > 0) {
-    const Uint8 hat = SDL_JoystickGetHat(joystick, 0);
+  if (SDL_JoystickNumHats(input_state.joystick) > 0) {
+    const Uint8 hat = SDL_JoystickGetHat(input_state.joystick, 0);
     bits |= DirectionBits(hat & SDL_HAT_DOWN, hat & SDL_HAT_LEFT, hat & SDL_HAT_RIGHT,
                           hat & SDL_HAT_UP);
   }
-  if (SDL_JoystickNumAxes(joystick) >= 2) {
-    bits |= StickBits(SDL_JoystickGetAxis(joystick, 0), SDL_JoystickGetAxis(joystick, 1));
+  if (SDL_JoystickNumAxes(input_state.joystick) >= 2) {
+    bits |= StickBits(SDL_JoystickGetAxis(input_state.joystick, 0),
+                      SDL_JoystickGetAxis(input_state.joystick, 1));
   }
-  if (SDL_JoystickNumButtons(joystick) > 2 && SDL_JoystickGetButton(joystick, 2)) {
+  if (SDL_JoystickNumButtons(input_state.joystick) > 2 &&
+      SDL_JoystickGetButton(input_state.joystick, 2)) {
     bits |= PAD_BUTTON_3;
   }
   return bits;
@@ -89,14 +95,14 @@ int JoystickBits() {
 
 // The input of this frame's reads: the demo's when one is scripted.
 const FrameInput& CurrentInput() {
-  if (scripted) frame_input = *scripted;
-  return frame_input;
+  if (input_state.scripted) input_state.frame_input = *input_state.scripted;
+  return input_state.frame_input;
 }
 
 }  // namespace
 
 void InitInput() {
-  frame_input = {};
+  input_state = {};
   if (platform.config.headless) return;
   // A window that never gets keyboard focus (a desktop without a window
   // manager) still reads its pad; a window that loses focus pauses anyway.
@@ -120,7 +126,7 @@ void InitInput() {
 void EndInput() {
   ClosePad();
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  scripted = nullptr;
+  input_state = {};
 }
 
 void HandleDeviceEvent(const SDL_Event& event) {
@@ -131,28 +137,30 @@ void HandleDeviceEvent(const SDL_Event& event) {
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEREMOVED:
-      if (event.jdevice.which != pad_id) break;
+      if (event.jdevice.which != input_state.pad_id) break;
       ClosePad();
       // Another pad still plugged in becomes pad 1.
-      for (int i = 0; i < SDL_NumJoysticks() && !joystick; ++i) OpenPad(i);
+      for (int i = 0; i < SDL_NumJoysticks() && !input_state.joystick; ++i) OpenPad(i);
       break;
   }
 }
 
 void ReadLiveInput() {
   if (platform.config.headless) {
-    frame_input = {};  // no devices
+    input_state.frame_input = {};  // no devices
     return;
   }
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  GameKeysFromSdl(state, count, frame_input.keys);
-  frame_input.pad1_bits = controller ? ControllerBits() : joystick ? JoystickBits() : 0;
+  GameKeysFromSdl(state, count, input_state.frame_input.keys);
+  input_state.frame_input.pad1_bits = input_state.controller ? ControllerBits()
+                                      : input_state.joystick ? JoystickBits()
+                                                             : 0;
 }
 
 void SetScriptedInput(const FrameInput* input) {
-  scripted = input;
-  if (!scripted) ReadLiveInput();
+  input_state.scripted = input;
+  if (!input_state.scripted) ReadLiveInput();
 }
 
 const FrameInput& GetFrameInput() {

@@ -14,14 +14,17 @@
 
 namespace {
 
-FramePacer pacer;
-
-// With RUNGS_FRAME_LOG=path, the time of every shown frame is kept (in a
-// buffer made at start-up) and the intervals are written there at the end.
 constexpr int kMaxLoggedFrames = 1 << 16;
-std::unique_ptr<double[]> shown_times;
-int shown_count = 0;
-std::string frame_log_path;
+
+struct PacingState {
+  FramePacer pacer;
+  // With RUNGS_FRAME_LOG=path, the time of every shown frame is kept (in a
+  // buffer made at start-up) and the intervals are written there at the end.
+  std::unique_ptr<double[]> shown_times;
+  int shown_count = 0;
+  std::string frame_log_path;
+};
+PacingState pacing;
 
 // Sleeps until shortly before `deadline`, then spins the last moment: a
 // sleep may wake a little late, never early.
@@ -32,42 +35,49 @@ void WaitUntil(double deadline) {
   while (GetMonotonicSeconds() < deadline) std::this_thread::yield();
 }
 
-}  // namespace
-
-void StartPacing() {
-  pacer.Start(GetMonotonicSeconds(), platform.retrace_wait);
-  shown_count = 0;
-  const char* path = std::getenv("RUNGS_FRAME_LOG");
-  frame_log_path = path ? path : "";
-  if (!frame_log_path.empty()) shown_times = std::make_unique<double[]>(kMaxLoggedFrames);
-}
-
-void ReanchorPacing() {
-  pacer.Reanchor(GetMonotonicSeconds());
-}
-
-void PaceAndPresent() {
-  if (pacer.WaitBefore(GetMonotonicSeconds()) > 0) WaitUntil(pacer.deadline());
-  SDL_RenderPresent(platform.renderer);
-  const double now = GetMonotonicSeconds();
-  if (pacer.FrameShown(now)) {
-    SDL_RenderSetVSync(platform.renderer, 0);
-    platform.retrace_wait = false;
-  }
-  if (shown_times && shown_count < kMaxLoggedFrames) shown_times[shown_count++] = now;
-}
-
-void EndPacing() {
-  if (!shown_times) return;
-  if (FILE* file = std::fopen(frame_log_path.c_str(), "w")) {
+void WriteFrameLog() {
+  if (FILE* file = std::fopen(pacing.frame_log_path.c_str(), "w")) {
     std::fprintf(file, "# milliseconds between shown frames, paced by the %s\n",
-                 pacer.mode() == FramePacer::Mode::Retrace ? "retrace" : "timer");
-    for (int i = 1; i < shown_count; ++i) {
-      std::fprintf(file, "%.4f\n", (shown_times[i] - shown_times[i - 1]) * 1000);
+                 pacing.pacer.mode() == FramePacer::Mode::Retrace ? "retrace" : "timer");
+    for (int i = 1; i < pacing.shown_count; ++i) {
+      std::fprintf(file, "%.4f\n", (pacing.shown_times[i] - pacing.shown_times[i - 1]) * 1000);
     }
     std::fclose(file);
   } else {
-    std::fprintf(stderr, "rungs: cannot write %s\n", frame_log_path.c_str());
+    std::fprintf(stderr, "rungs: cannot write %s\n", pacing.frame_log_path.c_str());
   }
-  shown_times.reset();
+}
+
+}  // namespace
+
+void StartPacing() {
+  pacing = {};
+  pacing.pacer.Start(GetMonotonicSeconds(), platform.retrace_wait);
+  const char* path = std::getenv("RUNGS_FRAME_LOG");
+  pacing.frame_log_path = path ? path : "";
+  if (!pacing.frame_log_path.empty()) {
+    pacing.shown_times = std::make_unique<double[]>(kMaxLoggedFrames);
+  }
+}
+
+void ReanchorPacing() {
+  pacing.pacer.Reanchor(GetMonotonicSeconds());
+}
+
+void PaceAndPresent() {
+  if (pacing.pacer.WaitBefore(GetMonotonicSeconds()) > 0) WaitUntil(pacing.pacer.deadline());
+  SDL_RenderPresent(platform.renderer);
+  const double now = GetMonotonicSeconds();
+  if (pacing.pacer.FrameShown(now)) {
+    SDL_RenderSetVSync(platform.renderer, 0);
+    platform.retrace_wait = false;
+  }
+  if (pacing.shown_times && pacing.shown_count < kMaxLoggedFrames) {
+    pacing.shown_times[pacing.shown_count++] = now;
+  }
+}
+
+void EndPacing() {
+  if (pacing.shown_times) WriteFrameLog();
+  pacing = {};
 }

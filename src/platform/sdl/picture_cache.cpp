@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/common/call_log.h"
 #include "platform/sdl/platform_state.h"
@@ -74,12 +75,16 @@ int CommonStart(const CallRecord* const* calls, int count, const CallList& list)
   return same;
 }
 
-CallList previous;                 // the calls of the frame drawn last
-bool picture_is_previous = false;  // the picture holds them, drawn
-CallList kept;                     // the calls that `kept_picture` holds drawn
-SDL_Texture* kept_picture = nullptr;
-bool frame_drawn = false;  // the calls of this frame are in the picture
-const CallRecord* frame_calls[kMaxCalls];
+struct PictureCache {
+  CallList previous;                 // the calls of the frame drawn last
+  bool picture_is_previous = false;  // the picture holds them, drawn
+  CallList kept;                     // the calls that `kept_picture` holds drawn
+  SDL_Texture* kept_picture = nullptr;
+  bool frame_drawn = false;  // the calls of this frame are in the picture
+  const CallRecord* frame_calls[kMaxCalls];
+};
+// Made whole at the start (too large to build on the stack), gone at the end.
+std::unique_ptr<PictureCache> cache;
 
 void Render(const CallRecord* const* calls, int from, int to) {
   for (int i = from; i < to; ++i) {
@@ -100,28 +105,29 @@ void CopyPicture(SDL_Texture* from, SDL_Texture* to) {
 }  // namespace
 
 void InitPictureCache() {
-  previous.Clear();
-  kept.Clear();
-  frame_drawn = false;
-  picture_is_previous = false;
+  cache = std::make_unique<PictureCache>();
   if (!platform.renderer) return;
-  kept_picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
-  if (kept_picture) SDL_SetTextureBlendMode(kept_picture, SDL_BLENDMODE_NONE);
+  cache->kept_picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
+  if (cache->kept_picture) SDL_SetTextureBlendMode(cache->kept_picture, SDL_BLENDMODE_NONE);
 }
 
 void EndPictureCache() {
-  SDL_DestroyTexture(kept_picture);
-  kept_picture = nullptr;
+  if (cache) SDL_DestroyTexture(cache->kept_picture);
+  cache.reset();
 }
 
 void StartFramePicture() {
-  frame_drawn = false;
+  if (cache) cache->frame_drawn = false;
 }
 
 void DrawFramePicture() {
-  if (frame_drawn || !platform.renderer || !platform.picture) return;
-  frame_drawn = true;
+  if (!cache || cache->frame_drawn || !platform.renderer || !platform.picture) return;
+  CallList& previous = cache->previous;
+  CallList& kept = cache->kept;
+  SDL_Texture* const kept_picture = cache->kept_picture;
+  const CallRecord** const frame_calls = cache->frame_calls;
+  cache->frame_drawn = true;
   int count = 0;
   for (int i = 0; i < GetCallCount(); ++i) {
     const CallRecord& call = GetCall(i);
@@ -133,7 +139,7 @@ void DrawFramePicture() {
 
   // The same calls as the frame before: the picture is drawn already.
   const int stable = CommonStart(frame_calls, count, previous);
-  if (picture_is_previous && stable == count && count == previous.size()) return;
+  if (cache->picture_is_previous && stable == count && count == previous.size()) return;
 
   // Start from the kept picture when this frame begins with its calls, else
   // from black.
@@ -161,6 +167,6 @@ void DrawFramePicture() {
   }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   Render(frame_calls, drawn, count);
-  picture_is_previous = previous.Assign(frame_calls, count);
-  if (!picture_is_previous) previous.Clear();
+  cache->picture_is_previous = previous.Assign(frame_calls, count);
+  if (!cache->picture_is_previous) previous.Clear();
 }

@@ -15,15 +15,26 @@ PlatformState platform;
 
 namespace {
 
+// The window's state as the player and the window system leave it.
+struct WindowState {
+  bool quit = false;  // the window was closed, Q pressed while paused or RequestQuit called
+  bool had_focus = false;
+  bool focused = false;
+  bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
+  bool standing_still = false;    // the game runs no frames; the sounds wait
+  int presents = 0;               // pictures shown since the start, counted up to 2
+};
+WindowState window;
+
 // The game stands still while the player has paused it, and while a window
 // that had focus has lost it (one that never had focus, with no window
 // manager, runs on).
 bool Paused() {
-  return platform.paused_by_player || (platform.had_focus && !platform.focused);
+  return window.paused_by_player || (window.had_focus && !window.focused);
 }
 
 void SetPlayerPause(bool paused, bool from_pad) {
-  platform.paused_by_player = paused;
+  window.paused_by_player = paused;
   if (paused) {
     ShowPauseBox(from_pad);
   } else {
@@ -39,10 +50,10 @@ void HandlePlayerKey(SDL_Keycode key) {
     case SDLK_p:
     case SDLK_PAUSE:
     case SDLK_ESCAPE:
-      SetPlayerPause(!platform.paused_by_player, false);
+      SetPlayerPause(!window.paused_by_player, false);
       break;
     case SDLK_q:
-      if (platform.paused_by_player) platform.quit = true;
+      if (window.paused_by_player) window.quit = true;
       break;
     case SDLK_m:
       ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
@@ -59,13 +70,13 @@ bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      platform.quit = true;
+      window.quit = true;
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        platform.had_focus = platform.focused = true;
+        window.had_focus = window.focused = true;
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        platform.focused = false;
+        window.focused = false;
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && Paused()) {
         ShowAgain();
       }
@@ -80,11 +91,11 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-        SetPlayerPause(!platform.paused_by_player, true);
+        SetPlayerPause(!window.paused_by_player, true);
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (platform.paused_by_player) SetPlayerPause(false, false);  // a click plays on
+      if (window.paused_by_player) SetPlayerPause(false, false);  // a click plays on
       break;
     default:
       HandleDeviceEvent(event);
@@ -96,7 +107,7 @@ void HandleEvent(const SDL_Event& event) {
 
 // Whether the loop is to end: the window was closed or a stop signal came.
 bool QuitAsked() {
-  return platform.quit || StopSignal() != 0;
+  return window.quit || StopSignal() != 0;
 }
 
 // Shows the last picture again, for a window uncovered during a pause.
@@ -112,8 +123,9 @@ int AskYesNo(const char* caption, const char* text) {
 
 int PlatformInit(const PlatformConfig& config) {
   if (platform.running) return 0;
+  platform = {};
   platform.config = config;
-  platform.windowed = config.windowed;
+  window = {};
   const bool headless = config.headless;
   // SDL leaves the signals to the program (CatchStopSignals).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -121,8 +133,6 @@ int PlatformInit(const PlatformConfig& config) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;
   }
-  platform.quit = platform.had_focus = platform.focused = platform.paused_by_player = false;
-  platform.presents = 0;
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
@@ -146,7 +156,7 @@ void PlatformEnd() {
   if (!platform.running) return;
   platform.running = false;
   if (!platform.config.headless) EndPacing();
-  ClearCallLog();
+  ResetCallLog();
   EndOverlay();
   FreeFonts();
   EndSystemFontLookup();
@@ -157,6 +167,8 @@ void PlatformEnd() {
   IMG_Quit();
   SDL_Quit();
   ResetDataRoot();
+  platform = {};
+  window = {};
 }
 
 int PresentFrame() {
@@ -167,42 +179,38 @@ int PresentFrame() {
   ComposeWindow();
   PaceAndPresent();
   // The first picture shown is the blank one of the start; the second, the
-  // game's first, which may have waited for the pictures, letters and tune
-  // loading behind it: the frames' timetable starts from there.
-  if (platform.presents < 2 && ++platform.presents == 2) {
-    ReanchorPacing();
-    LetSoundsDecode();
-  }
+  // game's first, which may have waited for the letters and the tune the
+  // loader makes: the frames' timetable starts from there.
+  if (window.presents < 2 && ++window.presents == 2) ReanchorPacing();
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }
 
-bool TakeWindowEvents() {
+bool StandStill() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  return Paused();
+  const bool still = Paused() && !QuitAsked();
+  const bool changed = still != window.standing_still;
+  window.standing_still = still;
+  if (changed) PauseSounds(still);
+  if (changed && !still) ReanchorPacing();
+  // The frame that ran last stays on show, dimmed with the pause box while
+  // the player paused (shown afresh for the note's sake).
+  if (still && (changed || window.paused_by_player)) ShowAgain();
+  return still;
 }
 
 int ProcessWindowMessages() {
   if (platform.running && !platform.config.headless) {
-    if (TakeWindowEvents()) {
-      // The frame that ran last stays on show (dimmed with the pause box when
-      // the player paused); the sounds wait where they are.
-      PauseSounds(true);
-      ShowAgain();
-      SDL_Event event;
-      while (Paused() && !QuitAsked()) {
-        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
-        if (platform.paused_by_player) ShowAgain();
-      }
-      PauseSounds(false);
-      ReanchorPacing();
-    }
+    // A desktop waits here for the next event while the game stands still,
+    // using little of the processor. (A page never waits here: its tick has
+    // just taken the window's events, and skips the frame while still.)
+    while (StandStill()) SDL_WaitEventTimeout(nullptr, 100);
     ReadLiveInput();
   }
   return QuitAsked() ? 1 : 0;
 }
 
 void RequestQuit() {
-  platform.quit = true;
+  window.quit = true;
 }

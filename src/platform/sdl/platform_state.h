@@ -10,11 +10,11 @@
 #include "platform/probe.h"
 #include "platform/shell.h"
 
+// What every unit reads: the configuration, the window, the renderer and the
+// picture. Each unit keeps the rest of its state to itself.
 struct PlatformState {
   PlatformConfig config;
-  bool windowed = true;  // now: a window, or full screen
   bool running = false;  // between a successful PlatformInit and PlatformEnd
-  bool quit = false;     // the window was closed or RequestQuit called
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -22,24 +22,19 @@ struct PlatformState {
   // window; headless, the renderer draws straight into `offscreen`.
   SDL_Texture* picture = nullptr;
   SDL_Surface* offscreen = nullptr;
-  // The picture blown up by a whole factor, for sharp scaling.
-  SDL_Texture* scaled = nullptr;
-  int scaled_factor = 0;
-  bool retrace_wait = false;  // the renderer waits for the retrace
-  int presents = 0;           // pictures shown since the start, counted up to 2
-
-  bool had_focus = false;
-  bool focused = false;
-  bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
+  bool retrace_wait = false;  // the renderer waits for the retrace (until the pacer stops it)
 };
 
 extern PlatformState platform;
 
 // platform.cpp
-// Handles the window's events so far. True while the game stands still
-// (paused by the player, or the window had focus and lost it); a desktop waits for focus inside the
-// frame, a browser skips its ticks until then.
-bool TakeWindowEvents();
+// Takes the window's events so far and says whether the game stands still:
+// paused by the player, or a window that had focus lost it, unless the game
+// is to end. Standing still, the sounds wait and the last picture stays on
+// show (with the pause box when the player paused); playing on, the sounds
+// go on and the frames' timetable starts afresh. A desktop waits for events
+// while it stands still (in ProcessWindowMessages), a page skips its ticks.
+bool StandStill();
 // Whether the game is to end: the window was closed, Q pressed while paused
 // or a stop signal came.
 bool QuitAsked();
@@ -85,21 +80,12 @@ void ShowNote(const char* text);  // for a second
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
 
 // audio.cpp, for the player's keys
-// Where no thread decodes the sounds behind the game (the browser), the
-// frame loop calls this between frames: it decodes the next sound waiting,
-// and says whether there was one.
-bool DecodeNextSound();
-// Called once the game's first picture is shown: from then on the decoder
-// behind the game decodes every sound, not only the first.
-void LetSoundsDecode();
 void PauseSounds(bool paused);
 bool ToggleMute();  // true when now muted
 
 // audio.cpp
 void InitAudio();
 void EndAudio();
-// How many of a sound's playback buffers are playing (for tests).
-int PlayingBuffers(int sound);
 
 // input.cpp
 void InitInput();

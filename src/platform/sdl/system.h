@@ -22,47 +22,6 @@ bool SystemHasGraphicsCard();
 // cannot be asked (no display).
 int AskWithSystemDialog(const char* caption, const char* text);
 
-// Work done on a thread of its own, where the system has threads.
-class BackgroundWork {
- public:
-  BackgroundWork() = default;
-  ~BackgroundWork() { Wait(); }
-  BackgroundWork(const BackgroundWork&) = delete;
-  BackgroundWork& operator=(const BackgroundWork&) = delete;
-
-  // Starts `work` on its thread; false where the system has no threads (the
-  // browser): the caller then does the work itself as it goes.
-  bool Start(void (*work)(void*), void* context);
-  // Returns once the work is done.
-  void Wait();
-
- private:
-  struct Thread;
-  [[maybe_unused]] Thread* thread_ = nullptr;  // none in the browser
-};
-
-// Jobs done one after the other, in the order added, on a thread of their
-// own where the system has threads; in the browser each is done as it is
-// added. Only the one thread that adds jobs may wait for them or stop.
-class WorkQueue {
- public:
-  WorkQueue() = default;
-  ~WorkQueue() { Stop(); }
-  WorkQueue(const WorkQueue&) = delete;
-  WorkQueue& operator=(const WorkQueue&) = delete;
-
-  void Add(void (*job)(void*), void* context);
-  // Returns once every job added so far is done.
-  void WaitAll();
-  // Drops the jobs not started, waits for the one under way, and ends the
-  // thread; the next Add starts another.
-  void Stop();
-
- private:
-  struct Thread;
-  [[maybe_unused]] Thread* thread_ = nullptr;  // none in the browser
-};
-
 // Keeps the libraries' own chatter off stderr while a device is opened: the
 // sound library lists every output it failed to open, the display library
 // its complaints about the session. The game then says in one line of its

@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <atomic>
 #include <cstdio>
 
+#include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 #include "platform/sdl/tick_pacer.h"
@@ -24,8 +26,6 @@ struct Loop {
   FinishFunction finish = nullptr;
   void* context = nullptr;
   TickPacer pacer;
-  bool standing_still = false;  // paused, by the player or a hidden page
-  int frames_run = 0;
 };
 Loop loop;
 
@@ -59,26 +59,12 @@ void Tick(void*) {
     } while (GetMonotonicSeconds() < end);
     return;
   }
-  // A page cannot wait inside a frame: a paused game or a page without
-  // focus skips its ticks instead, with the sounds waiting and the pause box
-  // on show, and starts afresh when it plays on. Q while paused lets the
-  // frame run, which then ends the game.
-  const double now = GetMonotonicSeconds();
-  if (TakeWindowEvents() && !QuitAsked()) {
-    if (!loop.standing_still) PauseSounds(true);
-    loop.standing_still = true;
-    if (platform.paused_by_player) ShowAgain();
-    loop.pacer.Start(now);
-    return;
-  }
-  if (loop.standing_still) PauseSounds(false);
-  loop.standing_still = false;
-  if (!loop.pacer.FrameDue(now)) return;
+  // A page cannot wait inside a frame: while the game stands still it skips
+  // its ticks instead, and starts afresh when it plays on.
+  if (StandStill()) return;
+  if (!loop.pacer.FrameDue(GetMonotonicSeconds())) return;
   if (!loop.frame(loop.context)) return EndFrames();
   TellPageFrameRun();
-  // Once the first picture is up, the sounds not asked for yet are decoded,
-  // one a tick (a sound the game starts first is decoded when it starts).
-  if (++loop.frames_run > 1) DecodeNextSound();
 }
 
 }  // namespace
@@ -98,7 +84,9 @@ int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
 
 // The browser presents the canvas after each tick: no waiting here.
 void StartPacing() {}
-void ReanchorPacing() {}
+void ReanchorPacing() {
+  loop.pacer.Start(GetMonotonicSeconds());
+}
 void PaceAndPresent() {
   SDL_RenderPresent(platform.renderer);
 }
@@ -132,21 +120,16 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
-// A page has no threads of its own here.
-struct BackgroundWork::Thread {};
+// A page has no threads of its own here: each job is done as it is added.
+namespace {
+const std::atomic<bool> kNeverStopping = false;
+}  // namespace
 
-bool BackgroundWork::Start(void (*)(void*), void*) {
-  return false;
+Ticket AddJob(LoaderJob job, void* context) {
+  job(context, kNeverStopping);
+  return 0;
 }
 
-void BackgroundWork::Wait() {}
+void WaitFor(Ticket) {}
 
-struct WorkQueue::Thread {};
-
-void WorkQueue::Add(void (*job)(void*), void* context) {
-  job(context);
-}
-
-void WorkQueue::WaitAll() {}
-
-void WorkQueue::Stop() {}
+void StopLoader() {}

@@ -45,10 +45,13 @@ bool HasStandardHandle(DWORD which) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-UINT console_code_page = 0;  // the console's own, given back at the end
+struct ConsoleState {
+  UINT code_page = 0;  // the console's own, given back at the end
+};
+ConsoleState console;
 
 void RestoreConsoleCodePage() {
-  SetConsoleOutputCP(console_code_page);
+  SetConsoleOutputCP(console.code_page);
 }
 
 // The program is built for the window system, so starting it by a double
@@ -62,8 +65,8 @@ void ConnectToConsole() {
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
   if (!has_out) std::freopen("CONOUT$", "w", stdout);
   if (!has_err) std::freopen("CONOUT$", "w", stderr);
-  console_code_page = GetConsoleOutputCP();
-  if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+  console.code_page = GetConsoleOutputCP();
+  if (console.code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
     std::atexit(RestoreConsoleCodePage);
   }
 }

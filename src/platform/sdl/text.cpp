@@ -2,12 +2,11 @@
 // a text during play only copies glyphs: no font rendering, no allocation.
 //
 // Making a font's letters costs FreeType some 15 ms (it runs the font's
-// hinting program for every letter), so in a window, where there are
-// threads, the letters are made behind the game while it loads the rest:
-// the font is asked for at start-up, its letters are drawn into a picture
-// on a thread of their own, and the first use of a font (in the first
-// frame) waits for them all and makes the texture. Headless and in the
-// browser they are made at once.
+// hinting program for every letter), so in a window the letters are made by
+// the loader while the game loads the rest: the font is asked for at
+// start-up, the loader draws its letters into a picture, and the first use
+// of a font waits for them and makes the texture. Headless they are made at
+// once.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -24,6 +23,7 @@
 #include "platform/common/call_log.h"
 #include "platform/common/files.h"
 #include "platform/sdl/data_root.h"
+#include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 
@@ -53,6 +53,7 @@ struct Font {
   bool ready = false;       // drawn as it is: its letters are made, or cannot be
   TTF_Font* ttf = nullptr;
   SDL_Surface* letters = nullptr;  // the atlas's picture, until the atlas is made from it
+  Ticket letters_made = 0;         // the loader's job that draws `letters`
   SDL_Texture* atlas = nullptr;
   int line_skip = 0;
   Glyph ascii[kAtlasChars] = {};
@@ -61,13 +62,6 @@ struct Font {
 };
 
 constexpr int kFirstFontHandle = 0x30000;
-std::deque<Font> fonts;
-
-Font* FindFont(int handle) {
-  const long index = static_cast<long>(handle) - kFirstFontHandle;
-  if (index < 0 || index >= static_cast<long>(fonts.size())) return nullptr;
-  return &fonts[index];
-}
 
 // The font files, read whole once: every size of a face reads its letters
 // from the same bytes in memory, not from the file a few bytes at a time.
@@ -75,29 +69,42 @@ struct FontFile {
   std::string path;
   std::vector<unsigned char> bytes;
 };
-std::deque<FontFile> font_files;
+
+// While the loader has letters to make, it alone calls into SDL_ttf and
+// FreeType and touches `font_files` and the face look-up: the game's thread
+// waits for the last of them, `letters_made`, before it does. (A deque keeps
+// each font where it is while more are added.)
+struct TextState {
+  std::deque<Font> fonts;
+  std::deque<FontFile> font_files;
+  std::string last_face, last_file;  // the face looked up last, and its file
+  Ticket letters_made = 0;           // the loader's last job of letters
+};
+TextState text_state;
+
+Font* FindFont(int handle) {
+  const long index = static_cast<long>(handle) - kFirstFontHandle;
+  if (index < 0 || index >= static_cast<long>(text_state.fonts.size())) return nullptr;
+  return &text_state.fonts[index];
+}
 
 // Opens `path` at `size` from its bytes in memory; null, with the reason in
 // SDL_GetError, when it cannot.
 TTF_Font* OpenFontFile(const std::string& path, int size) {
-  auto file = std::find_if(font_files.begin(), font_files.end(),
+  auto file = std::find_if(text_state.font_files.begin(), text_state.font_files.end(),
                            [&](const FontFile& f) { return f.path == path; });
-  if (file == font_files.end()) {
+  if (file == text_state.font_files.end()) {
     FontFile read{path, {}};
     std::string reason;
     if (!ReadWholeFile(path.c_str(), &read.bytes, &reason)) {
       SDL_SetError("%s: %s", path.c_str(), reason.c_str());
       return nullptr;
     }
-    file = font_files.insert(font_files.end(), std::move(read));
+    file = text_state.font_files.insert(text_state.font_files.end(), std::move(read));
   }
   SDL_RWops* bytes = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
   return bytes ? TTF_OpenFontRW(bytes, 1, size) : nullptr;
 }
-
-// The letter maker. While it has fonts to make, no other thread calls into
-// SDL_ttf or FreeType: a thread that would waits for all of them first.
-WorkQueue letter_maker;
 
 // The game's own font beside its pictures: DotGothic16, a pixel face, cut
 // down to the glyphs the game draws.
@@ -107,7 +114,8 @@ constexpr const char* kGameFont = "font/DotGothic16-subset.ttf";
 // own font, then the system's DotGothic16 (which the game's font is cut from),
 // then whatever the system calls monospace.
 const std::string& FaceFile(const char* face) {
-  static std::string last_face, last_file;
+  std::string& last_face = text_state.last_face;
+  std::string& last_file = text_state.last_file;
   if (last_file.empty() || last_face != face) {
     last_face = face;
     last_file = SystemFontFile(face, false);
@@ -166,7 +174,7 @@ bool DrawLetters(Font& font) {
 }
 
 // Finds the font's file, opens it and draws its letters: the part of making
-// a font that needs no renderer, done on the letter maker's thread.
+// a font that needs no renderer, the loader's job.
 void MakeLetters(Font& font) {
   const std::string& file = FaceFile(font.face.c_str());
   font.ttf = file.empty() ? nullptr : OpenFontFile(file, font.size);
@@ -196,7 +204,7 @@ Font& Ready(Font& font) {
     std::copy(std::begin(earlier.ascii), std::end(earlier.ascii), std::begin(font.ascii));
     return font;
   }
-  letter_maker.WaitAll();
+  WaitFor(font.letters_made);
   if (!font.letters) return font;
   font.atlas = SDL_CreateTextureFromSurface(platform.renderer, font.letters);
   SDL_FreeSurface(font.letters);
@@ -218,7 +226,7 @@ const Glyph* ExtraGlyphOf(Font& font, char32_t code) {
     if (font.extra[i].code == code) return &font.extra[i].glyph;
   }
   if (font.extra_count == kMaxExtraGlyphs || !font.ttf) return nullptr;
-  letter_maker.WaitAll();  // SDL_ttf is this thread's now
+  WaitFor(text_state.letters_made);  // SDL_ttf is this thread's now
   ExtraGlyph& extra = font.extra[font.extra_count++];
   extra.code = code;
   if (SDL_Surface* surface = RenderGlyph(font.ttf, code, &extra.glyph)) {
@@ -272,8 +280,8 @@ void DrawGlyphs(Font& font, int x, int y, const char* text, unsigned color) {
 }  // namespace
 
 int CreateFontToHandle(const char* face, int size) {
-  const int handle = kFirstFontHandle + static_cast<int>(fonts.size());
-  Font& font = fonts.emplace_back();
+  const int handle = kFirstFontHandle + static_cast<int>(text_state.fonts.size());
+  Font& font = text_state.fonts.emplace_back();
   font.size = size;
   if (!platform.running || !TTF_WasInit()) {
     std::fprintf(stderr, "rungs: cannot make the font %s %d: the platform is not started\n", face,
@@ -284,7 +292,7 @@ int CreateFontToHandle(const char* face, int size) {
   font.face = face;
   // The same face at the same size again (the pause box's letters are the
   // game's): the letters made for the first serve both.
-  for (Font& earlier : fonts) {
+  for (Font& earlier : text_state.fonts) {
     if (&earlier != &font && !earlier.same_as && earlier.size == size && earlier.face == face) {
       font.same_as = &earlier;
       return handle;
@@ -293,7 +301,9 @@ int CreateFontToHandle(const char* face, int size) {
   if (platform.config.headless) {
     MakeLetters(font);  // no window to show early; a timed demo times frames, not loading
   } else {
-    letter_maker.Add([](void* context) { MakeLetters(*static_cast<Font*>(context)); }, &font);
+    font.letters_made = text_state.letters_made = AddJob(
+        [](void* context, const std::atomic<bool>&) { MakeLetters(*static_cast<Font*>(context)); },
+        &font);
   }
   return handle;
 }
@@ -330,14 +340,13 @@ int TextWidth(const char* text, int font) {
 }
 
 void FreeFonts() {
-  letter_maker.Stop();
-  for (Font& font : fonts) {
+  StopLoader();
+  for (Font& font : text_state.fonts) {
     for (int i = 0; i < font.extra_count; ++i) SDL_DestroyTexture(font.extra[i].glyph.texture);
     if (font.same_as) continue;
     SDL_FreeSurface(font.letters);
     SDL_DestroyTexture(font.atlas);
     if (font.ttf) TTF_CloseFont(font.ttf);
   }
-  fonts.clear();
-  font_files.clear();  // after the fonts that read from them
+  text_state = {};
 }

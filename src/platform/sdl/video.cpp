@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -25,54 +24,48 @@ struct Image {
   std::string path;  // as the game gave it; kept for the trace
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
-  SDL_Surface* surface = nullptr;  // loaded behind the game, until the texture is made
 };
 
 // Image handles start here, so that a sound or font handle is never taken
-// for an image. A deque keeps each image where it is while more load.
+// for an image.
 constexpr int kFirstImageHandle = 0x10000;
-std::deque<Image> images;
 
-// In a window, the picture files are read and decoded behind the game, while
-// it loads its sounds and fonts; the first picture drawn (in the first
-// frame) waits for them all, and their textures are made then.
-WorkQueue picture_loader;
-bool textures_to_make = false;
+struct VideoState {
+  bool windowed = true;  // now: a window, or full screen
+  std::vector<Image> images;
+  // The picture blown up by a whole factor, for sharp scaling.
+  SDL_Texture* scaled = nullptr;
+  int scaled_factor = 0;
+  // A screenshot's PNG, made in memory and then written as a whole. Its size
+  // is bounded by the raw picture's, so one buffer, made at the first shot,
+  // holds any.
+  std::vector<Uint8> png;
+};
+VideoState video;
 
-void LoadPicture(void* context) {
-  Image& image = *static_cast<Image*>(context);
-  image.surface = IMG_Load(DataPath(image.path.c_str()).c_str());
-  if (!image.surface) {
+// Reads the picture file and makes its texture.
+void LoadPicture(Image& image) {
+  SDL_Surface* surface = IMG_Load(DataPath(image.path.c_str()).c_str());
+  if (!surface) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
+    return;
   }
+  image.texture = SDL_CreateTextureFromSurface(platform.renderer, surface);
+  image.w = surface->w;
+  image.h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!image.texture) {
+    std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
+    return;
+  }
+  SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
 }
 
-void MakeTextures() {
-  if (!textures_to_make) return;
-  textures_to_make = false;
-  picture_loader.WaitAll();
-  for (Image& image : images) {
-    if (!image.surface) continue;
-    image.texture = SDL_CreateTextureFromSurface(platform.renderer, image.surface);
-    image.w = image.surface->w;
-    image.h = image.surface->h;
-    SDL_FreeSurface(image.surface);
-    image.surface = nullptr;
-    if (!image.texture) {
-      std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
-      continue;
-    }
-    SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
-  }
-}
-
-// The image of `handle`, ready to draw; null for an unknown handle. The first
-// look-up after pictures load makes their textures.
+// The image of `handle`; null for an unknown handle.
 const Image* FindImage(int handle) {
-  MakeTextures();
   const long index = static_cast<long>(handle) - kFirstImageHandle;
-  if (index < 0 || index >= static_cast<long>(images.size())) return nullptr;
-  return &images[index];
+  if (index < 0 || index >= static_cast<long>(video.images.size())) return nullptr;
+  return &video.images[index];
 }
 
 bool Fail(const char* what) {
@@ -157,12 +150,12 @@ bool StartVideo() {
 bool InitWindow() {
   if (!StartVideo()) return false;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!platform.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!video.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   platform.window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH, SCREEN_HEIGHT, flags);
   if (!platform.window) return Fail("cannot open the window");
   SetWindowIcon();
-  SDL_ShowCursor(platform.windowed ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(video.windowed ? SDL_ENABLE : SDL_DISABLE);
 
   // With a graphics card, its renderer. Without one, OpenGL is drawn by the
   // processor (Mesa's llvmpipe), at a high cost in time and memory: SDL's own
@@ -194,26 +187,28 @@ bool InitWindow() {
 // scaling: the smooth scale from there to the window touches only the
 // pixels on the edges between the picture's pixels.
 SDL_Texture* ScaledPicture(int factor) {
-  if (platform.scaled_factor != factor) {
-    SDL_DestroyTexture(platform.scaled);
-    platform.scaled =
+  if (video.scaled_factor != factor) {
+    SDL_DestroyTexture(video.scaled);
+    video.scaled =
         SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                           SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor);
-    platform.scaled_factor = platform.scaled ? factor : 0;
-    if (!platform.scaled) return nullptr;
-    SDL_SetTextureBlendMode(platform.scaled, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(platform.scaled, SDL_ScaleModeLinear);
+    video.scaled_factor = video.scaled ? factor : 0;
+    if (!video.scaled) return nullptr;
+    SDL_SetTextureBlendMode(video.scaled, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(video.scaled, SDL_ScaleModeLinear);
   }
   SDL_SetTextureScaleMode(platform.picture, SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(platform.renderer, platform.scaled);
+  SDL_SetRenderTarget(platform.renderer, video.scaled);
   SDL_RenderCopy(platform.renderer, platform.picture, nullptr, nullptr);
   SDL_SetRenderTarget(platform.renderer, nullptr);
-  return platform.scaled;
+  return video.scaled;
 }
 
 }  // namespace
 
 bool InitVideo() {
+  video = {};
+  video.windowed = platform.config.windowed;
   if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
   if (platform.renderer) SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
   InitPictureCache();
@@ -222,20 +217,14 @@ bool InitVideo() {
 
 void EndVideo() {
   EndPictureCache();
-  picture_loader.Stop();
-  textures_to_make = false;
-  for (Image& image : images) {
-    SDL_FreeSurface(image.surface);
-    SDL_DestroyTexture(image.texture);
-  }
-  images.clear();
-  SDL_DestroyTexture(platform.scaled);
+  for (Image& image : video.images) SDL_DestroyTexture(image.texture);
+  SDL_DestroyTexture(video.scaled);
+  video = {};
   SDL_DestroyTexture(platform.picture);
   SDL_DestroyRenderer(platform.renderer);
   SDL_FreeSurface(platform.offscreen);
   if (platform.window) SDL_DestroyWindow(platform.window);
-  platform.scaled = platform.picture = nullptr;
-  platform.scaled_factor = 0;
+  platform.picture = nullptr;
   platform.renderer = nullptr;
   platform.offscreen = nullptr;
   platform.window = nullptr;
@@ -270,26 +259,21 @@ void ComposeWindow() {
 }
 
 void ToggleFullScreen() {
-  platform.windowed = !platform.windowed;
-  SDL_SetWindowFullscreen(platform.window, platform.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(platform.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
+  video.windowed = !video.windowed;
+  SDL_SetWindowFullscreen(platform.window, video.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(video.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
   ReanchorPacing();
 }
 
 int LoadImageFile(const char* path) {
-  const int handle = kFirstImageHandle + static_cast<int>(images.size());
-  Image& image = images.emplace_back(Image{path});
+  const int handle = kFirstImageHandle + static_cast<int>(video.images.size());
+  Image& image = video.images.emplace_back(Image{path});
   if (!platform.running) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
     return handle;
   }
   if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
-  textures_to_make = true;
-  if (platform.config.headless) {
-    LoadPicture(&image);  // no window to show early; a timed demo times frames, not loading
-  } else {
-    picture_loader.Add(LoadPicture, &image);
-  }
+  LoadPicture(image);
   return handle;
 }
 
@@ -343,9 +327,8 @@ bool SaveScreenshot(const char* path, std::string* reason) {
   }
   DrawFramePicture();
   SDL_SetRenderTarget(platform.renderer, platform.picture);
-  // The PNG is made in memory, then written as a whole. Its size is bounded
-  // by the raw picture's, so one buffer, made at the first shot, holds any.
-  static std::vector<Uint8> png(SCREEN_WIDTH * SCREEN_HEIGHT * 4 + 64 * 1024);
+  std::vector<Uint8>& png = video.png;
+  if (png.empty()) png.resize(SCREEN_WIDTH * SCREEN_HEIGHT * 4 + 64 * 1024);
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
   SDL_RWops* memory = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
