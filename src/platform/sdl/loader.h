@@ -1,7 +1,8 @@
 // Work done behind the game: letters made and sounds decoded while the game
 // starts. Jobs run one after the other, in the order added, on the loader's
-// own thread; in the browser, which has no threads here, each runs at once
-// as it is added. Only the game's thread adds jobs, waits for them or stops.
+// own thread; in the browser, which has no threads here, on the game's
+// thread: when a ticket is waited for, and one between two frames.
+// Only the game's thread adds jobs, waits for them or stops.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
@@ -21,13 +22,37 @@ namespace {
 // page responsive between them.
 constexpr double kHeadlessSlice = 0.010;
 
-struct Loop {
+const std::atomic<bool> kNeverStopping = false;
+
+struct Job {
+  LoaderJob run;
+  void* context;
+};
+
+// The page's frames, and its loader. A page has no threads of its own here:
+// the loader's jobs wait in order and run on the game's thread, those a
+// ticket needs when it is waited for, and the rest one a tick once the
+// first picture is up. (Run as they are added, the sounds would all decode
+// before the title shows.)
+struct Page {
   FrameFunction frame = nullptr;
   FinishFunction finish = nullptr;
   void* context = nullptr;
   TickPacer pacer;
+  int frames_run = 0;
+
+  std::deque<Job> jobs;  // added, not run, in order
+  Ticket added = 0;
+  Ticket done = 0;  // jobs run or dropped, in order
 };
-Loop loop;
+Page page;
+
+void RunNextJob() {
+  const Job job = page.jobs.front();
+  page.jobs.pop_front();
+  job.run(job.context, kNeverStopping);
+  ++page.done;
+}
 
 // The page learns that the frames have started (the program's main returns
 // at once), counts the frames run (the browser shows each as the tick
@@ -44,7 +69,7 @@ EM_JS(void, TellPageRunEnded, (int status), {
 
 void EndFrames() {
   emscripten_cancel_main_loop();
-  const int status = loop.finish(loop.context);
+  const int status = page.finish(page.context);
   std::fflush(stdout);
   std::fflush(stderr);
   TellPageRunEnded(status);
@@ -55,25 +80,26 @@ void Tick(void*) {
   if (platform.config.headless) {
     const double end = GetMonotonicSeconds() + kHeadlessSlice;
     do {
-      if (!loop.frame(loop.context)) return EndFrames();
+      if (!page.frame(page.context)) return EndFrames();
     } while (GetMonotonicSeconds() < end);
     return;
   }
   // A page cannot wait inside a frame: while the game stands still it skips
   // its ticks instead, and starts afresh when it plays on.
   if (StandStill()) return;
-  if (!loop.pacer.FrameDue(GetMonotonicSeconds())) return;
-  if (!loop.frame(loop.context)) return EndFrames();
+  if (!page.pacer.FrameDue(GetMonotonicSeconds())) return;
+  if (!page.frame(page.context)) return EndFrames();
   TellPageFrameRun();
+  if (++page.frames_run > 1 && !page.jobs.empty()) RunNextJob();
 }
 
 }  // namespace
 
 int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
-  loop.frame = frame;
-  loop.finish = finish;
-  loop.context = context;
-  loop.pacer.Start(GetMonotonicSeconds());
+  page.frame = frame;
+  page.finish = finish;
+  page.context = context;
+  page.pacer.Start(GetMonotonicSeconds());
   TellPageFramesStarted();
   // With a window, the animation frames (requestAnimationFrame); headless,
   // ticks that follow one another at once.
@@ -85,7 +111,7 @@ int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
 // The browser presents the canvas after each tick: no waiting here.
 void StartPacing() {}
 void ReanchorPacing() {
-  loop.pacer.Start(GetMonotonicSeconds());
+  page.pacer.Start(GetMonotonicSeconds());
 }
 void PaceAndPresent() {
   SDL_RenderPresent(platform.renderer);
@@ -120,16 +146,16 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
-// A page has no threads of its own here: each job is done as it is added.
-namespace {
-const std::atomic<bool> kNeverStopping = false;
-}  // namespace
-
 Ticket AddJob(LoaderJob job, void* context) {
-  job(context, kNeverStopping);
-  return 0;
+  page.jobs.push_back({job, context});
+  return ++page.added;
 }
 
-void WaitFor(Ticket) {}
+void WaitFor(Ticket ticket) {
+  while (page.done < ticket && !page.jobs.empty()) RunNextJob();
+}
 
-void StopLoader() {}
+void StopLoader() {
+  page.jobs.clear();
+  page.done = page.added;
+}
