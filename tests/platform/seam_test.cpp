@@ -136,16 +136,16 @@ TEST(SeamTest, DrawsLiveInRenderUnitsThatOnlyReadTheState) {
   EXPECT_EQ(render_units, 3) << "the world's, the figure's and the scenes' drawing";
 }
 
-// Each unit of the SDL backend keeps its state in one variable of its own (a
+// Each unit of the platform keeps its state in one variable of its own (a
 // struct that its start and end reset whole); the rest at file scope is
-// constant. Only platform.cpp also holds what the units share.
-TEST(SeamTest, EachBackendUnitKeepsItsStateInOneVariable) {
-  const fs::path sdl = fs::path(RUNGS_SOURCE_DIR) / "src" / "platform" / "sdl";
+// constant. Only a backend's platform.cpp also holds what its units share.
+TEST(SeamTest, EachPlatformUnitKeepsItsStateInOneVariable) {
+  const fs::path platform = fs::path(RUNGS_SOURCE_DIR) / "src" / "platform";
   // A declaration at file scope that is neither constant nor a function, a
   // type or an alias: a variable.
   const std::regex variable(
       R"re(^(?!constexpr |const |using |namespace |struct |class |extern |static_assert|template|return )[A-Za-z_][\w:<>, *&\[\]]*[\s*&]([a-z_]\w*)(\[[^\]]*\])?\s*(=[^()]*)?;$)re");
-  for (const fs::directory_entry& entry : fs::directory_iterator(sdl)) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(platform)) {
     if (entry.path().extension() != ".cpp") continue;
     std::ifstream in(entry.path());
     std::string line;
@@ -176,8 +176,9 @@ TEST(SeamTest, EachBackendUnitKeepsItsStateInOneVariable) {
         if (c == '}' && !open.empty()) open.pop_back();
       }
     }
-    const std::string unit = entry.path().filename().string();
-    if (unit == "platform.cpp") variables.erase("platform");
+    const std::string unit = entry.path().lexically_relative(platform).string();
+    if (unit == "sdl/platform.cpp") variables.erase("platform");
+    if (unit == "null/platform.cpp") variables.erase("null_platform");
     EXPECT_LE(variables.size(), 1u)
         << unit << " keeps state in " << testing::PrintToString(variables);
   }

@@ -13,17 +13,17 @@
 
 namespace {
 
-volatile std::sig_atomic_t stop_signal = 0;
+struct Calls {
+  volatile std::sig_atomic_t stop_signal = 0;  // set by the signal handler
+  bool scripted_clock = false;                 // a demo's clock stands in for the calendar
+  int64_t scripted_seconds = 0;
+  char formatted[2048] = {};  // the last formatted text
+};
+Calls calls;
 
 void OnStopSignal(int number) {
-  stop_signal = number;
+  calls.stop_signal = number;
 }
-
-struct ScriptedClock {
-  bool enabled = false;
-  int64_t seconds = 0;
-};
-ScriptedClock scripted_clock;
 
 }  // namespace
 
@@ -33,11 +33,11 @@ unsigned MakeColor(int r, int g, int b) {
 }
 
 int DrawFormattedText(int x, int y, unsigned color, int font, const char* format, ...) {
-  static char text[2048];
+  char* text = calls.formatted;
   va_list args;
   va_start(args, format);
   if (format) {
-    std::vsnprintf(text, sizeof text, format, args);
+    std::vsnprintf(text, sizeof calls.formatted, format, args);
   } else {
     text[0] = '\0';
   }
@@ -51,15 +51,16 @@ void CatchStopSignals() {
 }
 
 int StopSignal() {
-  return stop_signal;
+  return calls.stop_signal;
 }
 
 void SetScriptedClock(bool enabled, int64_t seconds) {
-  scripted_clock = {enabled, seconds};
+  calls.scripted_clock = enabled;
+  calls.scripted_seconds = seconds;
 }
 
 int64_t GetCalendarSeconds() {
-  return scripted_clock.enabled ? scripted_clock.seconds : static_cast<int64_t>(std::time(nullptr));
+  return calls.scripted_clock ? calls.scripted_seconds : static_cast<int64_t>(std::time(nullptr));
 }
 
 double GetMonotonicSeconds() {

@@ -1,29 +1,25 @@
 // Pictures, fonts and sounds that are never read: each keeps the path or size
 // the game gave it, so that the logged calls name it as the trace lists it.
-// The handles are the SDL backend's: the same numbers in the same order.
+// The handles are numbered as the SDL backend numbers them (handles.h).
 
 #include <cstdio>
 #include <deque>
 #include <string>
 
 #include "platform/common/call_log.h"
+#include "platform/common/handles.h"
 #include "platform/null/null_state.h"
 
 namespace {
 
-constexpr int kFirstImageHandle = 0x10000;
-constexpr int kFirstSoundHandle = 0x20000;
-constexpr int kFirstFontHandle = 0x30000;
-constexpr int kMaxSounds = 64;
-
 // A deque keeps each path where it is while more load: the call log points
 // at them.
-struct Assets {
+struct Loaded {
   std::deque<std::string> images;  // paths
   std::deque<std::string> sounds;  // paths
   std::deque<int> font_sizes;
 };
-Assets assets;
+Loaded loaded;
 
 // The entry of `handle` in `list`, or null for a handle never given out.
 template <class T>
@@ -45,29 +41,29 @@ void ComplainNotStarted(const char* what) {
 }  // namespace
 
 void ForgetAssets() {
-  assets = {};
+  loaded = {};
 }
 
 int LoadImageFile(const char* path) {
-  const int handle = kFirstImageHandle + static_cast<int>(assets.images.size());
-  assets.images.emplace_back(path);
+  const int handle = FIRST_IMAGE_HANDLE + static_cast<int>(loaded.images.size());
+  loaded.images.emplace_back(path);
   if (!null_platform.running) ComplainNotStarted((std::string("load ") + path).c_str());
   return handle;
 }
 
 int LoadSoundFile(const char* path) {
-  if (assets.sounds.size() == kMaxSounds) {
+  if (loaded.sounds.size() == MAX_SOUNDS) {
     std::fprintf(stderr, "rungs: cannot load %s: too many sounds\n", path);
     return -1;
   }
-  const int handle = kFirstSoundHandle + static_cast<int>(assets.sounds.size());
-  assets.sounds.emplace_back(path);
+  const int handle = FIRST_SOUND_HANDLE + static_cast<int>(loaded.sounds.size());
+  loaded.sounds.emplace_back(path);
   return handle;
 }
 
 int CreateFontToHandle(const char* face, int size) {
-  const int handle = kFirstFontHandle + static_cast<int>(assets.font_sizes.size());
-  assets.font_sizes.push_back(size);
+  const int handle = FIRST_FONT_HANDLE + static_cast<int>(loaded.font_sizes.size());
+  loaded.font_sizes.push_back(size);
   if (!null_platform.running) {
     ComplainNotStarted((std::string("make the font ") + face + " " + std::to_string(size)).c_str());
   }
@@ -77,31 +73,31 @@ int CreateFontToHandle(const char* face, int size) {
 // Every drawing call is logged and draws nothing: -1, as for a picture that
 // could not be drawn.
 int DrawImage(int x, int y, int image, int transparent) {
-  LogCall({CallKind::Image, PathOf(assets.images, kFirstImageHandle, image), x, y, transparent, 1.0,
-           0.0, 0, 0, image, 0});
+  LogCall({CallKind::Image, PathOf(loaded.images, FIRST_IMAGE_HANDLE, image), x, y, transparent,
+           1.0, 0.0, 0, 0, image, 0});
   return -1;
 }
 
 int DrawRotatedImage(int cx, int cy, double scale, double angle, int image) {
-  LogCall({CallKind::Rotated, PathOf(assets.images, kFirstImageHandle, image), cx, cy, 1, scale,
+  LogCall({CallKind::Rotated, PathOf(loaded.images, FIRST_IMAGE_HANDLE, image), cx, cy, 1, scale,
            angle, 0, 0, image, 0});
   return -1;
 }
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned color, int font) {
-  const int* size = Find(assets.font_sizes, kFirstFontHandle, font);
+  const int* size = Find(loaded.font_sizes, FIRST_FONT_HANDLE, font);
   LogText(text ? text : "", x, y, size ? *size : 0, font, color);
   return -1;
 }
 
 int StartSound(int sound, int mode) {
-  LogCall({CallKind::SoundStart, PathOf(assets.sounds, kFirstSoundHandle, sound), 0, 0, 0, 0.0, 0.0,
-           0, mode, sound, 0});
+  LogCall({CallKind::SoundStart, PathOf(loaded.sounds, FIRST_SOUND_HANDLE, sound), 0, 0, 0, 0.0,
+           0.0, 0, mode, sound, 0});
   return -1;
 }
 
 int StopSound(int sound) {
-  LogCall({CallKind::SoundStop, PathOf(assets.sounds, kFirstSoundHandle, sound), 0, 0, 0, 0.0, 0.0,
+  LogCall({CallKind::SoundStop, PathOf(loaded.sounds, FIRST_SOUND_HANDLE, sound), 0, 0, 0, 0.0, 0.0,
            0, 0, sound, 0});
   return -1;
 }

@@ -23,6 +23,7 @@
 
 #include "platform/common/call_log.h"
 #include "platform/common/files.h"
+#include "platform/common/handles.h"
 #include "platform/sdl/audio_probe.h"
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/loader.h"
@@ -33,9 +34,6 @@
 
 namespace {
 
-constexpr int kFirstSoundHandle = 0x20000;
-constexpr int kMaxSounds = 64;
-
 struct Sound {
   std::string path;         // as the game gave it; kept for the trace
   std::vector<Uint8> file;  // the file's bytes, until decoded (the loader's until then)
@@ -45,7 +43,7 @@ struct Sound {
 };
 
 struct AudioState {
-  std::array<Sound, kMaxSounds> sounds;
+  std::array<Sound, MAX_SOUNDS> sounds;
   int sound_count = 0;
   SoundChannels channels;
   bool open = false;
@@ -54,7 +52,7 @@ struct AudioState {
 AudioState audio;
 
 Sound* FindSound(int handle) {
-  const long index = static_cast<long>(handle) - kFirstSoundHandle;
+  const long index = static_cast<long>(handle) - FIRST_SOUND_HANDLE;
   if (index < 0 || index >= audio.sound_count) return nullptr;
   return &audio.sounds[index];
 }
@@ -163,11 +161,11 @@ void EndAudio() {
 }
 
 int LoadSoundFile(const char* path) {
-  if (audio.sound_count == kMaxSounds) {
+  if (audio.sound_count == MAX_SOUNDS) {
     std::fprintf(stderr, "rungs: cannot load %s: too many sounds\n", path);
     return -1;
   }
-  const int handle = kFirstSoundHandle + audio.sound_count;
+  const int handle = FIRST_SOUND_HANDLE + audio.sound_count;
   Sound& sound = audio.sounds[audio.sound_count++];  // silent or not: the path is all a trace needs
   sound.path = path;
   if (!audio.open) return handle;

@@ -22,6 +22,7 @@
 
 #include "platform/common/call_log.h"
 #include "platform/common/files.h"
+#include "platform/common/handles.h"
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
@@ -61,8 +62,6 @@ struct Font {
   int extra_count = 0;
 };
 
-constexpr int kFirstFontHandle = 0x30000;
-
 // The font files, read whole once: every size of a face reads its letters
 // from the same bytes in memory, not from the file a few bytes at a time.
 struct FontFile {
@@ -83,7 +82,7 @@ struct TextState {
 TextState text_state;
 
 Font* FindFont(int handle) {
-  const long index = static_cast<long>(handle) - kFirstFontHandle;
+  const long index = static_cast<long>(handle) - FIRST_FONT_HANDLE;
   if (index < 0 || index >= static_cast<long>(text_state.fonts.size())) return nullptr;
   return &text_state.fonts[index];
 }
@@ -280,7 +279,7 @@ void DrawGlyphs(Font& font, int x, int y, const char* text, unsigned color) {
 }  // namespace
 
 int CreateFontToHandle(const char* face, int size) {
-  const int handle = kFirstFontHandle + static_cast<int>(text_state.fonts.size());
+  const int handle = FIRST_FONT_HANDLE + static_cast<int>(text_state.fonts.size());
   Font& font = text_state.fonts.emplace_back();
   font.size = size;
   if (!platform.running || !TTF_WasInit()) {

@@ -13,6 +13,7 @@
 
 #include "platform/common/call_log.h"
 #include "platform/common/files.h"
+#include "platform/common/handles.h"
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/platform_state.h"
@@ -25,10 +26,6 @@ struct Image {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
 };
-
-// Image handles start here, so that a sound or font handle is never taken
-// for an image.
-constexpr int kFirstImageHandle = 0x10000;
 
 struct VideoState {
   bool windowed = true;  // now: a window, or full screen
@@ -63,7 +60,7 @@ void LoadPicture(Image& image) {
 
 // The image of `handle`; null for an unknown handle.
 const Image* FindImage(int handle) {
-  const long index = static_cast<long>(handle) - kFirstImageHandle;
+  const long index = static_cast<long>(handle) - FIRST_IMAGE_HANDLE;
   if (index < 0 || index >= static_cast<long>(video.images.size())) return nullptr;
   return &video.images[index];
 }
@@ -266,7 +263,7 @@ void ToggleFullScreen() {
 }
 
 int LoadImageFile(const char* path) {
-  const int handle = kFirstImageHandle + static_cast<int>(video.images.size());
+  const int handle = FIRST_IMAGE_HANDLE + static_cast<int>(video.images.size());
   Image& image = video.images.emplace_back(Image{path});
   if (!platform.running) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
