@@ -1,8 +1,9 @@
 #!/bin/sh
 # quit_checks.sh RUNGS: in a real window (Xvfb), Esc pauses the game and Q
 # then ends it as the close button does: status 0, and a recording with its
-# quit line that plays back. Needs xvfb-run and xdotool.
+# quit line that plays back. Needs Xvfb and xdotool.
 set -eu
+with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
 rungs=$(readlink -f "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +34,7 @@ wait \$pid || status=\$?
 echo \$status >status
 EOS
 chmod +x keys.sh
-SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a ./keys.sh
+SDL_AUDIODRIVER=dummy timeout 60 "$with_display" ./keys.sh
 test "$(cat status)" = 0 || { echo "exit status $(cat status)"; cat stderr; exit 1; }
 tail -n 1 played.demo | grep -qx '[0-9]* quit'
 "$rungs" --headless --playdemo played.demo --trace played.jsonl
