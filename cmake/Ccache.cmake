@@ -33,6 +33,13 @@ set(RUNGS_CCACHE_DIR "${default_dir}" CACHE PATH "The folder of the compiler cac
 # share the cache: paths below the source folder are hashed relative to it,
 # and the folder a compile runs in is not hashed.
 set(launcher ${CMAKE_COMMAND} -E env "CCACHE_DIR=${RUNGS_CCACHE_DIR}"
-             "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 ${RUNGS_CCACHE_PROGRAM})
+             "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1)
+if(EMSCRIPTEN)
+  # ccache does not know emcc, a Python program; emcc itself puts ccache in
+  # front of the clang it runs.
+  list(APPEND launcher "EM_COMPILER_WRAPPER=${RUNGS_CCACHE_PROGRAM}")
+else()
+  list(APPEND launcher ${RUNGS_CCACHE_PROGRAM})
+endif()
 set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})

@@ -6,6 +6,7 @@
 set -eu
 work=$(mktemp -d)
 xvfb=
+# shellcheck disable=SC2317 # run by the trap
 stop() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
