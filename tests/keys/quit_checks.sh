@@ -21,14 +21,22 @@ done
 xdotool windowfocus --sync "\$window"
 sleep 0.5
 # The title gives way to the instructions. The game reads the keys held once
-# a frame, so X is held for a few frames.
+# a frame: X is held until the recording has it (flushed once a second), as
+# long as a busy machine needs.
 xdotool keydown --window "\$window" x
-sleep 0.2
+for i in \$(seq 100); do
+  grep -q '^[0-9]* X\$' played.demo 2>/dev/null && break
+  sleep 0.1
+done
 xdotool keyup --window "\$window" x
-sleep 0.5
+sleep 0.2
 xdotool key --window "\$window" Escape
-sleep 0.5
-xdotool key --window "\$window" q
+# Q only counts once the pause has come: pressed until the game has ended.
+for i in \$(seq 40); do
+  kill -0 \$pid 2>/dev/null || break
+  xdotool key --window "\$window" q
+  sleep 0.25
+done
 status=0
 wait \$pid || status=\$?
 echo \$status >status
