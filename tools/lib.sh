@@ -1,5 +1,5 @@
 # shellcheck shell=dash
-# Shell helpers of the build scripts in tools/ (build-deps, build-windows,
+# Shell functions of the build scripts in tools/ (build-deps, build-windows,
 # build-web, run-tests). A script sets `tool` to its name, then sources this:
 #
 #   tool=build-web
