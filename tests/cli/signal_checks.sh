@@ -2,8 +2,9 @@
 # signal_checks.sh RUNGS: an interrupt or termination signal ends a run as
 # closing the window does, with whole trace lines and a recording that plays
 # back (status 130 or 143); even a killed game leaves a recording that plays
-# up to its last second. Needs xvfb-run for the windowed part.
+# up to its last second. Needs Xvfb for the windowed part.
 set -eu
+with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
 rungs=$(readlink -f "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,7 +58,7 @@ kill -KILL \$pid
 wait \$pid || true
 EOS
 chmod +x windowed.sh
-timeout 60 xvfb-run -a ./windowed.sh
+timeout 60 "$with_display" ./windowed.sh
 test "$(cat stopped.status)" = 143
 tail -n 1 stopped.demo | grep -qx '[0-9]* quit'
 ! grep -q quit killed.demo

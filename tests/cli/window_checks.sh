@@ -2,6 +2,7 @@
 # window_checks.sh RUNGS DEMO: in a real X window (Xvfb) the title is shown
 # at 832 x 624 and looks as the headless picture of the same frame does.
 set -e
+with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
 rungs=$(readlink -f "$1")
 demo=$(readlink -f "$2")
 work=$(mktemp -d)
@@ -20,7 +21,7 @@ kill \$pid 2>/dev/null || true
 wait \$pid 2>/dev/null || true
 EOS
 chmod +x "$work/capture.sh"
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$work/capture.sh"
+SDL_AUDIODRIVER=dummy "$with_display" "$work/capture.sh"
 convert "$work/window.xwd" "$work/window.png"
 size=$(identify -format '%wx%h' "$work/window.png")
 if [ "$size" != "832x624" ]; then

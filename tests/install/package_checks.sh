@@ -4,6 +4,8 @@
 # test run), has lintian check it, checks what it declares and holds, unpacks
 # it into a scratch root and plays a demo with the unpacked program from
 # another folder, which must give the build's trace and pictures.
+# The package takes BUILD_DIR's pictures and sounds instead of making them
+# again, and compiles through BUILD_DIR's compiler cache, if it has one.
 set -e
 build=$(readlink -f "$1")
 source=$(readlink -f "$2")
@@ -23,8 +25,11 @@ fi
 mkdir "$work/rungs"
 (cd "$source" && git ls-files -z --cached --others --exclude-standard |
    tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$work/rungs"
+ccache_dir=$(sed -n 's/^RUNGS_CCACHE_DIR:PATH=//p' "$build/CMakeCache.txt")
 if ! (cd "$work/rungs" &&
-      DEB_BUILD_OPTIONS="nocheck parallel=2" dpkg-buildpackage -us -uc >"$work/build.log" 2>&1); then
+      if [ -n "$ccache_dir" ]; then export CCACHE_DIR="$ccache_dir"; else unset CCACHE_DIR; fi &&
+      RUNGS_ASSET_DIR=$build DEB_BUILD_OPTIONS="nocheck parallel=2" \
+        dpkg-buildpackage -us -uc >"$work/build.log" 2>&1); then
   tail -n 40 "$work/build.log"
   echo "dpkg-buildpackage failed"
   exit 1

@@ -3,6 +3,7 @@
 # (Xvfb, at 60 frames a second, until its quit line, or for its first FRAMES
 # frames) writes the same trace as headless playback.
 set -e
+with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
 rungs=$(readlink -f "$1")
 demo=$(readlink -f "$2")
 frames=${3:-}
@@ -17,7 +18,7 @@ if [ -n "$frames" ]; then
   demo=$work/short.demo
 fi
 "$rungs" --headless --playdemo "$demo" --trace "$work/headless.jsonl"
-SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
+SDL_AUDIODRIVER=dummy "$with_display" \
   "$rungs" --windowed --playdemo "$demo" --trace "$work/windowed.jsonl"
 test -s "$work/headless.jsonl"
 cmp "$work/headless.jsonl" "$work/windowed.jsonl"
