@@ -47,7 +47,9 @@ struct Outputs {
   std::vector<bool> shot_taken;  // per --screenshot
   bool failed = false;           // something named could not be written
 
-  bool Open(const Options& options) {
+  // Opens or checks every file named for this run's results; `demo_path` is
+  // the demo being played, which none of them may name.
+  bool Open(const Options& options, const std::string& demo_path) {
     struct Named {
       const char* what;
       const std::string& path;
@@ -55,6 +57,12 @@ struct Outputs {
     std::vector<Named> named = {{"trace", options.trace_path}, {"demo", options.record_path}};
     for (const Screenshot& shot : options.screenshots) named.push_back({"screenshot", shot.path});
     for (const Named& file : named) {
+      if (!file.path.empty() && !demo_path.empty() &&
+          SameFile(file.path.c_str(), demo_path.c_str())) {
+        Complain(std::string("cannot write the ") + file.what + " " + file.path +
+                 ": it is the demo being played");
+        return false;
+      }
       const std::string reason = file.path.empty() ? "" : CheckFilePath(file.path.c_str());
       if (!reason.empty()) {
         Complain(std::string("cannot write the ") + file.what + " " + file.path + ": " + reason);
@@ -147,7 +155,7 @@ struct Session {
       }
       player.emplace(*demo);
     }
-    if (!outputs.Open(options)) return kExitFiles;
+    if (!outputs.Open(options, demo_path)) return kExitFiles;
 
     first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
     ResetGame();

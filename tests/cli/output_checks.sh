@@ -26,6 +26,24 @@ expect 2 "rungs: cannot write the demo folder: is a directory" \
 expect 2 "rungs: cannot write the demo nowhere/r.demo: the folder nowhere does not exist" \
   env -u DISPLAY -u WAYLAND_DISPLAY "$rungs" --windowed --record nowhere/r.demo
 
+# No output may name the demo being played, by its own path, another path
+# or a link: the demo is refused before any frame and stays as it was.
+cp short.demo kept.demo
+ln -s short.demo link.demo
+for output in "--trace short.demo" "--screenshot 5:link.demo" "--trace $work/short.demo"; do
+  name=${output#* }
+  what=${output%% *}
+  expect 2 "rungs: cannot write the ${what#--} ${name#*:}: it is the demo being played" \
+    play $output
+  cmp short.demo kept.demo
+done
+expect 2 "rungs: cannot write the demo ./short.demo: it is the demo being played" \
+  env -u DISPLAY -u WAYLAND_DISPLAY "$rungs" --windowed --playdemo short.demo --record ./short.demo
+cmp short.demo kept.demo
+expect 2 "rungs: cannot write the trace link.demo: it is the demo being played" \
+  "$rungs" --timedemo short.demo --trace link.demo
+cmp short.demo kept.demo
+
 # A screenshot that cannot be written is told, the run goes on to its end.
 expect 2 "rungs: cannot write the screenshot /dev/full: no space left on device" \
   play --screenshot 10:/dev/full --trace t.jsonl

@@ -195,6 +195,16 @@ TEST_F(WindowTest, EndingWhileTunesDecodeStopsTheDecoder) {
   }
 }
 
+// Start and end, again and again, with the sound device's thread running
+// from the start: under ThreadSanitizer no hint is set while it reads them.
+TEST_F(WindowTest, StartsAndEndsAgainAndAgain) {
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    PresentFrame();
+    PlatformEnd();
+  }
+}
+
 // Sends `event` as if it came from the window system.
 void Push(Uint32 type, Uint8 window_event = 0, SDL_Keycode key = 0, Uint16 mod = 0) {
   SDL_Event event = {};

@@ -95,6 +95,11 @@ std::string CheckFilePath(const char* path) {
   return "";
 }
 
+bool SameFile(const char* a, const char* b) {
+  std::error_code error;
+  return fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
+}
+
 bool WriteWholeFile(const char* path, const void* data, size_t size, std::string* reason) {
   std::error_code error;
   const fs::file_status status = fs::status(PathFromUtf8(path), error);

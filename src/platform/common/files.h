@@ -27,6 +27,10 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::str
 // not exist); "" when nothing speaks against it before it is written.
 std::string CheckFilePath(const char* path);
 
+// Whether `a` and `b` name the same existing file, also through another
+// path or a link.
+bool SameFile(const char* a, const char* b);
+
 // Writes `size` bytes to `path`, completely or not at all: a regular file is
 // written beside the target and renamed over it once whole, so a failure
 // leaves no partial file and any earlier file as it was.

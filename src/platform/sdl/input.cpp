@@ -104,9 +104,6 @@ const FrameInput& CurrentInput() {
 void InitInput() {
   input_state = {};
   if (platform.config.headless) return;
-  // A window that never gets keyboard focus (a desktop without a window
-  // manager) still reads its pad; a window that loses focus pauses anyway.
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "rungs: no game pads: %s\n", SDL_GetError());
     return;

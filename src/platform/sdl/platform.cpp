@@ -127,8 +127,13 @@ int PlatformInit(const PlatformConfig& config) {
   platform.config = config;
   window = {};
   const bool headless = config.headless;
-  // SDL leaves the signals to the program (CatchStopSignals).
+  // Every hint is set here, before SDL starts a thread of its own (the sound
+  // device's reads the hints while it opens). SDL leaves the signals to the
+  // program (CatchStopSignals); a window that never gets keyboard focus (a
+  // desktop without a window manager) still reads its pad, and a window that
+  // loses focus pauses anyway.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;
