@@ -6,7 +6,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/common/files.h"
 
@@ -293,25 +296,52 @@ void DemoPlayer::Seek(int64_t frame) {
   seconds_ = DemoClockAt(clock_frame_, clock_seconds_, frame);
 }
 
-DemoRecorder::DemoRecorder(std::FILE* file) : file_(file) {
+DemoRecorder::DemoRecorder(std::FILE* file, std::string path)
+    : file_(file), path_(std::move(path)) {
   if (file_ == nullptr) text_.reserve(1 << 16);
   Write("rungs-demo 1\n");
-  if (file_ != nullptr && std::fflush(file_) != 0 && write_error_ == 0) write_error_ = errno;
+  Flush();
 }
 
 DemoRecorder::~DemoRecorder() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
+bool DemoRecorder::Healthy(std::string* reason) const {
+  if (write_error_ == 0) return true;
+  *reason = ErrorText(write_error_);
+  return false;
+}
+
 void DemoRecorder::Write(const char* line) {
   if (file_ == nullptr) {
-    text_ += line;
-  } else if (std::fputs(line, file_) == EOF && write_error_ == 0) {
-    write_error_ = errno;
+    if (write_error_ == 0) text_ += line;
+  } else if (std::fputs(line, file_) == EOF) {
+    Fail(errno);
   }
 }
 
+// What is flushed is whole lines: the file holds a demo up to here.
+void DemoRecorder::Flush() {
+  if (file_ == nullptr) return;
+  if (std::fflush(file_) != 0) return Fail(errno);
+  kept_size_ = std::ftell(file_);
+  kept_frame_ = last_line_frame_;
+}
+
+// A write failed (a full disk, a limit on the file's size): the file is
+// closed and cut back to the whole lines flushed before, so it stays a demo
+// that plays up to there; nothing more is written, and the game plays on.
+void DemoRecorder::Fail(int error) {
+  write_error_ = error;
+  std::fclose(file_);  // what it still writes of its buffer is cut off below
+  file_ = nullptr;
+  std::error_code ignored;
+  std::filesystem::resize_file(PathFromUtf8(path_), static_cast<uintmax_t>(kept_size_), ignored);
+}
+
 void DemoRecorder::Record(int64_t frame, const FrameInput& input, int64_t seconds) {
+  if (write_error_ != 0) return;
   char line[64 + 16 * 12];
   if (!have_clock_ || DemoClockAt(clock_frame_, clock_seconds_, frame) != seconds) {
     std::snprintf(line, sizeof line, "%" PRId64 " clock %" PRId64 "\n", frame, seconds);
@@ -332,20 +362,25 @@ void DemoRecorder::Record(int64_t frame, const FrameInput& input, int64_t second
     have_input_ = true;
     last_input_ = input;
   }
-  if (second_ends && file_ != nullptr && std::fflush(file_) != 0 && write_error_ == 0) {
-    write_error_ = errno;
-  }
+  if (second_ends) Flush();
 }
 
 bool DemoRecorder::Finish(int64_t quit_frame, std::string* reason) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%" PRId64 " quit\n", quit_frame);
-  Write(line);
+  if (write_error_ == 0) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%" PRId64 " quit\n", quit_frame);
+    Write(line);
+    if (file_ != nullptr && std::fflush(file_) != 0) Fail(errno);
+  }
   if (file_ != nullptr) {
-    if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno;
+    if (std::fclose(file_) != 0) write_error_ = errno;
     file_ = nullptr;
   }
   if (write_error_ == 0) return true;
   *reason = ErrorText(write_error_);
+  if (!path_.empty()) {
+    *reason += kept_frame_ < 0 ? " (it holds no frame)"
+                               : " (it plays up to frame " + std::to_string(kept_frame_) + ")";
+  }
   return false;
 }

@@ -102,26 +102,34 @@ class DemoPlayer {
 // plays up to its last second.
 class DemoRecorder {
  public:
-  // Writes to `file` (which it closes in Finish), or keeps the text in memory
-  // when `file` is null.
-  explicit DemoRecorder(std::FILE* file);
+  // Writes to `file`, opened at `path` (closed in Finish), or keeps the text
+  // in memory when `file` is null. The first line is written and flushed at
+  // once: Healthy tells whether it could be.
+  explicit DemoRecorder(std::FILE* file, std::string path = "");
   ~DemoRecorder();
   DemoRecorder(const DemoRecorder&) = delete;
   DemoRecorder& operator=(const DemoRecorder&) = delete;
 
+  // False, with the reason, once a write has failed.
+  bool Healthy(std::string* reason) const;
   // The input and clock the game saw in `frame`.
   void Record(int64_t frame, const FrameInput& input, int64_t seconds);
   // Appends the quit line and closes the file. False when a write failed;
-  // then `reason` says why.
+  // then `reason` says why and how far the file still plays.
   bool Finish(int64_t quit_frame, std::string* reason);
   // The text written so far, when kept in memory.
   const std::string& text() const { return text_; }
 
  private:
   void Write(const char* line);
+  void Flush();
+  void Fail(int error);
 
   std::FILE* file_;
-  int write_error_ = 0;  // errno of the first failed write
+  std::string path_;
+  int write_error_ = 0;      // errno of the first failed write; nothing is written after it
+  long kept_size_ = 0;       // the bytes of whole lines known to be in the file
+  int64_t kept_frame_ = -1;  // the frame of the last of them (-1: the first line alone)
   std::string text_;
   FrameInput last_input_{};
   bool have_input_ = false;

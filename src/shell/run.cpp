@@ -80,7 +80,13 @@ struct Outputs {
         Complain("cannot write the demo " + options.record_path + ": " + reason);
         return false;
       }
-      recorder.emplace(file);
+      recorder.emplace(file, options.record_path);
+      // The first line is written at once: a disk that is full already is
+      // told now, not after a whole game.
+      if (!recorder->Healthy(&reason)) {
+        Complain("cannot write the demo " + options.record_path + ": " + reason);
+        return false;
+      }
     }
     shot_taken.assign(options.screenshots.size(), false);
     return true;

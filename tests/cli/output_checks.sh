@@ -25,6 +25,9 @@ expect 2 "rungs: cannot write the demo folder: is a directory" \
   env -u DISPLAY -u WAYLAND_DISPLAY "$rungs" --windowed --record folder
 expect 2 "rungs: cannot write the demo nowhere/r.demo: the folder nowhere does not exist" \
   env -u DISPLAY -u WAYLAND_DISPLAY "$rungs" --windowed --record nowhere/r.demo
+# A disk that is full already: told before the window too, not after a game.
+expect 2 "rungs: cannot write the demo /dev/full: no space left on device" \
+  env -u DISPLAY -u WAYLAND_DISPLAY "$rungs" --windowed --record /dev/full
 
 # No output may name the demo being played, by its own path, another path
 # or a link: the demo is refused before any frame and stays as it was.

@@ -2,6 +2,14 @@
 #include "shell/demo.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -172,6 +180,56 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
     EXPECT_EQ(player.input().keys[SCAN_RIGHT], frame >= 5 && frame < 8) << frame;
     EXPECT_EQ(player.seconds(), 50 + (frame >= 30) + (frame >= 60)) << frame;
   }
+}
+
+// Records `frames` frames of keys that change every 7 frames into `path`,
+// in a child process whose files may grow to `limit` bytes at most (a disk
+// that fills during the game). The child exits 0 when Finish failed with
+// "file too large", 1 when it succeeded, 2 when the first line already could
+// not be written.
+int RecordWithSizeLimit(const std::string& path, rlim_t limit, int frames) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const rlimit size = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    DemoRecorder recorder(std::fopen(path.c_str(), "wb"), path);
+    std::string reason;
+    if (!recorder.Healthy(&reason)) _exit(2);
+    FrameInput right{};
+    right.keys[SCAN_RIGHT] = 1;
+    for (int frame = 0; frame < frames; ++frame) {
+      recorder.Record(frame, frame / 7 % 2 ? right : FrameInput{}, 1700000000);
+    }
+    const bool finished = recorder.Finish(frames, &reason);
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    _exit(finished ? 1 : reason.starts_with("file too large (it plays up to frame ") ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A disk that fills during a game leaves the whole lines written before it:
+// a demo that plays up to there, never a half line.
+TEST(DemoRecord, AFullDiskLeavesADemoThatPlaysUpToItsLastWholeSecond) {
+  const std::string path = ::testing::TempDir() + "full_disk.demo";
+  ASSERT_EQ(RecordWithSizeLimit(path, 4096, 6000), 0);
+  Demo demo;
+  std::string error;
+  ASSERT_TRUE(LoadDemo(path, &demo, &error)) << error;
+  EXPECT_EQ(demo.quit_frame, -1);
+  EXPECT_GT(demo.last_frame, 60);
+  EXPECT_EQ((demo.last_frame + 1) % DEMO_FLUSH_FRAMES, 0) << "cut at a second's end";
+  EXPECT_LE(std::filesystem::file_size(path), 4096u);
+
+  // Room for nothing but part of the first line: told at once.
+  EXPECT_EQ(RecordWithSizeLimit(path, 5, 10), 2);
+  // Room enough: the whole game, with its quit line.
+  ASSERT_EQ(RecordWithSizeLimit(path, 1 << 20, 600), 1);
+  ASSERT_TRUE(LoadDemo(path, &demo, &error)) << error;
+  EXPECT_EQ(demo.quit_frame, 600);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
