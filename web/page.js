@@ -16,6 +16,7 @@
   const headless = query.has('headless') || query.has('timedemo');
   const canvas = document.getElementById('canvas');
   const messages = document.getElementById('messages');
+  const output = document.getElementById('output');
   const soundLine = document.getElementById('sound-line');
   const question = document.getElementById('question');
   const recordLine = document.getElementById('record-line');
@@ -29,6 +30,14 @@
   window.rungsDone = false;
   window.rungsExitStatus = null;
   window.rungsTrace = () => null;
+
+  // What the program writes to stdout (the help, the version, a timed demo's
+  // speed), shown under the picture.
+  function show(line) {
+    console.log(line);
+    output.hidden = false;
+    output.textContent += line + '\n';
+  }
 
   // What the program writes to stderr: its complaints, in the desktop's words.
   function complain(line) {
@@ -128,7 +137,10 @@
     // Q while paused ends the game; a page cannot close itself, so it starts
     // again at the title (in the same mode, without the question). A demo's
     // end and a recording, which the page still offers to save, stay.
-    if (!headless && status === 0 && !query.has('playdemo') && !query.has('record')) {
+    // A run that ended before its first frame (the help, the version) shows
+    // what it printed and stays.
+    const played = Module.rungsFramesStarted === true;
+    if (!headless && played && status === 0 && !query.has('playdemo') && !query.has('record')) {
       const again = new URLSearchParams(query);
       again.delete('windowed');
       again.delete('fullscreen');
@@ -136,7 +148,7 @@
       location.replace('?' + again.toString());
       return;
     }
-    if (!headless) {
+    if (!headless && played) {
       const line = document.createElement('p');
       line.textContent = 'The game has ended. Reload the page to play again.';
       document.body.insertBefore(line, messages);
@@ -147,7 +159,7 @@
   window.Module = {
     canvas: canvas,
     noInitialRun: true,
-    print: (line) => console.log(line),
+    print: show,
     printErr: complain,
     onRuntimeInitialized: () => runtimeReady(),
     onRungsEnd: finished,
@@ -163,7 +175,12 @@
       return address;
     }
     const folder = new URL('.', location.href).pathname;
-    let path = decodeURIComponent(url.pathname);
+    let path = url.pathname;
+    try {
+      path = decodeURIComponent(path);
+    } catch (error) {
+      // not a valid escape: the file is named as written
+    }
     if (path.startsWith(folder)) path = path.slice(folder.length);
     let data;
     try {
@@ -176,9 +193,13 @@
     }
     await runtime;
     const FS = Module.FS;
-    const slash = path.lastIndexOf('/');
-    if (slash > 0) FS.mkdirTree(path.slice(0, slash));
-    FS.writeFile(path, data);
+    try {
+      const slash = path.lastIndexOf('/');
+      if (slash > 0) FS.mkdirTree(path.slice(0, slash));
+      FS.writeFile(path, data);
+    } catch (error) {
+      // a folder's name, or none: the program says it finds no such file
+    }
     return path;
   }
 
@@ -270,7 +291,16 @@
   }
 
   async function start() {
-    const [args, fullScreenLater] = await Promise.all([programArguments(), ask(), runtime]);
+    let args, fullScreenLater;
+    try {
+      [args, fullScreenLater] = await Promise.all([programArguments(), ask(), runtime]);
+    } catch (error) {
+      // The query could not be read as the program's options: said as the
+      // desktop says a faulty option, and the run ends there.
+      complain('rungs: ' + error.message);
+      finished(2);
+      return;
+    }
     if (fullScreenLater) fullScreenAtFirstGesture();
     if (query.has('record')) {
       recordLine.hidden = false;
