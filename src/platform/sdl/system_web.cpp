@@ -90,7 +90,8 @@ void Tick(void*) {
   if (!page.pacer.FrameDue(GetMonotonicSeconds())) return;
   if (!page.frame(page.context)) return EndFrames();
   TellPageFrameRun();
-  if (++page.frames_run > 1 && !page.jobs.empty()) RunNextJob();
+  if (page.frames_run < 2) ++page.frames_run;  // counted as far as the rule needs
+  if (page.frames_run > 1 && !page.jobs.empty()) RunNextJob();
 }
 
 }  // namespace
