@@ -24,9 +24,20 @@ struct PlatformConfig {
 // program was started from.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-// Asks a yes/no question in a message box. Returns 1 for yes, 0 for no and
-// -1 when no question can be shown (no display).
-int AskYesNo(const char* caption, const char* text);
+// The answers to the start-up question.
+enum class Answer {
+  Yes,
+  No,
+  Closed,    // the question's window was closed, or a stop signal came: the program ends
+  NotAsked,  // there is nothing to ask on (no display)
+};
+
+// Asks a yes/no question in a message box; call CatchStopSignals first, so a
+// stop signal while it is up answers Closed. After Yes, No or NotAsked the
+// display the question opened stays open for the PlatformInit that follows
+// (PlatformEnd closes it): a second connection made just after the first one
+// closed can be refused, as an X server with no other client resets then.
+Answer AskYesNo(const char* caption, const char* text);
 
 // Opens the 832 x 624 picture (in a window, or offscreen) with sound and
 // input. 0, or -1 with the reason on stderr when no picture can be made.
@@ -54,7 +65,8 @@ void RequestQuit();
 
 // From here on, an interrupt or termination signal (SIGINT, SIGTERM) makes
 // the next ProcessWindowMessages report a close, as the window's close button
-// does. Returns the number of the signal that came, or 0.
+// does, and ends the start-up question. StopSignal returns the number of the
+// signal that came, or 0.
 void CatchStopSignals();
 int StopSignal();
 

@@ -27,11 +27,11 @@ constexpr int kExitSignalBase = 128;  // plus the signal's number: 130 SIGINT, 1
 constexpr const char* kQuestionCaption = "フルスクリーン確認";
 constexpr const char* kQuestionText = "フルスクリーンにしますか？";
 
-// No gives a window; so does a desktop where the question cannot be shown.
-bool ChooseWindowed(const Options& options) {
-  if (options.headless || !options.timedemo_path.empty() || options.windowed) return true;
-  if (options.fullscreen) return false;
-  return AskYesNo(kQuestionCaption, kQuestionText) != 1;
+// Whether the game asks the player for full screen or a window before it
+// starts; the options can say which already.
+bool AsksForFullScreen(const Options& options) {
+  return !options.headless && options.timedemo_path.empty() && !options.windowed &&
+         !options.fullscreen;
 }
 
 void Complain(const std::string& message) {
@@ -171,9 +171,20 @@ struct Session {
     // A headless demo draws pixels only for its screenshots: the trace needs the
     // calls alone. A timed demo draws them, since drawing is part of a frame's cost.
     config.draw_pixels = !headless || timedemo || !options.screenshots.empty();
-    config.windowed = ChooseWindowed(options);
+    config.windowed = headless || options.windowed || !options.fullscreen;
     config.integer_scale = options.integer_scale;
     CatchStopSignals();
+    if (AsksForFullScreen(options)) {
+      // No gives a window; so does a desktop where the question cannot be
+      // shown. Closing the question (or a stop signal) ends the program as
+      // closing the game's window would, before the first frame.
+      const Answer answer = AskYesNo(kQuestionCaption, kQuestionText);
+      if (answer == Answer::Closed) {
+        end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
+        return Finish();
+      }
+      config.windowed = answer != Answer::Yes;
+    }
     if (PlatformInit(config) != 0) {
       PlatformEnd();
       return kExitPlatform;

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
+#include "platform/common/stop_signals.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 struct Calls {
   volatile std::sig_atomic_t stop_signal = 0;  // set by the signal handler
+  volatile std::sig_atomic_t end_at_once = 0;  // a stop signal ends the program there and then
   bool scripted_clock = false;                 // a demo's clock stands in for the calendar
   int64_t scripted_seconds = 0;
   char formatted[2048] = {};  // the last formatted text
@@ -23,6 +26,7 @@ Calls calls;
 
 void OnStopSignal(int number) {
   calls.stop_signal = number;
+  if (calls.end_at_once) std::_Exit(128 + number);
 }
 
 }  // namespace
@@ -48,6 +52,11 @@ int DrawFormattedText(int x, int y, unsigned color, int font, const char* format
 void CatchStopSignals() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+}
+
+void EndAtOnceOnStopSignal(bool at_once) {
+  calls.end_at_once = at_once ? 1 : 0;
+  if (at_once && calls.stop_signal != 0) std::_Exit(128 + calls.stop_signal);  // one came already
 }
 
 int StopSignal() {

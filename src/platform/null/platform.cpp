@@ -15,8 +15,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-int AskYesNo(const char*, const char*) {
-  return -1;  // there is nothing to ask it on
+Answer AskYesNo(const char*, const char*) {
+  return Answer::NotAsked;  // there is nothing to ask it on
 }
 
 // Whatever the configuration, there is nothing to open.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/common/files.h"
+#include "platform/sdl/system.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +68,7 @@ const std::string& DataRoot(bool quiet) {
     for (const std::string& dir : candidates) message += "\n  " + dir;
     std::fprintf(stderr, "rungs: %s\n", message.c_str());
     if (!quiet) {
+      ModalBox box;
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Rungs", message.c_str(), nullptr);
     }
   }

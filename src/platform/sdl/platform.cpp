@@ -117,8 +117,33 @@ void ShowAgain() {
   SDL_SetRenderTarget(platform.renderer, platform.picture);
 }
 
-int AskYesNo(const char* caption, const char* text) {
-  return AskWithSystemDialog(caption, text);
+namespace {
+
+// Every hint is set before SDL starts: before the question, and again before
+// the game (SDL_Quit forgets them), ahead of any thread of SDL's own (the
+// sound device's reads the hints while it opens). SDL leaves the signals to
+// the program (CatchStopSignals); a window that never gets keyboard focus (a
+// desktop without a window manager) still reads its pad, and a window that
+// loses focus pauses anyway.
+void SetHints() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+}
+
+}  // namespace
+
+Answer AskYesNo(const char* caption, const char* text) {
+  SetHints();
+  // The display is started here and kept for the game's window: PlatformInit
+  // starts the video again on top (SDL counts the starts) and PlatformEnd's
+  // SDL_Quit ends both.
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Answer::NotAsked;
+  }
+  const Answer answer = AskWithSystemDialog(caption, text);
+  if (answer == Answer::Closed) SDL_Quit();  // no game follows
+  return answer;
 }
 
 int PlatformInit(const PlatformConfig& config) {
@@ -127,13 +152,7 @@ int PlatformInit(const PlatformConfig& config) {
   platform.config = config;
   window = {};
   const bool headless = config.headless;
-  // Every hint is set here, before SDL starts a thread of its own (the sound
-  // device's reads the hints while it opens). SDL leaves the signals to the
-  // program (CatchStopSignals); a window that never gets keyboard focus (a
-  // desktop without a window manager) still reads its pad, and a window that
-  // loses focus pauses anyway.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SetHints();
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "rungs: cannot start SDL: %s\n", SDL_GetError());
     return -1;

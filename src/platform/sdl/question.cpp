@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/sdl/system.h"
@@ -19,10 +20,11 @@ constexpr int kFontSize = 16;
 constexpr int kMargin = 24;
 constexpr int kButtonW = 88, kButtonH = 28, kButtonGap = 12;
 constexpr SDL_Color kInk = {0, 0, 0, 255};
+constexpr int kSignalLook = 100;  // milliseconds between two looks for a stop signal
 
 struct Button {
   const char* label;
-  int answer;
+  Answer answer;
   SDL_Rect rect;
   SDL_Texture* text;
   int text_w, text_h;
@@ -34,7 +36,8 @@ struct Question {
   TTF_Font* font = nullptr;
   SDL_Texture* text = nullptr;
   int text_w = 0, text_h = 0;
-  Button buttons[2] = {{"Yes", 1, {}, nullptr, 0, 0}, {"No", 0, {}, nullptr, 0, 0}};
+  Button buttons[2] = {{"Yes", Answer::Yes, {}, nullptr, 0, 0},
+                       {"No", Answer::No, {}, nullptr, 0, 0}};
   int focus = 0;  // the button that Enter presses
 };
 
@@ -111,13 +114,15 @@ void Draw(Question& q) {
   SDL_RenderPresent(r);
 }
 
-// The answer an event gives, or -1 while there is none yet.
-int AnswerOf(Question& q, const SDL_Event& event) {
+// The answer an event gives, if any. Closing the window answers Closed, as
+// closing the game's own does.
+std::optional<Answer> AnswerOf(Question& q, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      return 0;
+      return Answer::Closed;
     case SDL_WINDOWEVENT:
-      return event.window.event == SDL_WINDOWEVENT_CLOSE ? 0 : -1;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Answer::Closed;
+      return std::nullopt;
     case SDL_KEYDOWN:
       switch (event.key.keysym.sym) {
         case SDLK_RETURN:
@@ -126,49 +131,49 @@ int AnswerOf(Question& q, const SDL_Event& event) {
           return q.buttons[q.focus].answer;
         case SDLK_ESCAPE:
         case SDLK_n:
-          return 0;
+          return Answer::No;
         case SDLK_y:
-          return 1;
+          return Answer::Yes;
         case SDLK_LEFT:
         case SDLK_RIGHT:
         case SDLK_TAB:
           q.focus = 1 - q.focus;
-          return -1;
+          return std::nullopt;
       }
-      return -1;
+      return std::nullopt;
     case SDL_MOUSEBUTTONUP: {
       const SDL_Point at = {event.button.x, event.button.y};
       for (const Button& button : q.buttons) {
         if (SDL_PointInRect(&at, &button.rect)) return button.answer;
       }
-      return -1;
+      return std::nullopt;
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace
 
-int AskInOwnWindow(const char* caption, const char* text) {
-  {
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
-  }
-  int answer = -1;
-  if (RealDisplay() && TTF_Init() == 0) {
-    Question q;
-    if (Open(q, caption, text)) {
-      SDL_RaiseWindow(q.window);
-      while (answer < 0) {
-        Draw(q);
-        SDL_Event event;
-        if (!SDL_WaitEvent(&event)) break;
+Answer AskInOwnWindow(const char* caption, const char* text) {
+  if (!RealDisplay() || TTF_Init() != 0) return Answer::NotAsked;
+  std::optional<Answer> answer;
+  Question q;
+  if (Open(q, caption, text)) {
+    SDL_RaiseWindow(q.window);
+    Draw(q);
+    while (!answer) {
+      // The wait ends a few times a second to look for a stop signal.
+      SDL_Event event;
+      const bool got = SDL_WaitEventTimeout(&event, kSignalLook) != 0;
+      if (StopSignal() != 0) {
+        answer = Answer::Closed;
+      } else if (got) {
         answer = AnswerOf(q, event);
+        if (!answer) Draw(q);
       }
     }
-    Close(q);
-    TTF_Quit();
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return answer;
+  Close(q);
+  TTF_Quit();
+  return answer.value_or(Answer::NotAsked);
 }

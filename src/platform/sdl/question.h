@@ -1,6 +1,8 @@
 // The start-up question in a window of the game's own, drawn with a face
-// that has the text's glyphs. 1 yes, 0 no, -1 when there is no display to
-// ask on or no such face.
+// that has the text's glyphs, on the display AskYesNo started. NotAsked when
+// the display is not a real one or there is no such face.
 #pragma once
 
-int AskInOwnWindow(const char* caption, const char* text);
+#include "platform/shell.h"
+
+Answer AskInOwnWindow(const char* caption, const char* text);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/shell.h"
+
 // The file of an installed font matching `family` (on Linux a fontconfig
 // pattern such as "sans-serif:lang=ja"); "" when the match is another family,
 // unless `any_family` is set, or when the system has no such lookup.
@@ -18,9 +20,20 @@ void EndSystemFontLookup();
 // drawn by the processor.
 bool SystemHasGraphicsCard();
 
-// Asks the start-up question the system's own way: 1 yes, 0 no, -1 when it
-// cannot be asked (no display).
-int AskWithSystemDialog(const char* caption, const char* text);
+// Asks the start-up question the system's own way, on the display that
+// AskYesNo started.
+Answer AskWithSystemDialog(const char* caption, const char* text);
+
+// Held while a message box of the system's own is up: the box returns only
+// when answered, so a stop signal ends the program at once, and the box
+// goes with it (on Linux SDL shows it from a process of its own).
+class ModalBox {
+ public:
+  ModalBox();
+  ~ModalBox();
+  ModalBox(const ModalBox&) = delete;
+  ModalBox& operator=(const ModalBox&) = delete;
+};
 
 // Keeps the libraries' own chatter off stderr while a device is opened: the
 // sound library lists every output it failed to open, the display library

@@ -2,18 +2,53 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/common/stop_signals.h"
 #include "platform/sdl/question.h"
 #include "platform/sdl/system.h"
 #include "platform/shell.h"
+
+namespace {
+
+// SDL shows a message box from a child process and waits for it. A child
+// made while a box is up is told to end with the program.
+struct Boxes {
+  bool up = false;        // a box is up
+  bool watching = false;  // OnFork is registered
+  pid_t program = 0;      // the program's process
+};
+Boxes boxes;
+
+void OnFork() {  // in the child
+  if (!boxes.up) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != boxes.program) _exit(1);  // the program ended before the line above
+}
+
+}  // namespace
+
+ModalBox::ModalBox() {
+  if (!boxes.watching) boxes.watching = pthread_atfork(nullptr, nullptr, OnFork) == 0;
+  boxes.program = getpid();
+  boxes.up = true;
+  EndAtOnceOnStopSignal(true);
+}
+
+ModalBox::~ModalBox() {
+  EndAtOnceOnStopSignal(false);
+  boxes.up = false;
+}
 
 QuietStderr::QuietStderr() {
   std::fflush(stderr);
@@ -75,17 +110,19 @@ void EndSystemFontLookup() {
   FcFini();
 }
 
-int AskWithSystemDialog(const char* caption, const char* text) {
-  const int answer = AskInOwnWindow(caption, text);
-  if (answer >= 0) return answer;
+Answer AskWithSystemDialog(const char* caption, const char* text) {
+  const Answer answer = AskInOwnWindow(caption, text);
+  if (answer != Answer::NotAsked) return answer;
   // No window of our own (no face with the glyphs): SDL's message box.
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
   };
-  const SDL_MessageBoxData box = {
+  const SDL_MessageBoxData data = {
       SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT, nullptr, caption, text, 2, buttons, nullptr};
   int button = -1;
-  if (SDL_ShowMessageBox(&box, &button) != 0) return -1;
-  return button == 1 ? 1 : 0;  // a box closed without an answer counts as No
+  ModalBox box;
+  if (SDL_ShowMessageBox(&data, &button) != 0) return Answer::NotAsked;
+  if (button < 0) return Answer::Closed;  // closed without an answer
+  return button == 1 ? Answer::Yes : Answer::No;
 }

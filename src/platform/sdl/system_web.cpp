@@ -138,9 +138,13 @@ void EndSystemFontLookup() {}
 
 // The page asks the question before the program starts and passes the
 // answer as an option, so this is never reached; full screen is the page's.
-int AskWithSystemDialog(const char*, const char*) {
-  return -1;
+Answer AskWithSystemDialog(const char*, const char*) {
+  return Answer::NotAsked;
 }
+
+// A page has no signals to wait for.
+ModalBox::ModalBox() {}
+ModalBox::~ModalBox() {}
 
 // The page draws with WebGL, on the graphics card where there is one.
 bool SystemHasGraphicsCard() {

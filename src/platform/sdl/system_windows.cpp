@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/stop_signals.h"
 #include "platform/sdl/system.h"
 #include "platform/shell.h"
 
@@ -99,11 +100,22 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
-int AskWithSystemDialog(const char* caption, const char* text) {
+Answer AskWithSystemDialog(const char* caption, const char* text) {
+  ModalBox box;
   const int answer =
       MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_YESNO);
-  if (answer == 0) return -1;
-  return answer == IDYES ? 1 : 0;
+  if (answer == 0) return Answer::NotAsked;
+  return answer == IDYES ? Answer::Yes : Answer::No;
+}
+
+// Ctrl+C's handler runs on a thread of its own, so it can end the program
+// while the box waits on this one.
+ModalBox::ModalBox() {
+  EndAtOnceOnStopSignal(true);
+}
+
+ModalBox::~ModalBox() {
+  EndAtOnceOnStopSignal(false);
 }
 
 // Nothing to keep quiet: the libraries write no chatter to stderr here.
