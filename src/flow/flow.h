@@ -4,6 +4,8 @@
 // frame makes its updates first, then its draws, which only read the state.
 #pragma once
 
+#include <cstdint>
+
 // The title and the instructions pictures; a fresh X press leaves each, and
 // the second starts a run in the same frame.
 void UpdateTitleScreens();
@@ -21,3 +23,6 @@ void StartStage();
 
 // Enters the score into the high-score table.
 void InsertHighScore();
+// Sets the table's five scores, best first: the table a game starts with
+// (the saved one, or a demo's).
+void SetHighScores(const int32_t* scores);

@@ -1,4 +1,4 @@
-// The high-score table (kept only while the program runs) and the ending.
+// The high-score table and the ending.
 #include "core/assets.h"
 #include "core/game_state.h"
 #include "flow/flow.h"
@@ -32,6 +32,10 @@ void InsertHighScore() {
       }
     }
   }
+}
+
+void SetHighScores(const int32_t* scores) {
+  for (int i = 0; i < HIGH_SCORE_ROWS; ++i) game.high_scores[i] = scores[i];
 }
 
 void EndingFrame() {

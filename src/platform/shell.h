@@ -3,6 +3,7 @@
 // for demos, stop signals and screenshots. The game itself never calls these.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,3 +77,24 @@ bool SaveScreenshot(const char* path, std::string* reason);
 
 // Seconds from a steady clock, for measuring (never read by the game rules).
 double GetMonotonicSeconds();
+
+// ---------------------------------------------------------------------------
+// The player's own files.
+
+// The folder the player's scores are kept in, made if need be: on Linux
+// $XDG_DATA_HOME/rungs (by default ~/.local/share/rungs), on Windows
+// %APPDATA%\Rungs, in the page a folder of the page's own storage. "" with
+// the reason when there is none (no home folder, a file in the way).
+std::string ScoresFolder(std::string* reason);
+// After the files in the scores folder changed: the page copies them to the
+// browser's storage. Elsewhere the files are already where they stay.
+void KeepScores();
+
+// Work done behind the frame loop (the scores saved), one job after another
+// with the platform's own loading; in the page, between two frames. The
+// context must live until the job is done; every job must be waited for
+// before PlatformEnd, which drops those not started (`stopping` is set for
+// the one under way).
+using BackgroundJob = void (*)(void* context, const std::atomic<bool>& stopping);
+long StartBehind(BackgroundJob job, void* context);
+void WaitBehind(long ticket);

@@ -211,6 +211,7 @@ bool DemoReader::TakeLine(std::string_view line) {
   if (demo_.quit_frame >= 0) return Fail("nothing may follow \"quit\"");
 
   const std::string_view frame_word = NextWord(&rest);
+  if (frame_word == "version" || frame_word == "scores") return TakeStartLine(frame_word, rest);
   int64_t frame = 0;
   if (!ParseInt(frame_word, &frame) || frame < 0) {
     return Fail("expected a frame number, found \"" + std::string(frame_word) + "\"");
@@ -246,6 +247,33 @@ bool DemoReader::TakeLine(std::string_view line) {
   }
   if (!Trim(rest).empty()) return Fail("unexpected \"" + std::string(Trim(rest)) + "\"");
   last_frame_ = frame;
+  return true;
+}
+
+// A `version` or `scores` line: once each, before the first frame.
+bool DemoReader::TakeStartLine(std::string_view word, std::string_view rest) {
+  bool& seen = word == "version" ? have_version_ : have_scores_;
+  if (seen) return Fail("a second \"" + std::string(word) + "\" line");
+  if (last_frame_ >= 0) return Fail("\"" + std::string(word) + "\" after the first frame");
+  seen = true;
+  if (word == "version") {
+    const std::string_view version = NextWord(&rest);
+    if (version.empty()) return Fail("expected a version after \"version\"");
+    if (!Trim(rest).empty()) return Fail("unexpected \"" + std::string(Trim(rest)) + "\"");
+    demo_.version = version;
+    return true;
+  }
+  for (size_t i = 0; i < demo_.scores.size(); ++i) {
+    const std::string_view score_word = NextWord(&rest);
+    int64_t score = 0;
+    if (!ParseInt(score_word, &score) || score < 0 || score > INT32_MAX) {
+      return Fail("expected five scores from 0 to " + std::to_string(INT32_MAX) + ", found \"" +
+                  std::string(score_word) + "\"");
+    }
+    if (i > 0 && score > demo_.scores[i - 1]) return Fail("the scores are not best first");
+    demo_.scores[i] = static_cast<int32_t>(score);
+  }
+  if (!Trim(rest).empty()) return Fail("unexpected \"" + std::string(Trim(rest)) + "\"");
   return true;
 }
 
@@ -296,10 +324,17 @@ void DemoPlayer::Seek(int64_t frame) {
   seconds_ = DemoClockAt(clock_frame_, clock_seconds_, frame);
 }
 
-DemoRecorder::DemoRecorder(std::FILE* file, std::string path)
-    : file_(file), path_(std::move(path)) {
-  if (file_ == nullptr) text_.reserve(1 << 16);
+DemoRecorder::DemoRecorder(std::FILE* file, std::string path, const std::string& version,
+                           const DemoScores& scores, size_t memory_limit)
+    : file_(file), path_(std::move(path)), memory_limit_(memory_limit) {
+  if (file_ == nullptr) text_.reserve(memory_limit_);
+  char line[DEMO_MAX_LINE + 16];
   Write("rungs-demo 1\n");
+  std::snprintf(line, sizeof line, "version %s\n", version.c_str());
+  Write(line);
+  std::snprintf(line, sizeof line, "scores %d %d %d %d %d\n", scores[0], scores[1], scores[2],
+                scores[3], scores[4]);
+  Write(line);
   Flush();
 }
 
@@ -315,7 +350,12 @@ bool DemoRecorder::Healthy(std::string* reason) const {
 
 void DemoRecorder::Write(const char* line) {
   if (file_ == nullptr) {
-    if (write_error_ == 0) text_ += line;
+    if (write_error_ != 0) return;
+    if (text_.size() + std::strlen(line) > memory_limit_) {
+      write_error_ = EFBIG;  // the text stays as it was: whole lines
+    } else {
+      text_ += line;
+    }
   } else if (std::fputs(line, file_) == EOF) {
     Fail(errno);
   }
@@ -363,6 +403,18 @@ void DemoRecorder::Record(int64_t frame, const FrameInput& input, int64_t second
     last_input_ = input;
   }
   if (second_ends) Flush();
+}
+
+bool DemoRecorder::CopyUpTo(int64_t frame, std::string* out) const {
+  if (file_ != nullptr || write_error_ != 0) return false;
+  out->assign(text_);
+  if (last_line_frame_ < frame) {  // the demo reaches `frame` with a line of its own
+    char line[64 + 16 * 12];
+    const int length = std::snprintf(line, sizeof line, "%" PRId64 " ", frame);
+    AppendKeys(last_input_, line + length, sizeof line - length);
+    out->append(line);
+  }
+  return true;
 }
 
 bool DemoRecorder::Finish(int64_t quit_frame, std::string* reason) {

@@ -3,6 +3,9 @@
 // The text format (one statement per line, '#' starts a comment):
 //
 //   rungs-demo 1          the header, the first line that is not blank or a comment
+//   version V             the version of Rungs that recorded it (optional)
+//   scores A B C D E      the high-score table the game started with (optional;
+//                         else all 0), best first
 //   N KEYS                from frame N on, the keys held are KEYS: '-' for none, or
 //                         names joined by '+': X C UP DOWN LEFT RIGHT NUM8 NUM2 NUM4
 //                         NUM6 (keyboard), PAD_UP PAD_DOWN PAD_LEFT PAD_RIGHT PAD_3 (pad 1)
@@ -10,6 +13,7 @@
 //                         frame N and one second more every 60 frames
 //   N quit                the window is closed at the start of frame N
 //
+// `version` and `scores` come at most once each, before the first frame line.
 // Frame numbers run from 0 to DEMO_MAX_FRAME and never go back; clock seconds
 // from 0 to DEMO_MAX_CLOCK_SECONDS; nothing may follow `quit`. Without a clock
 // line the clock starts at 0. The last frame of a demo is the one before its
@@ -20,6 +24,7 @@
 // within its first line, whatever its size.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,7 +45,11 @@ struct DemoEvent {
   int64_t seconds = 0;  // Clock
 };
 
+using DemoScores = std::array<int32_t, 5>;  // a high-score table, best first
+
 struct Demo {
+  std::string version;            // "" when the demo does not say
+  DemoScores scores{};            // the table at frame 0
   std::vector<DemoEvent> events;  // in frame order
   int64_t quit_frame = -1;        // -1: no quit line
   int64_t last_frame = -1;        // the last frame the demo covers
@@ -59,6 +68,7 @@ class DemoReader {
 
  private:
   bool TakeLine(std::string_view line);
+  bool TakeStartLine(std::string_view word, std::string_view rest);
   bool Fail(const std::string& what);
 
   std::string path_;
@@ -68,6 +78,8 @@ class DemoReader {
   size_t line_size_ = 0;
   int64_t line_number_ = 1;
   bool have_header_ = false;
+  bool have_version_ = false;
+  bool have_scores_ = false;
   int64_t last_frame_ = -1;
 };
 
@@ -103,9 +115,12 @@ class DemoPlayer {
 class DemoRecorder {
  public:
   // Writes to `file`, opened at `path` (closed in Finish), or keeps the text
-  // in memory when `file` is null. The first line is written and flushed at
-  // once: Healthy tells whether it could be.
-  explicit DemoRecorder(std::FILE* file, std::string path = "");
+  // in memory when `file` is null, up to `memory_limit` bytes (a recording
+  // that would grow past it stops there, as a full disk stops a file). The
+  // lines before the first frame (the header, `version`, `scores`) are
+  // written and flushed at once: Healthy tells whether they could be.
+  DemoRecorder(std::FILE* file, std::string path, const std::string& version,
+               const DemoScores& scores, size_t memory_limit = 0);
   ~DemoRecorder();
   DemoRecorder(const DemoRecorder&) = delete;
   DemoRecorder& operator=(const DemoRecorder&) = delete;
@@ -119,6 +134,10 @@ class DemoRecorder {
   bool Finish(int64_t quit_frame, std::string* reason);
   // The text written so far, when kept in memory.
   const std::string& text() const { return text_; }
+  // Copies the text kept in memory, cut to a demo whose last frame is
+  // `frame` (the last frame recorded), into `out` (which keeps its storage).
+  // False when the recording stopped before.
+  bool CopyUpTo(int64_t frame, std::string* out) const;
 
  private:
   void Write(const char* line);
@@ -127,6 +146,7 @@ class DemoRecorder {
 
   std::FILE* file_;
   std::string path_;
+  size_t memory_limit_;
   int write_error_ = 0;      // errno of the first failed write; nothing is written after it
   long kept_size_ = 0;       // the bytes of whole lines known to be in the file
   int64_t kept_frame_ = -1;  // the frame of the last of them (-1: the first line alone)

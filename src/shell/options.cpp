@@ -37,6 +37,9 @@ const char* UsageText() {
          "                         frames per second\n"
          "  --trace FILE           write the state of every frame to FILE (JSON Lines)\n"
          "  --screenshot N:FILE    save the picture of frame N to FILE (PNG); repeatable\n"
+         "  --scores               list the saved scores and their replays, and exit\n"
+         "  --watch N              play the replay of saved score N, then hand over\n"
+         "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"
@@ -70,6 +73,17 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->help = true;
     } else if (arg == "--version") {
       options->version = true;
+    } else if (arg == "--scores") {
+      options->scores = true;
+    } else if (arg == "--forget-scores") {
+      options->forget_scores = true;
+    } else if (arg == "--watch") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseNumber(text, &options->watch) || options->watch < 1 || options->watch > 5) {
+        *error = "--watch needs a place in the scores from 1 to 5, not \"" + text + "\"";
+        return false;
+      }
     } else if (arg == "--record") {
       if (!value(&options->record_path)) return false;
     } else if (arg == "--playdemo") {
@@ -109,6 +123,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
   }
   if (!options->timedemo_path.empty() && !options->playdemo_path.empty()) {
     *error = "--timedemo and --playdemo cannot both be given";
+    return false;
+  }
+  if (options->watch > 0 && (!options->playdemo_path.empty() || !options->timedemo_path.empty())) {
+    *error = "--watch plays a saved replay: not with --playdemo or --timedemo";
     return false;
   }
   if (!options->record_path.empty() && (options->headless || !options->timedemo_path.empty())) {

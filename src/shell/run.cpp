@@ -1,5 +1,6 @@
 #include "shell/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/common/files.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
+#include "scores/score_book.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
@@ -48,8 +50,9 @@ struct Outputs {
   bool failed = false;           // something named could not be written
 
   // Opens or checks every file named for this run's results; `demo_path` is
-  // the demo being played, which none of them may name.
-  bool Open(const Options& options, const std::string& demo_path) {
+  // the demo being played, which none of them may name. A recording starts
+  // with the table the game starts with, `scores`.
+  bool Open(const Options& options, const std::string& demo_path, const DemoScores& scores) {
     struct Named {
       const char* what;
       const std::string& path;
@@ -80,7 +83,7 @@ struct Outputs {
         Complain("cannot write the demo " + options.record_path + ": " + reason);
         return false;
       }
-      recorder.emplace(file, options.record_path);
+      recorder.emplace(file, options.record_path, RUNGS_VERSION, scores);
       // The first line is written at once: a disk that is full already is
       // told now, not after a whole game.
       if (!recorder->Healthy(&reason)) {
@@ -129,6 +132,59 @@ struct Outputs {
   }
 };
 
+// The saved scores of a game a person plays: read at the start, and each
+// entry the game puts in its table saved with its replay behind the frames.
+struct SavedScores {
+  ScoreBook book;
+  std::optional<DemoRecorder> replay;  // the whole game so far, in memory
+  DemoScores table_before{};           // the game's table before the frame
+  ScoreEntry entry;                    // the entry being saved
+  std::string entry_replay;            // its replay; the storage is kept from the start
+  long ticket = -1;                    // the save under way; -1: none
+
+  // Reads the saved table; the game starts with it unless a demo names one.
+  void Open() {
+    std::string reason;
+    const std::string folder = ScoresFolder(&reason);
+    if (folder.empty()) {
+      std::fprintf(stderr, "rungs: the scores are not saved: %s\n", reason.c_str());
+    }
+    OpenScoreBook(&book, folder, GetCalendarSeconds());
+  }
+
+  // Starts recording the game for the replays, from the table `scores`.
+  void StartReplay(const DemoScores& scores) {
+    replay.emplace(nullptr, "", RUNGS_VERSION, scores, REPLAY_MAX_BYTES);
+    entry_replay.reserve(REPLAY_MAX_BYTES + 64);
+  }
+
+  // After `frame` ran with `input` and `seconds`: the frame's line of the
+  // replay, and the entry when the frame put the score in the table (a
+  // person's score, not a demo's).
+  void FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person) {
+    replay->Record(frame, input, seconds);
+    if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return;
+    std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
+    if (!by_person) return;
+    Wait();
+    entry = {game.score, seconds, std::min(game.stage_index + 1, 4), frame + 1, ""};
+    if (!replay->CopyUpTo(frame, &entry_replay)) entry_replay.clear();  // too long to keep
+    ticket = StartBehind(
+        [](void* context, const std::atomic<bool>&) {
+          SavedScores* saved = static_cast<SavedScores*>(context);
+          AddScore(&saved->book, saved->entry, saved->entry_replay);
+          KeepScores();
+        },
+        this);
+  }
+
+  // Waits for the save under way, if any.
+  void Wait() {
+    if (ticket >= 0) WaitBehind(ticket);
+    ticket = -1;
+  }
+};
+
 // One run of the program: started once, then stepped a frame at a time by
 // the platform's frame loop, then finished.
 struct Session {
@@ -138,7 +194,8 @@ struct Session {
   std::optional<Demo> demo;
   std::optional<DemoPlayer> player;
   Outputs outputs;
-  int64_t frame = 0;  // the next frame to run
+  std::optional<SavedScores> saved;  // a game a person plays
+  int64_t frame = 0;                 // the next frame to run
   double start_seconds = 0;
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
@@ -160,11 +217,33 @@ struct Session {
         return kExitFiles;
       }
       player.emplace(*demo);
+      if (!demo->version.empty() && demo->version != RUNGS_VERSION) {
+        std::fprintf(stderr, "rungs: %s was recorded by rungs %s (this is %s): it may play otherwise\n",
+                     demo_path.c_str(), demo->version.c_str(), RUNGS_VERSION);
+      }
     }
-    if (!outputs.Open(options, demo_path)) return kExitFiles;
+
+    // Only a game a person plays keeps its scores: in a window, not a
+    // practice stage. A demo starts from its own table, never the saved one;
+    // what the person scores after it is saved all the same.
+    DemoScores table{};
+    if (demo) table = demo->scores;
+    if (!headless && options.stage == 0) {
+      saved.emplace();
+      saved->Open();
+      if (!demo) {
+        for (size_t i = 0; i < saved->book.table.size(); ++i) {
+          table[i] = saved->book.table[i].score;
+        }
+      }
+      saved->StartReplay(table);
+      saved->table_before = table;
+    }
+    if (!outputs.Open(options, demo_path, table)) return kExitFiles;
 
     first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
     ResetGame();
+    SetHighScores(table.data());
 
     PlatformConfig config;
     config.headless = headless;
@@ -225,6 +304,7 @@ struct Session {
     }
 
     if (recorder) recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
+    if (saved) saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted);
     outputs.FrameDone(options, frame);
     if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
     ++frame;
@@ -234,6 +314,7 @@ struct Session {
   // After the last frame. Returns the exit status.
   int Finish() {
     const double seconds = GetMonotonicSeconds() - start_seconds;
+    if (saved) saved->Wait();  // a score is saved before the program ends
     PlatformEnd();
     outputs.Close(options, frame);
     if (watch) {
@@ -249,6 +330,62 @@ struct Session {
     return outputs.failed ? kExitFiles : kExitOk;
   }
 };
+
+// Opens the saved scores for --scores, --watch and --forget-scores; false,
+// with the message, when there is no folder for them.
+bool OpenSavedScores(ScoreBook* book) {
+  std::string reason;
+  const std::string folder = ScoresFolder(&reason);
+  if (folder.empty()) {
+    Complain("no saved scores: " + reason);
+    return false;
+  }
+  OpenScoreBook(book, folder, GetCalendarSeconds());
+  return true;
+}
+
+// --scores: the saved table, a score a line.
+int ListScores() {
+  ScoreBook book;
+  if (!OpenSavedScores(&book)) return kExitFiles;
+  if (book.table.empty()) {
+    std::printf("No scores saved yet (they are kept in %s).\n", book.folder.c_str());
+    return kExitOk;
+  }
+  std::printf("rank  score     made (UTC)           stage  replay\n");
+  for (size_t i = 0; i < book.table.size(); ++i) {
+    const ScoreEntry& entry = book.table[i];
+    std::string made = FormatUtcTime(entry.made);  // 2026-12-16T19:06:24Z
+    made = made.substr(0, 10) + " " + made.substr(11, 8);
+    const std::string replay = ReplayPath(book, entry);
+    std::printf("%-4zu  %8d  %s  %-5d  %s\n", i + 1, entry.score, made.c_str(), entry.stage,
+                replay.empty() ? "-" : replay.c_str());
+  }
+  return kExitOk;
+}
+
+int ForgetSavedScores() {
+  ScoreBook book;
+  if (!OpenSavedScores(&book)) return kExitFiles;
+  if (!ForgetScores(&book)) return kExitFiles;
+  std::printf("The saved scores and their replays in %s are forgotten.\n", book.folder.c_str());
+  return kExitOk;
+}
+
+// --watch N: the path of the replay of saved score N, "" (with the message)
+// when there is none.
+std::string SavedReplay(int place) {
+  ScoreBook book;
+  if (!OpenSavedScores(&book)) return "";
+  if (place > static_cast<int>(book.table.size())) {
+    Complain("there is no saved score " + std::to_string(place) + " (" +
+             std::to_string(book.table.size()) + " saved; see rungs --scores)");
+    return "";
+  }
+  const std::string path = ReplayPath(book, book.table[place - 1]);
+  if (path.empty()) Complain("saved score " + std::to_string(place) + " has no replay");
+  return path;
+}
 
 }  // namespace
 
@@ -266,6 +403,12 @@ int RunProgram(int argc, const char* const* argv) {
   if (options.version) {
     std::printf("rungs %s\n", RUNGS_VERSION);
     return kExitOk;
+  }
+  if (options.scores) return ListScores();
+  if (options.forget_scores) return ForgetSavedScores();
+  if (options.watch > 0) {
+    options.playdemo_path = SavedReplay(options.watch);
+    if (options.playdemo_path.empty()) return kExitFiles;
   }
   return RunWithOptions(options, nullptr);
 }

@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   first_stage_index = 0;
   ResetGame();
+  SetHighScores(demo.scores.data());
   DemoPlayer player(demo);
-  DemoRecorder recorder(nullptr);
+  DemoRecorder recorder(nullptr, "", demo.version.empty() ? "fuzz" : demo.version, demo.scores,
+                        1 << 24);
   int64_t frame = 0;
   for (; frame <= demo.last_frame && frame < kMaxFrames; ++frame) {
     player.Seek(frame);

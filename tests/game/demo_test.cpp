@@ -79,6 +79,18 @@ TEST(DemoParse, FaultsNameTheFileAndLine) {
        "d.demo:2: expected keys, \"clock\" or \"quit\" after the frame number"},
       {"rungs-demo 1\n5 X Y\n", "d.demo:2: unexpected \"Y\""},
       {"rungs-demo 1\n-1 X\n", "d.demo:2: expected a frame number, found \"-1\""},
+      {"rungs-demo 1\nversion\n", "d.demo:2: expected a version after \"version\""},
+      {"rungs-demo 1\nversion 1.0 2.0\n", "d.demo:2: unexpected \"2.0\""},
+      {"rungs-demo 1\nversion 1\nversion 1\n", "d.demo:3: a second \"version\" line"},
+      {"rungs-demo 1\n0 -\nscores 0 0 0 0 0\n", "d.demo:3: \"scores\" after the first frame"},
+      {"rungs-demo 1\nscores 500 400 300 200\n",
+       "d.demo:2: expected five scores from 0 to 2147483647, found \"\""},
+      {"rungs-demo 1\nscores 500 400 300 200 -100\n",
+       "d.demo:2: expected five scores from 0 to 2147483647, found \"-100\""},
+      {"rungs-demo 1\nscores 2147483648 0 0 0 0\n",
+       "d.demo:2: expected five scores from 0 to 2147483647, found \"2147483648\""},
+      {"rungs-demo 1\nscores 100 200 0 0 0\n", "d.demo:2: the scores are not best first"},
+      {"rungs-demo 1\nscores 0 0 0 0 0 0\n", "d.demo:2: unexpected \"0\""},
   };
   for (const Case& c : cases) {
     Demo demo;
@@ -149,8 +161,24 @@ TEST(DemoParse, FilesThatCannotBeReadAreFaults) {
   EXPECT_EQ(error, "/: is a directory");
 }
 
+TEST(DemoParse, ReadsTheVersionAndTheStartingTable) {
+  const std::string text =
+      "rungs-demo 1\n"
+      "scores 5000 5000 1200 0 0  # equal scores are allowed\n"
+      "version 1.0.0\n"
+      "0 -\n";
+  Demo demo;
+  std::string error;
+  ASSERT_TRUE(ParseDemo(text, "d.demo", &demo, &error)) << error;
+  EXPECT_EQ(demo.version, "1.0.0");
+  EXPECT_EQ(demo.scores, (DemoScores{5000, 5000, 1200, 0, 0}));
+  ASSERT_TRUE(ParseDemo("rungs-demo 1\n0 -\n", "d.demo", &demo, &error)) << error;
+  EXPECT_EQ(demo.version, "");
+  EXPECT_EQ(demo.scores, DemoScores{});
+}
+
 TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
-  DemoRecorder recorder(nullptr);
+  DemoRecorder recorder(nullptr, "", "9.9.9", {3000, 100, 0, 0, 0}, 1 << 16);
   FrameInput none{};
   FrameInput right{};
   right.keys[SCAN_RIGHT] = 1;
@@ -162,6 +190,8 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
   }
   const std::string expected =
       "rungs-demo 1\n"
+      "version 9.9.9\n"
+      "scores 3000 100 0 0 0\n"
       "0 clock 50\n"
       "0 -\n"
       "5 RIGHT+PAD_3\n"
@@ -193,7 +223,7 @@ int RecordWithSizeLimit(const std::string& path, rlim_t limit, int frames) {
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
     const rlimit size = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &size);
-    DemoRecorder recorder(std::fopen(path.c_str(), "wb"), path);
+    DemoRecorder recorder(std::fopen(path.c_str(), "wb"), path, "1.0.0", {});
     std::string reason;
     if (!recorder.Healthy(&reason)) _exit(2);
     FrameInput right{};
@@ -223,7 +253,7 @@ TEST(DemoRecord, AFullDiskLeavesADemoThatPlaysUpToItsLastWholeSecond) {
   EXPECT_EQ((demo.last_frame + 1) % DEMO_FLUSH_FRAMES, 0) << "cut at a second's end";
   EXPECT_LE(std::filesystem::file_size(path), 4096u);
 
-  // Room for nothing but part of the first line: told at once.
+  // Room for nothing but part of the first lines: told at once.
   EXPECT_EQ(RecordWithSizeLimit(path, 5, 10), 2);
   // Room enough: the whole game, with its quit line.
   ASSERT_EQ(RecordWithSizeLimit(path, 1 << 20, 600), 1);

@@ -34,10 +34,10 @@ TEST(SeamTest, OnlyTheSdlBackendNamesSdl) {
 
 // The folders stack one way: each includes only from the folders below it
 // (and from itself). Player and objects stand side by side and never include
-// each other.
+// each other; so do flow and the saved scores.
 TEST(SeamTest, FoldersIncludeOnlyDownwards) {
   const std::map<std::string, int> level = {
-      {"shell", 6}, {"flow", 5}, {"player", 4},   {"objects", 4},
+      {"shell", 6}, {"flow", 5},  {"scores", 5}, {"player", 4}, {"objects", 4},
       {"world", 3}, {"core", 2}, {"platform", 1},
   };
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
@@ -74,6 +74,7 @@ TEST(SeamTest, EachPartSeesOnlyItsDoorIntoThePlatform) {
       {"player", game},
       {"flow", game},
       {"shell", program},
+      {"scores", program},
       {"platform/common", program},
       {"platform/sdl", {"platform/"}},
       {"platform/null", {"platform/"}},

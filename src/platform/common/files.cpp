@@ -7,6 +7,12 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,12 +24,23 @@ bool IsDirectory(const char* path) {
   return fs::is_directory(PathFromUtf8(path), error);
 }
 
-// Writes all of `data` to `file` and closes it; the errno of the first
-// failure, or 0.
+// Asks the system to put what was written to `file` on the disk itself, so
+// that a file renamed into place after this is whole even after a power cut.
+int SyncToDisk(std::FILE* file) {
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0 ? 0 : errno;
+#else
+  return fsync(fileno(file)) == 0 || errno == EINVAL ? 0 : errno;  // EINVAL: a device, a pipe
+#endif
+}
+
+// Writes all of `data` to `file`, puts it on the disk and closes it; the
+// errno of the first failure, or 0.
 int WriteAndClose(std::FILE* file, const void* data, size_t size) {
   int error = 0;
   if (std::fwrite(data, 1, size, file) != size) error = errno;
   if (std::fflush(file) != 0 && error == 0) error = errno;
+  if (error == 0) error = SyncToDisk(file);
   if (std::fclose(file) != 0 && error == 0) error = errno;
   return error;
 }
@@ -128,4 +145,14 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, std::string
   }
   if (failure != 0) fs::remove(PathFromUtf8(part), error);
   return failure == 0;
+}
+
+bool MakeFolder(const std::string& path, std::string* reason) {
+  std::error_code error;
+  const fs::path folder = PathFromUtf8(path);
+  fs::create_directories(folder, error);
+  if (fs::is_directory(folder)) return true;
+  *reason = error ? "cannot make the folder " + path + ": " + LowerFirst(error.message())
+                  : path + " is not a folder";
+  return false;
 }

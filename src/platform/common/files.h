@@ -36,5 +36,9 @@ bool SameFile(const char* a, const char* b);
 // leaves no partial file and any earlier file as it was.
 bool WriteWholeFile(const char* path, const void* data, size_t size, std::string* reason);
 
+// Makes the folder `path` and those above it where missing; false, with
+// the reason, when it cannot be made or something else is in the way.
+bool MakeFolder(const std::string& path, std::string* reason);
+
 // The system's words for an errno value, starting in lower case.
 std::string ErrorText(int error_number);

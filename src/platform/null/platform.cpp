@@ -75,3 +75,20 @@ int InspectImageFile(const char*, ImageFileInfo*) {
 int InspectSoundFile(const char*, SoundFileInfo*) {
   return -1;
 }
+
+// Nothing is kept: a run on the null backend saves no scores.
+std::string ScoresFolder(std::string* reason) {
+  *reason = "the null platform keeps no files";
+  return "";
+}
+
+void KeepScores() {}
+
+// The work is done at once.
+long StartBehind(BackgroundJob job, void* context) {
+  const std::atomic<bool> stopping{false};
+  job(context, stopping);
+  return 0;
+}
+
+void WaitBehind(long) {}

@@ -8,6 +8,7 @@
 
 #include "platform/common/call_log.h"
 #include "platform/sdl/data_root.h"
+#include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 
@@ -237,4 +238,12 @@ int ProcessWindowMessages() {
 
 void RequestQuit() {
   window.quit = true;
+}
+
+long StartBehind(BackgroundJob job, void* context) {
+  return AddJob(job, context);
+}
+
+void WaitBehind(long ticket) {
+  WaitFor(ticket);
 }

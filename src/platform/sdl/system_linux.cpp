@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/common/files.h"
 #include "platform/common/stop_signals.h"
 #include "platform/sdl/question.h"
 #include "platform/sdl/system.h"
@@ -109,6 +110,26 @@ std::string SystemFontFile(const char* family, bool any_family) {
 void EndSystemFontLookup() {
   FcFini();
 }
+
+// The XDG rule: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share.
+std::string ScoresFolder(std::string* reason) {
+  std::string base;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (data_home && data_home[0] == '/') {
+    base = data_home;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    *reason = "there is no home folder (HOME is not set)";
+    return "";
+  }
+  const std::string folder = base + "/rungs";
+  return MakeFolder(folder, reason) ? folder : "";
+}
+
+void KeepScores() {}
 
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   const Answer answer = AskInOwnWindow(caption, text);

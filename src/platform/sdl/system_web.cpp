@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/common/files.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
@@ -141,6 +142,15 @@ void EndSystemFontLookup() {}
 Answer AskWithSystemDialog(const char*, const char*) {
   return Answer::NotAsked;
 }
+
+// The page's scores live in its own file system; they are not yet kept
+// across reloads.
+std::string ScoresFolder(std::string* reason) {
+  const std::string folder = "/home/web_user/.local/share/rungs";
+  return MakeFolder(folder, reason) ? folder : "";
+}
+
+void KeepScores() {}
 
 // A page has no signals to wait for.
 ModalBox::ModalBox() {}

@@ -8,13 +8,16 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 // clang-format on
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
 #include "platform/common/stop_signals.h"
 #include "platform/sdl/system.h"
 #include "platform/shell.h"
@@ -93,6 +96,20 @@ std::string SystemFontFile(const char*, bool) {
 }
 
 void EndSystemFontLookup() {}
+
+std::string ScoresFolder(std::string* reason) {
+  PWSTR app_data = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &app_data) != S_OK) {
+    CoTaskMemFree(app_data);
+    *reason = "Windows names no application data folder";
+    return "";
+  }
+  const std::string folder = Utf8FromPath(std::filesystem::path(app_data) / L"Rungs");
+  CoTaskMemFree(app_data);
+  return MakeFolder(folder, reason) ? folder : "";
+}
+
+void KeepScores() {}
 
 // SDL draws through Direct3D, which Windows always has: the card's, or the
 // system's own software device where there is no card.

@@ -1,0 +1,43 @@
+// The saved scores on disk: the table (scores.txt) and the replays beside it
+// (replays/), in the folder the platform names. Any number of copies of the
+// game may share the folder: each change is made under a lock, merged with
+// what the others wrote, and written whole or not at all.
+//
+// Nothing here ends the game: a folder that cannot be written leaves the
+// scores in memory, and a damaged table is set aside with one line on
+// stderr.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "scores/score_table.h"
+
+// A replay longer than this is not kept (its score is): a run of an hour
+// makes a few hundred kilobytes at most.
+inline constexpr size_t REPLAY_MAX_BYTES = 1 << 20;
+
+struct ScoreBook {
+  std::string folder;  // "" when the scores are kept in memory only
+  ScoreTable table;    // as last read or written
+};
+
+// Reads the table in `folder` (none yet: an empty one). A table that cannot
+// be read or is damaged is set aside as scores.txt.bad-YYYYMMDD-HHMMSS (the
+// time `now`) with one line on stderr; a replay that is missing drops only
+// its link. With `folder` "" the book is kept in memory.
+void OpenScoreBook(ScoreBook* book, const std::string& folder, int64_t now);
+
+// Adds a run's entry and, when it is kept, its replay: reads the table again
+// under the lock (another copy of the game may have added to it), adds the
+// entry, writes the replay, then the table, and removes the replays that
+// fell off. False, with one line on stderr, when the files could not be
+// written; the entry is then in book->table all the same.
+bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay);
+
+// Empties the table and removes the replays. False, with one line on
+// stderr, when the files could not be removed.
+bool ForgetScores(ScoreBook* book);
+
+// The path of an entry's replay, "" when it has none.
+std::string ReplayPath(const ScoreBook& book, const ScoreEntry& entry);
