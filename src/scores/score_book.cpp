@@ -14,12 +14,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// `name` in `folder`, with the system's own separator.
+std::string Join(const std::string& folder, const std::string& name) {
+  return Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name));
+}
+
 std::string TablePath(const std::string& folder) {
-  return folder + "/scores.txt";
+  return Join(folder, "scores.txt");
+}
+
+std::string LockPath(const std::string& folder) {
+  return Join(folder, "scores.lock");
 }
 
 std::string ReplayFolder(const std::string& folder) {
-  return folder + "/replays";
+  return Join(folder, "replays");
 }
 
 void Complain(const std::string& message) {
@@ -30,8 +39,8 @@ void Complain(const std::string& message) {
 // lost: scores.txt.bad-YYYYMMDD-HHMMSS.
 void SetAside(const std::string& path, const std::string& what, int64_t now) {
   std::string stamp = FormatUtcTime(now);  // 2026-12-16T19:06:24Z
-  stamp = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) + "-" +
-          stamp.substr(11, 2) + stamp.substr(14, 2) + stamp.substr(17, 2);
+  stamp = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) + "-" + stamp.substr(11, 2) +
+          stamp.substr(14, 2) + stamp.substr(17, 2);
   const std::string aside = path + ".bad-" + stamp;
   std::error_code error;
   fs::rename(PathFromUtf8(path), PathFromUtf8(aside), error);
@@ -67,7 +76,7 @@ ScoreTable ReadTable(const std::string& folder, int64_t now) {
   // link; the score stays.
   for (ScoreEntry& entry : table) {
     if (entry.replay.empty()) continue;
-    const fs::path replay = PathFromUtf8(ReplayFolder(folder) + "/" + entry.replay);
+    const fs::path replay = PathFromUtf8(Join(ReplayFolder(folder), entry.replay));
     const bool usable = fs::is_regular_file(replay, error) &&
                         fs::file_size(replay, error) <= REPLAY_MAX_BYTES && !error;
     if (!usable) entry.replay.clear();
@@ -83,7 +92,7 @@ std::string NewReplayName(const std::string& replays, const ScoreEntry& entry) {
                            std::to_string(entry.score);
   std::string name = stem + ".demo";
   std::error_code error;
-  for (int n = 2; fs::exists(PathFromUtf8(replays + "/" + name), error); ++n) {
+  for (int n = 2; fs::exists(PathFromUtf8(Join(replays, name)), error); ++n) {
     name = stem + "-" + std::to_string(n) + ".demo";
   }
   return name;
@@ -118,7 +127,7 @@ void OpenScoreBook(ScoreBook* book, const std::string& folder, int64_t now) {
   book->folder = folder;
   book->table.clear();
   if (folder.empty()) return;
-  FileLock lock(folder + "/scores.lock");  // a table half set aside by another copy is not read
+  FileLock lock(LockPath(folder));  // a table half set aside by another copy is not read
   book->table = ReadTable(folder, now);
 }
 
@@ -128,7 +137,7 @@ bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay)
     return true;
   }
   const std::string& folder = book->folder;
-  FileLock lock(folder + "/scores.lock");
+  FileLock lock(LockPath(folder));
   if (!lock.locked()) {
     AddScoreEntry(&book->table, ScoreEntry{entry.score, entry.made, entry.stage, entry.frames, ""});
     Complain("cannot save the scores in " + folder + ": " + lock.reason());
@@ -148,7 +157,7 @@ bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay)
     return true;
   }
   if (!added.replay.empty()) {
-    const std::string path = replays + "/" + added.replay;
+    const std::string path = Join(replays, added.replay);
     if (!WriteWholeFile(path.c_str(), replay.data(), replay.size(), &reason)) {
       Complain("cannot save the replay " + path + ": " + reason + " (the score is kept)");
       for (ScoreEntry& kept : merged) {
@@ -169,7 +178,7 @@ bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay)
 bool ForgetScores(ScoreBook* book) {
   book->table.clear();
   if (book->folder.empty()) return true;
-  FileLock lock(book->folder + "/scores.lock");
+  FileLock lock(LockPath(book->folder));
   if (!lock.locked()) {
     Complain("cannot forget the scores in " + book->folder + ": " + lock.reason());
     return false;
@@ -181,5 +190,5 @@ bool ForgetScores(ScoreBook* book) {
 
 std::string ReplayPath(const ScoreBook& book, const ScoreEntry& entry) {
   if (book.folder.empty() || entry.replay.empty()) return "";
-  return ReplayFolder(book.folder) + "/" + entry.replay;
+  return Join(ReplayFolder(book.folder), entry.replay);
 }

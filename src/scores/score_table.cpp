@@ -62,16 +62,17 @@ std::string FormatUtcTime(int64_t seconds) {
   CivilFromDays(seconds / 86400, &y, &m, &d);
   const int64_t in_day = seconds % 86400;
   char text[32];
-  std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64
-                ":%02" PRId64 ":%02" PRId64 "Z",
+  std::snprintf(text, sizeof text,
+                "%04" PRId64 "-%02" PRId64 "-%02" PRId64 "T%02" PRId64 ":%02" PRId64 ":%02" PRId64
+                "Z",
                 y, m, d, in_day / 3600, in_day / 60 % 60, in_day % 60);
   return text;
 }
 
 bool ParseUtcTime(std::string_view text, int64_t* seconds) {
   // YYYY-MM-DDTHH:MM:SSZ, from 1970 to 9999.
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
     return false;
   }
   int64_t y, mo, d, h, mi, s;
@@ -92,8 +93,8 @@ bool ParseUtcTime(std::string_view text, int64_t* seconds) {
 bool IsReplayName(std::string_view name) {
   if (name.size() > 64 || !name.ends_with(".demo") || name.front() == '.') return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 
@@ -120,11 +121,11 @@ bool ParseScoreTable(std::string_view text, const std::string& path, ScoreTable*
     const std::string_view first = NextWord(&rest);
     if (first.empty()) continue;
     if (!have_header) {
-      if (first != "rungs-scores") return fail("not a score table: the first line must be \"" +
-                                               std::string(kHeader) + "\"");
+      if (first != "rungs-scores")
+        return fail("not a score table: the first line must be \"" + std::string(kHeader) + "\"");
       if (NextWord(&rest) != "1" || !NextWord(&rest).empty()) {
-        return fail("a score table of another format (this game reads \"" +
-                    std::string(kHeader) + "\")");
+        return fail("a score table of another format (this game reads \"" + std::string(kHeader) +
+                    "\")");
       }
       have_header = true;
       continue;

@@ -31,8 +31,8 @@ const char* UsageText() {
          "  --stage N              practice: every run starts at stage N (1 to 4)\n"
          "  --record FILE          write the input of this game to FILE as a demo\n"
          "  --playdemo FILE        play the demo FILE, then hand over to the player\n"
-         "  --headless             no window, sound or pacing (needs --playdemo);\n"
-         "                         exits after the demo's last frame\n"
+         "  --headless             no window, sound or pacing (needs --playdemo or\n"
+         "                         --watch); exits after the demo's last frame\n"
          "  --timedemo FILE        play FILE headless as fast as possible and report\n"
          "                         frames per second\n"
          "  --trace FILE           write the state of every frame to FILE (JSON Lines)\n"
@@ -117,8 +117,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *error = "--windowed and --fullscreen cannot both be given";
     return false;
   }
-  if (options->headless && options->playdemo_path.empty()) {
-    *error = "--headless needs --playdemo FILE";
+  if (options->headless && options->playdemo_path.empty() && options->watch == 0) {
+    *error = "--headless needs --playdemo FILE or --watch N";
     return false;
   }
   if (!options->timedemo_path.empty() && !options->playdemo_path.empty()) {

@@ -33,8 +33,11 @@ TEST(ScoreTable, DamagedTablesAreTurnedAwayAtTheirLine) {
   };
   const Case cases[] = {
       {"", "s.txt:1: not a score table: the first line must be \"rungs-scores 1\""},
-      {"\x7f" "ELF\x01\x01", "s.txt:1: not a score table: the first line must be \"rungs-scores 1\""},
-      {"rungs-scores 2\n", "s.txt:1: a score table of another format (this game reads \"rungs-scores 1\")"},
+      {"\x7f"
+       "ELF\x01\x01",
+       "s.txt:1: not a score table: the first line must be \"rungs-scores 1\""},
+      {"rungs-scores 2\n",
+       "s.txt:1: a score table of another format (this game reads \"rungs-scores 1\")"},
       {std::string(kHeader) + "-100 2026-12-16T19:06:24Z 1 60 -\n",
        "s.txt:2: expected a score, a multiple of 100 from 0 to 99999900, found \"-100\""},
       {std::string(kHeader) + "150 2026-12-16T19:06:24Z 1 60 -\n",
@@ -57,8 +60,8 @@ TEST(ScoreTable, DamagedTablesAreTurnedAwayAtTheirLine) {
       {std::string(kHeader) + "100 2026-12-16T19:06:24Z 1 60 -\n200 2026-12-16T19:06:25Z 1 60 -\n",
        "s.txt:3: not best first"},
       {std::string(kHeader) + "600 2026-12-16T19:06:24Z 1 60 -\n500 2026-12-16T19:06:24Z 1 60 -\n"
-       "400 2026-12-16T19:06:24Z 1 60 -\n300 2026-12-16T19:06:24Z 1 60 -\n"
-       "200 2026-12-16T19:06:24Z 1 60 -\n100 2026-12-16T19:06:24Z 1 60 -\n",
+                              "400 2026-12-16T19:06:24Z 1 60 -\n300 2026-12-16T19:06:24Z 1 60 -\n"
+                              "200 2026-12-16T19:06:24Z 1 60 -\n100 2026-12-16T19:06:24Z 1 60 -\n",
        "s.txt:7: more than 5 scores"},
       {std::string(kHeader) + "100 2026-12-16T19:06:24Z 1 60 -" + std::string(1, '\0') + "\n",
        "s.txt:2: not a text file (a NUL byte)"},
@@ -77,7 +80,8 @@ TEST(ScoreTable, DamagedTablesAreTurnedAwayAtTheirLine) {
 TEST(ScoreTable, ANewScoreGoesBelowEqualOnes) {
   ScoreTable table;
   for (int32_t score : {300, 500, 300, 100, 200}) {
-    EXPECT_TRUE(AddScoreEntry(&table, {score, score + static_cast<int64_t>(table.size()), 1, 0, ""}));
+    EXPECT_TRUE(
+        AddScoreEntry(&table, {score, score + static_cast<int64_t>(table.size()), 1, 0, ""}));
   }
   ScoreEntry late_300 = {300, 1000, 1, 0, "late.demo"};
   EXPECT_TRUE(AddScoreEntry(&table, late_300));
@@ -86,7 +90,7 @@ TEST(ScoreTable, ANewScoreGoesBelowEqualOnes) {
   EXPECT_EQ(table[1].made, 300);  // the first 300
   EXPECT_EQ(table[2].made, 302);  // the second
   EXPECT_EQ(table[3], late_300);
-  EXPECT_EQ(table[4].score, 200);  // 100 fell off
+  EXPECT_EQ(table[4].score, 200);                              // 100 fell off
   EXPECT_FALSE(AddScoreEntry(&table, {100, 5000, 1, 0, ""}));  // not among the best
   EXPECT_FALSE(AddScoreEntry(&table, late_300));               // there already
   EXPECT_EQ(table.size(), 5u);

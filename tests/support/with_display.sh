@@ -2,7 +2,9 @@
 # with_display.sh COMMAND [ARG]...: runs COMMAND on an X server of its own
 # (Xvfb, one 1280 x 1024 screen of 24 bits) and stops the server afterwards;
 # exits with COMMAND's status. Xvfb chooses a free display number itself and
-# says which (-displayfd), so any number of these run side by side.
+# says which (-displayfd), so any number of these run side by side. The
+# game's saved scores go to a folder of its own too (XDG_DATA_HOME), never
+# the user's.
 set -eu
 work=$(mktemp -d)
 xvfb=
@@ -31,5 +33,5 @@ if [ -z "$number" ]; then
   exit 1
 fi
 status=0
-DISPLAY=:$number "$@" || status=$?
+DISPLAY=:$number XDG_DATA_HOME="$work/data" "$@" || status=$?
 exit $status

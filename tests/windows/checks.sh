@@ -9,6 +9,8 @@
 #     a path with non-ASCII letters comes out whole in a message;
 #   - screenshots show the very pixels of the Linux build's, so the pictures
 #     and the font beside the program were found; --timedemo reports;
+#   - the saved scores are listed from %APPDATA%\Rungs, their replays play,
+#     a damaged table is set aside and --forget-scores empties it;
 #   - Ctrl+C in the console ends a run with status 130 and whole trace lines;
 #   - in a window (Xvfb) a demo with a quit line ends with status 0, its
 #     window shows the title, and what it recorded plays back headless to
@@ -17,7 +19,7 @@
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
 [ $# -eq 2 ] || {
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 zip=$(readlink -f "$1")
@@ -94,9 +96,9 @@ traces() {
         --trace "$work/linux/$variant.jsonl" >/dev/null 2>&1 || status_l=$?
       status_w=0
       win --headless ${stage:+--stage $stage} --playdemo "$wroot\\demos\\$name.demo" \
-        --trace "$wroot\\out\\$variant.jsonl" >/dev/null 2>&1 || status_w=$?
+        --trace "$wroot\\out\\$variant.jsonl" >/dev/null 2>"$work/w.err" || status_w=$?
       if [ $status_l != $status_w ]; then
-        fail "$variant: exit status $status_w, on Linux $status_l"
+        fail "$variant: exit status $status_w, on Linux $status_l; stderr: $(tail -n 5 "$work/w.err")"
       elif [ -f "$work/linux/$variant.jsonl" ] &&
         ! cmp -s "$work/linux/$variant.jsonl" "$root/out/$variant.jsonl"; then
         fail "$variant: the trace differs from Linux's: $(cmp "$work/linux/$variant.jsonl" \
@@ -159,6 +161,38 @@ screenshots() {
   done
 }
 step "screenshots" screenshots
+
+# The saved scores live in %APPDATA%\Rungs: listed with their replay, which
+# plays to its score; a damaged table is set aside; --forget-scores empties
+# the table.
+saved_scores() {
+  local appdata folder status=0
+  appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+  folder=$(winepath -u "$appdata\\Rungs")
+  mkdir -p "$folder/replays"
+  # A run that jumps the crab (100 points) and ends at its game over.
+  printf '%s\n' 'rungs-demo 1' 'version 1.0.0' 'scores 0 0 0 0 0' '0 clock 1765843200' '0 -' \
+    '10 X' '11 -' '20 X' '21 -' '220 RIGHT' '604 RIGHT+X' '605 RIGHT' '650 -' '6951 -' \
+    >"$folder/replays/20251216-000000-100.demo"
+  printf 'rungs-scores 1\n100 2025-12-16T00:00:00Z 1 6952 20251216-000000-100.demo\n' \
+    >"$folder/scores.txt"
+  win --scores >"$work/w.out" 2>"$work/w.err" || status=$?
+  tr -d '\r' <"$work/w.out" >"$work/w.out.lf"
+  grep -qF "1          100  2025-12-16 00:00:00  1      $appdata\\Rungs\\replays\\20251216-000000-100.demo" \
+    "$work/w.out.lf" || fail "--scores: status $status: $(cat "$work/w.out.lf" "$work/w.err")"
+  win --watch 1 --headless --trace "$wroot\\out\\watched.jsonl" 2>"$work/w.err" ||
+    fail "--watch: status $?: $(cat "$work/w.err")"
+  tail -n 1 "$root/out/watched.jsonl" | grep -q '"score":100,.*"high_scores":\[100,0,0,0,0\]' ||
+    fail "--watch: the replay does not end with its score"
+  printf 'rungs-scores 1\n150 junk\n' >"$folder/scores.txt"
+  win --scores >"$work/w.out" 2>"$work/w.err" || fail "a damaged table: status $?"
+  grep -qF "set aside as $appdata\\Rungs\\scores.txt.bad-" "$work/w.err" ||
+    fail "a damaged table: not set aside: $(cat "$work/w.err")"
+  grep -q '^No scores saved yet' "$work/w.out" || fail "a damaged table: $(cat "$work/w.out")"
+  win --forget-scores >/dev/null 2>&1 || fail "--forget-scores: status $?"
+  [ "$(grep -c '^[0-9]' "$folder/scores.txt")" = 0 ] || fail "--forget-scores: a score is left"
+}
+step "saved scores" saved_scores
 
 # Ctrl+C reaches a program in a console; Wine gives one to a program started
 # in a terminal, here script's.

@@ -1,0 +1,83 @@
+#!/bin/sh
+# scores_checks.sh RUNGS RUNGS_VERIFY: a score made by a player in a window
+# (Xvfb, keys from xdotool) is saved with its replay: the next launch lists
+# it with --scores, the replay plays to the same score (headless, and with
+# the checker), and --forget-scores empties the table. The run is a demo that
+# jumps the crab for 100 points, then stands still; it hands over to the
+# keyboard during the last death, so the score is the player's, who then
+# leaves the game-over screen with X and quits.
+set -eu
+with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
+rungs=$(readlink -f "$1")
+verify=$(readlink -f "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export XDG_DATA_HOME="$work/data"
+printf '%s\n' 'rungs-demo 1' '0 clock 1765843200' '0 -' '10 X' '11 -' '20 X' '21 -' \
+  '220 RIGHT' '604 RIGHT+X' '605 RIGHT' '650 -' '6900 -' >almost.demo
+
+cat >play.sh <<EOS
+#!/bin/sh
+export XDG_DATA_HOME="$work/data"
+"$rungs" --windowed --playdemo almost.demo --record played.demo 2>stderr &
+pid=\$!
+for i in \$(seq 100); do
+  window=\$(xdotool search --name '^Rungs\$' 2>/dev/null | head -n 1) && [ -n "\$window" ] && break
+  sleep 0.1
+done
+xdotool windowfocus --sync "\$window"
+# Game over comes about two minutes in; the table is saved then.
+for i in \$(seq 400); do
+  [ -f data/rungs/scores.txt ] && break
+  sleep 0.5
+done
+# X, held until the recording has it (after the demo's own), leaves the
+# game-over screen.
+sleep 0.5
+xdotool keydown --window "\$window" x
+for i in \$(seq 100); do
+  [ -n "\$(awk '\$1 > 6900 && \$2 == "X"' played.demo 2>/dev/null)" ] && break
+  sleep 0.1
+done
+xdotool keyup --window "\$window" x
+sleep 0.5
+xdotool key --window "\$window" Escape
+for i in \$(seq 40); do
+  kill -0 \$pid 2>/dev/null || break
+  xdotool key --window "\$window" q
+  sleep 0.25
+done
+status=0
+wait \$pid || status=\$?
+echo \$status >status
+EOS
+chmod +x play.sh
+SDL_AUDIODRIVER=dummy timeout 300 "$with_display" ./play.sh
+test "$(cat status)" = 0 || { echo "exit status $(cat status)"; cat stderr; exit 1; }
+
+# The player's X was seen: the game went back to the title before the quit.
+"$verify" played.demo --trace played.jsonl >/dev/null
+tail -n 1 played.jsonl | grep -q '"in_game":0,' || { echo "not back at the title"; exit 1; }
+
+# The next launch lists the score and its replay.
+"$rungs" --scores >scores.out
+cat scores.out
+test "$(grep -c '^[1-5] ' scores.out)" = 1
+set -- $(sed -n 2p scores.out)
+test "$1 $2 $5" = "1 100 1" || { echo "not the run's score and stage"; exit 1; }
+replay=$6
+case $replay in "$work/data/rungs/replays/"*.demo) ;; *) echo "replay at $replay"; exit 1 ;; esac
+
+# The replay plays to the score, on the table, at game over.
+"$verify" "$replay" >outcome.json
+cat outcome.json
+grep -q '"score":100,' outcome.json
+grep -q '"game":"over"' outcome.json
+grep -q '"high_scores":\[100,0,0,0,0\]' outcome.json
+"$rungs" --watch 1 --headless --trace watched.jsonl
+tail -n 1 watched.jsonl | grep -q '"score":100,'
+
+"$rungs" --forget-scores
+"$rungs" --scores | grep -q '^No scores saved yet'
+test -z "$(ls data/rungs/replays)"
