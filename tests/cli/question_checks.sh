@@ -32,7 +32,8 @@ start() {
     [ "$program" = "$rungs" ] || cd "$work"
     status=0
     sh -c 'echo $$ >"$0"; exec "$@"' "$work/pid" "$program" "$@" 2>>"$work/stderr" || status=$?
-    echo $status >"$work/status"
+    echo $status >"$work/status.part"
+    mv "$work/status.part" "$work/status"  # whole when it is there
   ) &
   until [ -s "$work/pid" ]; do sleep 0.01; done
   pid=$(cat "$work/pid")
@@ -151,6 +152,12 @@ while [ $answered -lt 50 ]; do
   case $((answered % 4)) in
     0) key=Escape ;; 1) key=n ;; 2) key=y ;; 3) key=Return ;;
   esac
+  # The key goes to the window with the focus, once the question has it.
+  tries=0
+  until xdotool windowfocus --sync "$window" 2>/dev/null || [ $tries -ge 50 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
   xdotool key $key
   if window_named Rungs; then
     kill -TERM "$pid"
