@@ -7,7 +7,8 @@
 # keyboard during the last death, so the score is the player's, who then
 # leaves the game-over screen with X and quits.
 set -eu
-with_display=$(readlink -f "$(dirname "$0")/../support/with_display.sh")
+support=$(readlink -f "$(dirname "$0")/../support")
+with_display=$support/with_display.sh
 rungs=$(readlink -f "$1")
 verify=$(readlink -f "$2")
 work=$(mktemp -d)
@@ -19,37 +20,23 @@ printf '%s\n' 'rungs-demo 1' '0 clock 1765843200' '0 -' '10 X' '11 -' '20 X' '21
 
 cat >play.sh <<EOS
 #!/bin/sh
+. "$support/game_window.sh"
 export XDG_DATA_HOME="$work/data"
 "$rungs" --windowed --playdemo almost.demo --record played.demo 2>stderr &
 pid=\$!
-for i in \$(seq 100); do
-  window=\$(xdotool search --name '^Rungs\$' 2>/dev/null | head -n 1) && [ -n "\$window" ] && break
-  sleep 0.1
-done
-xdotool windowfocus --sync "\$window"
+focus_game_window
 # Game over comes about two minutes in; the table is saved then.
 for i in \$(seq 400); do
   [ -f data/rungs/scores.txt ] && break
   sleep 0.5
 done
-# X, held until the recording has it (after the demo's own), leaves the
+# X, until the recording has it (after the demo's own), leaves the
 # game-over screen.
 sleep 0.5
-xdotool keydown --window "\$window" x
-for i in \$(seq 100); do
-  [ -n "\$(awk '\$1 > 6900 && \$2 == "X"' played.demo 2>/dev/null)" ] && break
-  sleep 0.1
-done
-xdotool keyup --window "\$window" x
+x_after_the_demo() { [ -n "\$(awk '\$1 > 6900 && \$2 == "X"' played.demo)" ]; }
+hold_x_until x_after_the_demo
 sleep 0.5
-xdotool key --window "\$window" Escape
-for i in \$(seq 40); do
-  kill -0 \$pid 2>/dev/null || break
-  xdotool key --window "\$window" q
-  sleep 0.25
-done
-status=0
-wait \$pid || status=\$?
+leave_game \$pid
 echo \$status >status
 EOS
 chmod +x play.sh
