@@ -174,5 +174,7 @@ if [ $failed -ne 0 ]; then
 fi
 exit $failed
 EOS
-SDL_AUDIODRIVER=dummy timeout 400 "$with_display" \
+# The X server resets when its last client leaves, as a bare one does: the
+# game's window must still come on the question's connection.
+RESETS=1 SDL_AUDIODRIVER=dummy timeout 400 "$with_display" \
   sh "$work/checks.sh" "$rungs" "$(readlink -f "$2")" "$3" "$work"
