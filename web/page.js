@@ -177,6 +177,7 @@
     await runtime;
     const FS = Module.FS;
     try {
+      if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
       FS.mkdirTree(scoresFolder);
       FS.mount(FS.filesystems.IDBFS, {}, scoresFolder);
     } catch (error) {
@@ -287,8 +288,8 @@
 
   async function finished(status) {
     // A score saved at the end is in the browser's storage before the page
-    // goes on.
-    await storage;
+    // goes on (unless the storage does not answer).
+    await Promise.race([storage, new Promise((resolve) => setTimeout(resolve, 3000))]);
     window.rungsExitStatus = status;
     window.rungsDone = true;
     // Q while paused ends the game; a page cannot close itself, so it starts
