@@ -199,8 +199,9 @@
     });
   }
 
-  // The table as the program wrote it (docs/scores.md), best first; none
-  // when it is not such a table (the program sets a damaged one aside).
+  // The table as the program writes it (src/scores/score_table.h), best
+  // first; none when it is not such a table (the program sets a damaged one
+  // aside).
   function readScores() {
     const FS = Module.FS;
     let text;
@@ -298,7 +299,11 @@
     // A run that ended before its first frame (the help, the version) shows
     // what it printed and stays.
     const played = Module.rungsFramesStarted === true;
-    if (!headless && played && status === 0 && !query.has('playdemo') &&
+    if (
+      !headless &&
+      played &&
+      status === 0 &&
+      !query.has('playdemo') &&
       !query.has('record') &&
       !query.has('trace')
     ) {
