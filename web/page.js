@@ -1,8 +1,9 @@
 // The page around the game: it turns the address's query into the program's
 // options, fetches a demo into the program's in-memory files, asks the
 // start-up question, owns full screen (a browser grants it only inside a
-// click or key press), shows what the program writes to stderr, and tells
-// when the run is over:
+// click or key press), shows what the program writes to stderr, keeps the
+// saved scores in the browser's storage and shows them beside the picture,
+// and tells when the run is over:
 //   window.rungsDone        true once the run has ended
 //   window.rungsExitStatus  the status the desktop program would exit with
 //   window.rungsTrace()     the trace (?trace) as text, once the run has ended
@@ -22,10 +23,16 @@
   const recordLine = document.getElementById('record-line');
   const saveDemo = document.getElementById('save-demo');
   const fullScreenButton = document.getElementById('full-screen');
+  const scoresPanel = document.getElementById('scores');
+  const scoreRows = document.getElementById('score-rows');
+  const noScores = document.getElementById('no-scores');
 
   // Files the program writes for the page, in its in-memory file system.
   const tracePath = 'trace.jsonl';
   const recordPath = 'recording.demo';
+  // The program's folder for the saved scores (ScoresFolder in
+  // system_web.cpp): scores.txt and replays/.
+  const scoresFolder = '/home/web_user/.local/share/rungs';
 
   window.rungsDone = false;
   window.rungsExitStatus = null;
@@ -126,22 +133,182 @@
     soundRuns();
   }
 
+  // --- The saved scores: the program keeps them in a folder of its
+  // in-memory files, which the page fills from the browser's storage
+  // (IndexedDB) before the program starts and copies back after each save.
+  // A run that does not use them (headless, a timed demo) leaves them alone.
+
+  const keepsScores =
+    !headless || query.has('watch') || query.has('scores') || query.has('forget-scores');
+  let storage = Promise.resolve(); // the storage's work, one piece after another
+  let storageWorks = true;
+  // A tab that saved tells the page's other tabs, which take the folder from
+  // the storage again (the program reads the table again before it saves).
+  const otherTabs = 'BroadcastChannel' in window ? new BroadcastChannel('rungs-scores') : null;
+
+  function storageRefused(error) {
+    storageWorks = false;
+    const why = (error && (error.message || error.name)) || String(error);
+    complain('rungs: the scores are not saved: the browser\'s storage refused them (' + why + ')');
+  }
+
+  // Fills the folder from the storage (populate) or copies it there; the
+  // next piece of work waits for this one.
+  function sync(populate) {
+    storage = storage.then(
+      () =>
+        new Promise((resolve) => {
+          if (!storageWorks) return resolve(false);
+          try {
+            Module.FS.syncfs(populate, (error) => {
+              if (error) storageRefused(error);
+              resolve(!error);
+            });
+          } catch (error) {
+            storageRefused(error);
+            resolve(false);
+          }
+        }),
+    );
+    return storage;
+  }
+
+  async function openScores() {
+    await runtime;
+    const FS = Module.FS;
+    try {
+      if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
+      FS.mkdirTree(scoresFolder);
+      FS.mount(FS.filesystems.IDBFS, {}, scoresFolder);
+    } catch (error) {
+      storageRefused(error);
+      return;
+    }
+    await sync(true);
+    if (otherTabs) {
+      otherTabs.onmessage = () => sync(true).then(showScores);
+    }
+  }
+
+  // After the program changed the folder (KeepScores): copied to the
+  // storage, and the other tabs told.
+  function scoresSaved(tellOthers = true) {
+    showScores();
+    return sync(false).then((kept) => {
+      if (kept && tellOthers && otherTabs) otherTabs.postMessage('saved');
+    });
+  }
+
+  // The table as the program writes it (src/scores/score_table.h), best
+  // first; none when it is not such a table (the program sets a damaged one
+  // aside).
+  function readScores() {
+    const FS = Module.FS;
+    let text;
+    try {
+      text = new TextDecoder().decode(FS.readFile(scoresFolder + '/scores.txt'));
+    } catch (error) {
+      return [];
+    }
+    const rows = [];
+    let header = false;
+    for (const line of text.split('\n')) {
+      const words = line.replace(/#.*/, '').trim().split(/\s+/);
+      if (words[0] === '') continue;
+      if (!header) {
+        if (words.join(' ') !== 'rungs-scores 1') return [];
+        header = true;
+        continue;
+      }
+      const [score, made, stage, , replay] = words;
+      if (words.length !== 5 || !/^\d{1,8}$/.test(score) || !/^[1-4]$/.test(stage)) return [];
+      const time = new Date(made);
+      if (!/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(made) || isNaN(time)) return [];
+      let watchable = false;
+      if (/^[A-Za-z0-9_-][A-Za-z0-9._-]{0,58}\.demo$/.test(replay)) {
+        try {
+          watchable = FS.isFile(FS.stat(scoresFolder + '/replays/' + replay).mode);
+        } catch (error) {
+          // gone: the score stays, without its replay
+        }
+      }
+      rows.push({ score: Number(score), time: time, stage: Number(stage), watchable: watchable });
+    }
+    return rows.slice(0, 5);
+  }
+
+  function twoDigits(number) {
+    return String(number).padStart(2, '0');
+  }
+
+  // The table beside the picture: rank, score, when (the player's own
+  // time), stage, and a button that starts the page again watching the run.
+  // Text from the file goes in as text only.
+  function showScores() {
+    if (!keepsScores || headless) return;
+    const rows = readScores();
+    scoreRows.replaceChildren();
+    rows.forEach((row, index) => {
+      const line = document.createElement('tr');
+      const t = row.time;
+      const when =
+        t.getFullYear() + '-' + twoDigits(t.getMonth() + 1) + '-' + twoDigits(t.getDate()) +
+        ' ' + twoDigits(t.getHours()) + ':' + twoDigits(t.getMinutes());
+      for (const text of [index + 1, row.score, when, row.stage]) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        line.appendChild(cell);
+      }
+      const cell = document.createElement('td');
+      if (row.watchable) {
+        const button = document.createElement('button');
+        button.textContent = 'watch';
+        button.title = 'Watch the run that made score ' + (index + 1);
+        button.addEventListener('click', () => {
+          const watch = new URLSearchParams();
+          watch.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+          watch.set('watch', String(index + 1));
+          location.assign('?' + watch.toString());
+        });
+        cell.appendChild(button);
+      }
+      line.appendChild(cell);
+      scoreRows.appendChild(line);
+    });
+    noScores.hidden = rows.length > 0;
+    if (scoresPanel.hidden) {
+      scoresPanel.hidden = false;
+      layoutChanged();
+    }
+  }
+
   // --- The program.
 
   let runtimeReady;
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
 
-  function finished(status) {
+  async function finished(status) {
+    // A score saved at the end is in the browser's storage before the page
+    // goes on (unless the storage does not answer).
+    await Promise.race([storage, new Promise((resolve) => setTimeout(resolve, 3000))]);
     window.rungsExitStatus = status;
     window.rungsDone = true;
     // Q while paused ends the game; a page cannot close itself, so it starts
     // again at the title (in the same mode, without the question). A demo's
-    // end and a recording, which the page still offers to save, stay.
+    // end, a recording and a trace, which the page still offers, stay.
     // A run that ended before its first frame (the help, the version) shows
     // what it printed and stays.
     const played = Module.rungsFramesStarted === true;
-    if (!headless && played && status === 0 && !query.has('playdemo') && !query.has('record')) {
+    if (
+      !headless &&
+      played &&
+      status === 0 &&
+      !query.has('playdemo') &&
+      !query.has('record') &&
+      !query.has('trace')
+    ) {
       const again = new URLSearchParams(query);
+      again.delete('watch'); // a replay watched, then played on: the title
       again.delete('windowed');
       again.delete('fullscreen');
       again.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
@@ -163,6 +330,7 @@
     printErr: complain,
     onRuntimeInitialized: () => runtimeReady(),
     onRungsEnd: finished,
+    onRungsScores: scoresSaved,
   };
 
   // A demo named by its address on this page's site, fetched into the
@@ -293,7 +461,12 @@
   async function start() {
     let args, fullScreenLater;
     try {
-      [args, fullScreenLater] = await Promise.all([programArguments(), ask(), runtime]);
+      [args, fullScreenLater] = await Promise.all([
+        programArguments(),
+        ask(),
+        runtime,
+        keepsScores && openScores(),
+      ]);
     } catch (error) {
       // The query could not be read as the program's options: said as the
       // desktop says a faulty option, and the run ends there.
@@ -339,6 +512,9 @@
     // The program returns at once when its frames have started; otherwise
     // it has ended before them (a wrong option, a faulty demo).
     const status = Module.callMain(args);
+    // The program has read the table and set a damaged one aside, or
+    // forgotten the scores (?forget-scores): that is kept too.
+    if (keepsScores) scoresSaved(query.has('forget-scores'));
     if (!Module.rungsFramesStarted) finished(status);
   }
 

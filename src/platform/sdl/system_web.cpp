@@ -1,8 +1,9 @@
 // The browser: the page starts the program once it has its answers (the
 // start-up question, a demo fetched into the in-memory files) and the
 // browser runs the frames from its animation frames. Files live in memory:
-// the pictures, sounds and font are preloaded there, and the page reads the
-// trace and the recorded demo from there.
+// the pictures, sounds and font are preloaded there, the page reads the
+// trace and the recorded demo from there, and it keeps the scores' folder in
+// the browser's storage.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -143,14 +144,23 @@ Answer AskWithSystemDialog(const char*, const char*) {
   return Answer::NotAsked;
 }
 
-// The page's scores live in its own file system; they are not yet kept
-// across reloads.
+// The page's scores live in a folder of its in-memory files that the page
+// fills from the browser's storage (IndexedDB) before the program starts
+// (web/page.js names the same folder).
 std::string ScoresFolder(std::string* reason) {
   const std::string folder = "/home/web_user/.local/share/rungs";
   return MakeFolder(folder, reason) ? folder : "";
 }
 
-void KeepScores() {}
+// The page copies the folder back to the browser's storage (which takes a
+// moment, after this returns), tells its other tabs, and shows the table.
+EM_JS(void, TellPageScoresChanged, (), {
+  if (Module['onRungsScores']) Module['onRungsScores']();
+});
+
+void KeepScores() {
+  TellPageScoresChanged();
+}
 
 // A page has no signals to wait for.
 ModalBox::ModalBox() {}
