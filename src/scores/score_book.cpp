@@ -148,7 +148,7 @@ bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay)
   added.replay.clear();
   const std::string replays = ReplayFolder(folder);
   std::string reason;
-  if (replay.size() <= REPLAY_MAX_BYTES && MakeFolder(replays, &reason)) {
+  if (!replay.empty() && replay.size() <= REPLAY_MAX_BYTES && MakeFolder(replays, &reason)) {
     added.replay = NewReplayName(replays, added);
   }
   ScoreTable merged = table;

@@ -28,7 +28,8 @@ struct ScoreBook {
 // its link. With `folder` "" the book is kept in memory.
 void OpenScoreBook(ScoreBook* book, const std::string& folder, int64_t now);
 
-// Adds a run's entry and, when it is kept, its replay: reads the table again
+// Adds a run's entry and, when it is kept, its replay ("" for none; one
+// longer than REPLAY_MAX_BYTES is not kept): reads the table again
 // under the lock (another copy of the game may have added to it), adds the
 // entry, writes the replay, then the table, and removes the replays that
 // fell off. False, with one line on stderr, when the files could not be

@@ -81,6 +81,16 @@ TEST_F(ScoreBookTest, ScoresAndReplaysAreKeptAndDroppedTogether) {
   EXPECT_EQ(next.table.back().score, 200);
   EXPECT_EQ(ReplayCount(), 5);
 
+  // A run without a replay, or with one past the bound, keeps its score
+  // without a link.
+  for (const std::string& replay : {std::string(), std::string(REPLAY_MAX_BYTES + 1, '#')}) {
+    ASSERT_TRUE(
+        AddScore(&next, Entry(9900, kNow + 30 + static_cast<int64_t>(replay.size())), replay));
+    EXPECT_EQ(next.table[0].score, 9900);
+    EXPECT_EQ(next.table[0].replay, "");
+  }
+  EXPECT_EQ(ReplayCount(), 3);
+
   ASSERT_TRUE(ForgetScores(&next));
   EXPECT_EQ(ReplayCount(), 0);
   OpenScoreBook(&next, folder_, kNow);
