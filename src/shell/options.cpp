@@ -43,9 +43,9 @@ const char* UsageText() {
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"
-         "Keys: arrows move and climb; X or C jumps and starts; P or Esc pauses (Q then\n"
-         "leaves); M switches the sound off and on; Alt+Enter or F11 switches between\n"
-         "window and full screen.\n";
+         "Keys: arrows move and climb; X, C, Space or Z jumps and starts; P or Esc\n"
+         "pauses (Q then leaves); M switches the sound off and on; Alt+Enter or F11\n"
+         "switches between window and full screen.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {

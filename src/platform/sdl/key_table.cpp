@@ -11,7 +11,8 @@ struct KeyRow {
   int game;
 };
 
-// The physical keys and their DirectInput scan codes.
+// The physical keys and their DirectInput scan codes. Space and Z are the
+// jump key's too, as players try them first: the game sees X.
 constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_ESCAPE, 1},
     {SDL_SCANCODE_1, 2},
@@ -56,7 +57,7 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_GRAVE, 41},
     {SDL_SCANCODE_LSHIFT, 42},
     {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_Z, SCAN_X},
     {SDL_SCANCODE_X, SCAN_X},
     {SDL_SCANCODE_C, SCAN_C},
     {SDL_SCANCODE_V, 47},
@@ -69,7 +70,7 @@ constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_RSHIFT, 54},
     {SDL_SCANCODE_KP_MULTIPLY, 55},
     {SDL_SCANCODE_LALT, 56},
-    {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_SPACE, SCAN_X},
     {SDL_SCANCODE_CAPSLOCK, 58},
     {SDL_SCANCODE_F1, 59},
     {SDL_SCANCODE_F2, 60},
