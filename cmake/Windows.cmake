@@ -1,6 +1,6 @@
 # The Windows program and the folder that goes into its zip
 # (tools/build-windows), everything side by side:
-#   rungs.exe  picture/  sound/  font/  icon.png  README.txt  LICENSE
+#   rungs.exe  picture/  sound/  font/  icon.png  README.txt  LICENSE.txt
 #   LICENSES-libraries.txt
 # The game finds its pictures and sounds beside the program.
 
@@ -44,7 +44,7 @@ install(TARGETS rungs RUNTIME DESTINATION .)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/picture ${CMAKE_BINARY_DIR}/sound ${CMAKE_BINARY_DIR}/font
         DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/icon.png ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
-install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION . RENAME LICENSE)
+install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 include(${CMAKE_SOURCE_DIR}/cmake/LibraryNotices.cmake)
 rungs_library_notices(${CMAKE_BINARY_DIR}/LICENSES-libraries.txt CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/LICENSES-libraries.txt DESTINATION .)

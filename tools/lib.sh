@@ -41,8 +41,15 @@ logged() {
   fi
 }
 
+# as_root COMMAND...: runs the command as root: directly for root, else
+# through sudo, saying so.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    say "through sudo: $*"
+    sudo "$@"
+  fi
 }
 
 # install_packages PACKAGE...: installs those of the Debian packages that are

@@ -2,7 +2,8 @@
 # checks.sh ZIP LINUX_RUNGS: the Windows zip, unpacked into a folder whose
 # name has a space and non-ASCII letters, plays under Wine the same game as
 # the Linux build:
-#   - the program imports only DLLs that come with Windows;
+#   - the program imports only DLLs that come with Windows; its texts are
+#     .txt files with Windows line ends;
 #   - every demo of tests/demos, as it is and with --stage 1 to 4, gives the
 #     Linux build's trace byte for byte (headless, without a display);
 #   - the help, a faulty demo's message and exit status are the Linux ones;
@@ -19,7 +20,7 @@
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
 [ $# -eq 2 ] || {
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 zip=$(readlink -f "$1")
@@ -81,6 +82,19 @@ imports() {
   done
 }
 step "imports" imports
+
+# The texts open on a double-click: a .txt name, Windows line ends.
+texts() {
+  local text
+  for text in README.txt LICENSE.txt LICENSES-libraries.txt; do
+    if [ ! -f "$game/$text" ]; then
+      fail "no $text in the zip"
+    elif grep -qv $'\r$' "$game/$text"; then
+      fail "$text has lines without Windows line ends"
+    fi
+  done
+}
+step "texts" texts
 
 
 # --- headless: traces, messages, screenshots -------------------------------
