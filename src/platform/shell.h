@@ -40,6 +40,11 @@ enum class Answer {
 // closed can be refused, as an X server with no other client resets then.
 Answer AskYesNo(const char* caption, const char* text);
 
+// The two-letter code of the player's language ("de"): on Linux from the
+// locale (LC_ALL, LC_MESSAGES, LANG), on Windows the user's language of the
+// system's texts; "en" where none is set.
+std::string PlayerLanguage();
+
 // Opens the 832 x 624 picture (in a window, or offscreen) with sound and
 // input. 0, or -1 with the reason on stderr when no picture can be made.
 int PlatformInit(const PlatformConfig& config);

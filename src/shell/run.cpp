@@ -16,6 +16,7 @@
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/question_text.h"
 #include "shell/trace.h"
 
 namespace {
@@ -25,9 +26,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitPlatform = 1;      // no window or picture could be made (no display)
 constexpr int kExitFiles = 2;         // a wrong option, a faulty demo, a file not read or written
 constexpr int kExitSignalBase = 128;  // plus the signal's number: 130 SIGINT, 143 SIGTERM
-
-constexpr const char* kQuestionCaption = "フルスクリーン確認";
-constexpr const char* kQuestionText = "フルスクリーンにしますか？";
 
 // Whether the game asks the player for full screen or a window before it
 // starts; the options can say which already.
@@ -218,7 +216,8 @@ struct Session {
       }
       player.emplace(*demo);
       if (!demo->version.empty() && demo->version != RUNGS_VERSION) {
-        std::fprintf(stderr, "rungs: %s was recorded by rungs %s (this is %s): it may play otherwise\n",
+        std::fprintf(stderr,
+                     "rungs: %s was recorded by rungs %s (this is %s): it may play otherwise\n",
                      demo_path.c_str(), demo->version.c_str(), RUNGS_VERSION);
       }
     }
@@ -257,7 +256,7 @@ struct Session {
       // No gives a window; so does a desktop where the question cannot be
       // shown. Closing the question (or a stop signal) ends the program as
       // closing the game's window would, before the first frame.
-      const Answer answer = AskYesNo(kQuestionCaption, kQuestionText);
+      const Answer answer = AskYesNo(QUESTION_CAPTION, StartQuestionText(PlayerLanguage()).c_str());
       if (answer == Answer::Closed) {
         end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
         return Finish();

@@ -15,6 +15,10 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string PlayerLanguage() {
+  return "en";
+}
+
 Answer AskYesNo(const char*, const char*) {
   return Answer::NotAsked;  // there is nothing to ask it on
 }

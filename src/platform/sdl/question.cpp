@@ -61,23 +61,27 @@ bool Open(Question& q, const char* caption, const char* text) {
   if (file.empty()) file = SystemFontFile("sans-serif:lang=ja", true);
   q.font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), kFontSize);
   if (!q.font) return false;
-  int text_w = 0, text_h = 0;
-  TTF_SizeUTF8(q.font, text, &text_w, &text_h);
+  // The text's lines (one per language) are measured as drawn: the window
+  // is made to fit them.
+  SDL_Surface* lines = TTF_RenderUTF8_Blended_Wrapped(q.font, text, kInk, 0);
+  if (!lines) return false;
+  q.text_w = lines->w;
+  q.text_h = lines->h;
   const int buttons_w = 2 * kButtonW + kButtonGap;
-  const int w = std::max(text_w, buttons_w) + 2 * kMargin;
-  const int h = kMargin + text_h + kMargin + kButtonH + kMargin;
+  const int w = std::max(q.text_w, buttons_w) + 2 * kMargin;
+  const int h = kMargin + q.text_h + kMargin + kButtonH + kMargin;
   q.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
-  if (!q.window) return false;
-  q.renderer = SDL_CreateRenderer(q.window, -1, 0);
-  if (!q.renderer) return false;
-  q.text = RenderText(q, text, &q.text_w, &q.text_h);
+  q.renderer = q.window ? SDL_CreateRenderer(q.window, -1, 0) : nullptr;
+  q.text = q.renderer ? SDL_CreateTextureFromSurface(q.renderer, lines) : nullptr;
+  SDL_FreeSurface(lines);
+  if (!q.text) return false;
   int x = w - kMargin - buttons_w;
   for (Button& button : q.buttons) {
     button.rect = {x, h - kMargin - kButtonH, kButtonW, kButtonH};
     button.text = RenderText(q, button.label, &button.text_w, &button.text_h);
     x += kButtonW + kButtonGap;
   }
-  return q.text != nullptr;
+  return true;
 }
 
 void Close(Question& q) {

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,22 @@ std::string SystemFontFile(const char* family, bool any_family) {
 
 void EndSystemFontLookup() {
   FcFini();
+}
+
+// The first locale variable set, as the C library reads them for messages:
+// "de_DE.UTF-8" gives "de"; "C" and "POSIX" are English.
+std::string PlayerLanguage() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) continue;
+    std::string language;
+    for (const char* c = value; *c && *c != '_' && *c != '.' && *c != '@' && *c != '-'; ++c) {
+      language += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    if (language.empty() || language == "c" || language == "posix") return "en";
+    return language;
+  }
+  return "en";
 }
 
 // The XDG rule: $XDG_DATA_HOME when it is an absolute path, else

@@ -140,6 +140,11 @@ void EndSystemFontLookup() {}
 
 // The page asks the question before the program starts and passes the
 // answer as an option, so this is never reached; full screen is the page's.
+// The page asks the question in the browser's language itself.
+std::string PlayerLanguage() {
+  return "en";
+}
+
 Answer AskWithSystemDialog(const char*, const char*) {
   return Answer::NotAsked;
 }

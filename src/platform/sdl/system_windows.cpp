@@ -97,6 +97,16 @@ std::string SystemFontFile(const char*, bool) {
 
 void EndSystemFontLookup() {}
 
+// The language of the system's texts for this user.
+std::string PlayerLanguage() {
+  wchar_t name[16] = {};
+  const LCID locale = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  if (GetLocaleInfoW(locale, LOCALE_SISO639LANGNAME, name, 16) == 0) return "en";
+  std::string language;
+  for (const wchar_t* c = name; *c; ++c) language += static_cast<char>(*c);
+  return language;
+}
+
 std::string ScoresFolder(std::string* reason) {
   PWSTR app_data = nullptr;
   if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &app_data) != S_OK) {

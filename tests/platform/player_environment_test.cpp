@@ -1,4 +1,5 @@
-// Where the saved scores live on Linux: the XDG rule.
+// What the platform reads of the player's environment on Linux: where the
+// saved scores live (the XDG rule) and the player's language.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,6 +66,31 @@ TEST(ScoresFolderTest, FollowsTheXdgRule) {
     } else {
       EXPECT_TRUE(fs::is_directory(folder));
     }
+  }
+}
+
+// The first locale variable that is set gives the language, as the C
+// library takes it for messages.
+TEST(PlayerLanguageTest, ComesFromTheLocale) {
+  struct Case {
+    std::optional<std::string> lc_all, lc_messages, lang;
+    const char* language;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, "de_DE.UTF-8", "de"},
+      {std::nullopt, "fr_CA.UTF-8", "de_DE.UTF-8", "fr"},
+      {"es_ES@euro", "fr_CA.UTF-8", "de_DE.UTF-8", "es"},
+      {"", std::nullopt, "nl_NL", "nl"},  // an empty one is not set
+      {std::nullopt, std::nullopt, "C.UTF-8", "en"},
+      {std::nullopt, std::nullopt, "POSIX", "en"},
+      {std::nullopt, std::nullopt, std::nullopt, "en"},
+      {std::nullopt, std::nullopt, "ja_JP.UTF-8", "ja"},
+  };
+  for (const Case& c : cases) {
+    ScopedVariable all("LC_ALL", c.lc_all);
+    ScopedVariable messages("LC_MESSAGES", c.lc_messages);
+    ScopedVariable lang("LANG", c.lang);
+    EXPECT_EQ(PlayerLanguage(), c.language) << c.lang.value_or("(unset)");
   }
 }
 
