@@ -413,9 +413,32 @@
     return pieces;
   }
 
+  // The start-up question below its Japanese in the browser's language
+  // (English where there is no translation; the program has the same table,
+  // src/shell/question_text.cpp).
+  const questionTranslations = {
+    en: 'Play in full screen?',
+    de: 'Im Vollbild spielen?',
+    fr: 'Jouer en plein écran ?',
+    es: '¿Jugar a pantalla completa?',
+    it: 'Giocare a schermo intero?',
+    nl: 'Op volledig scherm spelen?',
+  };
+
+  function translateQuestion() {
+    const language = (navigator.language || 'en').toLowerCase().split('-')[0];
+    const line = document.getElementById('question-translation');
+    if (language === 'ja') {
+      line.hidden = true;
+      return;
+    }
+    line.lang = language in questionTranslations ? language : 'en';
+    line.textContent = questionTranslations[line.lang];
+  }
+
   // The start-up question, in the desktop's words: Yes plays full screen,
-  // No in the page. Enter answers Yes, Esc No. True when full screen is to
-  // come with the first click or key press (?fullscreen).
+  // No in the page. Enter or Y answers Yes, Esc or N No. True when full
+  // screen is to come with the first click or key press (?fullscreen).
   function ask() {
     if (headless || query.has('windowed') || query.has('fullscreen')) {
       return Promise.resolve(query.has('fullscreen') && !query.has('windowed'));
@@ -433,8 +456,9 @@
         resolve(false);
       }
       function onKey(event) {
-        if (event.key === 'Enter' && !event.altKey) answer(true);
-        else if (event.key === 'Escape') answer(false);
+        const key = event.key.toLowerCase();
+        if ((event.key === 'Enter' && !event.altKey) || key === 'y') answer(true);
+        else if (event.key === 'Escape' || key === 'n') answer(false);
         else return;
         event.preventDefault();
         event.stopImmediatePropagation();
@@ -442,6 +466,7 @@
       yes.addEventListener('click', () => answer(true));
       no.addEventListener('click', () => answer(false));
       document.addEventListener('keydown', onKey, true);
+      translateQuestion();
       question.hidden = false;
       yes.focus();
     });
