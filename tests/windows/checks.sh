@@ -15,12 +15,13 @@
 #   - Ctrl+C in the console ends a run with status 130 and whole trace lines;
 #   - in a window (Xvfb) a demo with a quit line ends with status 0, its
 #     window shows the title, and what it recorded plays back headless to
-#     the same trace.
+#     the same trace; the start-up question is in Japanese and in the
+#     language of Windows.
 # Needs wine, xvfb-run, xwd, ImageMagick, script (util-linux) and the
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
 [ $# -eq 2 ] || {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 zip=$(readlink -f "$1")
@@ -283,6 +284,41 @@ EOS
     fail "windowed: the recording does not play back to the same trace"
 }
 step "windowed" windowed
+
+# The start-up question is asked in Japanese and below it in the language of
+# Windows (Wine's follows LANG): Wine's trace of message boxes shows its text.
+question() {
+  local lang want
+  # A locale that glibc lacks here leaves Wine with ASCII file names: the
+  # program is asked from a folder whose name is ASCII (the question needs
+  # nothing beside it).
+  mkdir -p "$work/ascii"
+  cp "$exe" "$work/ascii/rungs.exe"
+  for lang in de_DE.UTF-8:"Im Vollbild spielen?" C.UTF-8:"Play in full screen?"; do
+    want=${lang#*:}
+    cat >"$work/question.sh" <<EOS
+#!/bin/bash
+# Wine takes its language when its prefix is made: one of its own.
+export WINEPREFIX="$work/wine-${lang%%.*}"
+env LANG=${lang%%:*} LC_ALL=${lang%%:*} wineboot --init 2>/dev/null
+env LANG=${lang%%:*} LC_ALL=${lang%%:*} WINEDEBUG=-all,+msgbox wine "$work/ascii/rungs.exe" \\
+  2>"$work/question.err" &
+pid=\$!
+for i in \$(seq 200); do
+  grep -aq 'msgbox:MSGBOX_OnInit' "$work/question.err" && break
+  sleep 0.1
+done
+kill \$pid 2>/dev/null
+wineserver -k 2>/dev/null
+exit 0
+EOS
+    chmod +x "$work/question.sh"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$work/question.sh"
+    grep -aF 'msgbox:MSGBOX_OnInit L"\30d5\30eb' "$work/question.err" | grep -qF "\n$want\"" ||
+      fail "the question for ${lang%%:*}: $(tail -n 3 "$work/question.err")"
+  done
+}
+step "question" question
 
 if [ $failures -gt 0 ]; then
   echo "checks: $failures failed"
