@@ -34,7 +34,7 @@ done
 # game-over screen.
 sleep 0.5
 x_after_the_demo() { [ -n "\$(awk '\$1 > 6900 && \$2 == "X"' played.demo)" ]; }
-hold_x_until x_after_the_demo
+hold_until x x_after_the_demo
 sleep 0.5
 leave_game \$pid
 echo \$status >status

@@ -1,7 +1,8 @@
 #!/bin/sh
-# quit_checks.sh RUNGS: in a real window (Xvfb), Esc pauses the game and Q
-# then ends it as the close button does: status 0, and a recording with its
-# quit line that plays back. Needs Xvfb and xdotool.
+# quit_checks.sh RUNGS: in a real window (Xvfb), Space leaves the title as
+# X does, Esc pauses the game and Q then ends it as the close button does:
+# status 0, and a recording with its quit line that plays back. Needs Xvfb
+# and xdotool.
 set -eu
 support=$(readlink -f "$(dirname "$0")/../support")
 with_display=$support/with_display.sh
@@ -17,8 +18,9 @@ cat >keys.sh <<EOS
 pid=\$!
 focus_game_window
 sleep 0.5
-# The title gives way to the instructions once the recording has the X.
-hold_x_until grep -q '^[0-9]* X\$' played.demo
+# Space, the key players try first, jumps as X does: the title gives way to
+# the instructions once the recording has it, as an X.
+hold_until space grep -q '^[0-9]* X\$' played.demo
 sleep 0.2
 # Esc pauses; Q then ends the game.
 leave_game \$pid

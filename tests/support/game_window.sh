@@ -11,15 +11,18 @@ focus_game_window() {
   xdotool windowfocus --sync "$window"
 }
 
-# hold_x_until COMMAND...: holds X down until COMMAND succeeds (10 s at
-# most): the game reads the keys once a frame, however busy the machine.
-hold_x_until() {
-  xdotool keydown --window "$window" x
+# hold_until KEY COMMAND...: holds KEY (an xdotool key name) down until
+# COMMAND succeeds (10 s at most): the game reads the keys once a frame,
+# however busy the machine.
+hold_until() {
+  key=$1
+  shift
+  xdotool keydown --window "$window" "$key"
   for i in $(seq 100); do
     "$@" && break
     sleep 0.1
   done
-  xdotool keyup --window "$window" x
+  xdotool keyup --window "$window" "$key"
 }
 
 # leave_game PID: Esc pauses, then Q, pressed until the game has ended,
