@@ -62,12 +62,13 @@ ScoreTable ReadTable(const std::string& folder, int64_t now) {
   ScoreTable table;
   std::vector<unsigned char> bytes;
   std::string reason;
+  // A table is a few hundred bytes: one of more than 64 KiB is not read at all.
   if (!fs::is_regular_file(status)) {
     SetAside(path, path + ": not a file", now);
+  } else if (fs::file_size(PathFromUtf8(path), error) > 64 * 1024) {
+    SetAside(path, path + ": far too large for a score table", now);
   } else if (!ReadWholeFile(path.c_str(), &bytes, &reason)) {
     SetAside(path, path + ": " + reason, now);
-  } else if (bytes.size() > 64 * 1024) {
-    SetAside(path, path + ": far too large for a score table", now);
   } else {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!ParseScoreTable(text, path, &table, &reason)) SetAside(path, reason, now);

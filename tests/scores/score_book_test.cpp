@@ -102,9 +102,9 @@ TEST_F(ScoreBookTest, ScoresAndReplaysAreKeptAndDroppedTogether) {
 // only its link.
 TEST_F(ScoreBookTest, DamageIsSetAsideAndNeverTrusted) {
   const std::string damaged[] = {
-      "rungs-scores 1\n-500 2026-12-16T19:06:24Z 1 60 -\n",
-      "rungs-scores 9\n",
+      "rungs-scores 1\n-500 2026-12-16T19:06:24Z 1 60 -\n", "rungs-scores 9\n",
       std::string("\x89PNG\r\n\x1a\n\0\0\0", 11),
+      "rungs-scores 1\n" + std::string(100 * 1024, '#'),  // far too large to be read
   };
   for (const std::string& text : damaged) {
     fs::remove_all(folder_);
