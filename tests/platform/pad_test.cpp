@@ -294,7 +294,7 @@ TEST_F(PadTest, KeyboardWorksWithAndWithoutAPad) {
   const KeyCase keys[] = {
       {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_KP_8, SCAN_NUMPAD8},
       {SDL_SCANCODE_X, SCAN_X},       {SDL_SCANCODE_C, SCAN_C},
-      {SDL_SCANCODE_Z, 44},
+      {SDL_SCANCODE_Z, SCAN_X},       {SDL_SCANCODE_V, 47},  // Z jumps; V is no game key
   };
   // Each key reads as its scan code alone, beside whatever the pad holds.
   auto expect_keys = [&](int pad_bits) {
