@@ -108,22 +108,8 @@ const FrameInput& CurrentInput() {
 }  // namespace
 
 void UseInputSettings(const Settings& settings) {
-  // The standard keys, but that an action's default key does only what it
-  // is given (so a key given away is not also kept), then the player's.
-  for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
-    input_state.key_map[key] =
-        static_cast<uint8_t>(StandardGameKey(static_cast<SDL_Scancode>(key)));
-  }
-  for (const ActionRow& action : ACTIONS) input_state.key_map[action.key] = 0;
-  for (int a = 0; a < kActionCount; ++a) {
-    input_state.key_map[settings.keys[a]] = static_cast<uint8_t>(ACTIONS[a].game_key);
-  }
-  // The pad's the same way. Button 3 is also the west face button (X on
-  // most pads) while no action has it.
-  int* bits = input_state.button_bits;
-  for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) bits[button] = 0;
-  bits[SDL_CONTROLLER_BUTTON_X] = PAD_BUTTON_3;
-  for (int a = 0; a < kActionCount; ++a) bits[settings.buttons[a]] = ACTIONS[a].pad_bit;
+  KeyMapOf(settings, input_state.key_map);
+  ButtonBitsOf(settings, input_state.button_bits);
 }
 
 void InitInput() {

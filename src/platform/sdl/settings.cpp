@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/common/files.h"
+#include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
 
 namespace {
@@ -178,6 +179,22 @@ void GiveButton(Settings* settings, int action, SDL_GameControllerButton button)
     }
   }
   settings->buttons[action] = button;
+}
+
+void KeyMapOf(const Settings& settings, uint8_t key_map[SDL_NUM_SCANCODES]) {
+  for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
+    key_map[key] = static_cast<uint8_t>(StandardGameKey(static_cast<SDL_Scancode>(key)));
+  }
+  for (const ActionRow& action : ACTIONS) key_map[action.key] = 0;
+  for (int a = 0; a < kActionCount; ++a) {
+    key_map[settings.keys[a]] = static_cast<uint8_t>(ACTIONS[a].game_key);
+  }
+}
+
+void ButtonBitsOf(const Settings& settings, int button_bits[SDL_CONTROLLER_BUTTON_MAX]) {
+  for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) button_bits[button] = 0;
+  button_bits[SDL_CONTROLLER_BUTTON_X] = PAD_BUTTON_3;  // the west face button jumps too
+  for (int a = 0; a < kActionCount; ++a) button_bits[settings.buttons[a]] = ACTIONS[a].pad_bit;
 }
 
 void KeyLabel(SDL_Scancode key, char* label, size_t size) {

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -63,6 +64,14 @@ bool ButtonAllowed(int action, SDL_GameControllerButton button);
 // so no action is ever left without.
 void GiveKey(Settings* settings, int action, SDL_Scancode key);
 void GiveButton(Settings* settings, int action, SDL_GameControllerButton button);
+
+// What the keys and the pad's buttons give the game under `settings`: the
+// game's scan code of each SDL scancode (0: none), and the pad 1 bits of
+// each button. The standard keys stand but that an action's default key
+// does only what it is given, so a key given away is not kept as well;
+// Space and Z jump, and the pad's X, while no action has them.
+void KeyMapOf(const Settings& settings, uint8_t key_map[SDL_NUM_SCANCODES]);
+void ButtonBitsOf(const Settings& settings, int button_bits[SDL_CONTROLLER_BUTTON_MAX]);
 
 // The names shown in the settings box, in capitals (at most 15 letters).
 void KeyLabel(SDL_Scancode key, char* label, size_t size);
