@@ -4,7 +4,8 @@
 # figure: the recording writes RIGHT, never D, and plays back headless to
 # the game's own trace with the default keys. After a restart D is still
 # the walk right (settings.ini kept it), and a damaged settings.ini is set
-# aside with one line on stderr. Needs Xvfb and xdotool.
+# aside with one line on stderr, and --reset-settings removes the file.
+# Needs Xvfb and xdotool.
 set -eu
 support=$(readlink -f "$(dirname "$0")/../support")
 with_display=$support/with_display.sh
@@ -88,3 +89,9 @@ test ! -e "$settings"
 ls "$settings".bad-* >/dev/null
 test "$(grep -c 'settings.ini' third.stderr)" = 1
 grep -q 'is damaged (line 3: no key is named "Nokey")' third.stderr
+
+# --reset-settings removes the file; with none left it has nothing to do.
+cp first.saved "$settings"
+"$rungs" --reset-settings | grep -q 'are removed'
+test ! -e "$settings"
+"$rungs" --reset-settings | grep -q 'No settings are saved'

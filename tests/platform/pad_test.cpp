@@ -292,9 +292,8 @@ TEST_F(PadTest, KeyboardWorksWithAndWithoutAPad) {
     int scan_code;
   };
   const KeyCase keys[] = {
-      {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_KP_8, SCAN_NUMPAD8},
-      {SDL_SCANCODE_X, SCAN_X},       {SDL_SCANCODE_C, SCAN_C},
-      {SDL_SCANCODE_Z, 44},
+      {SDL_SCANCODE_LEFT, SCAN_LEFT}, {SDL_SCANCODE_KP_8, SCAN_NUMPAD8}, {SDL_SCANCODE_X, SCAN_X},
+      {SDL_SCANCODE_C, SCAN_C},       {SDL_SCANCODE_Z, SCAN_X},  // Z jumps as X does
   };
   // Each key reads as its scan code alone, beside whatever the pad holds.
   auto expect_keys = [&](int pad_bits) {

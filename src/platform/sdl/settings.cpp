@@ -2,11 +2,10 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -96,15 +95,16 @@ std::string ReadLine(const std::string& section, const std::string& name, const 
 
 // The time in the name of a file set aside: 20261216-204133 (UTC).
 std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc = {};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
   char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 

@@ -240,6 +240,7 @@ void OpenSettingsBox() {
 }
 
 void EndSettingsBox() {
+  if (box.open) Close();  // the window closed with the box open: what changed is kept
   box = {};
 }
 
