@@ -152,6 +152,8 @@ bool KeyAllowed(int action, SDL_Scancode key) {
     case SDL_SCANCODE_M:
     case SDL_SCANCODE_F11:
       return false;
+    case SDL_SCANCODE_PAUSE:  // the pause's whatever the pause key is
+      return action == ACTION_PAUSE;
     case SDL_SCANCODE_Q:
     case SDL_SCANCODE_S:
       return action != ACTION_PAUSE;

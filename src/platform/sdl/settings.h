@@ -55,9 +55,9 @@ void DefaultKeys(Settings* settings);
 bool operator==(const Settings& a, const Settings& b);
 
 // Whether `key` may be given to `action`: Esc (which cancels the choice),
-// M (the sound) and F11 (full screen) are never an action's; nor are Q and S
-// the pause's (they answer the pause box). The pad's Back opens the settings
-// from the pause box, and is not the pause's either.
+// M (the sound) and F11 (full screen) are never an action's, Pause is only
+// the pause's, and Q and S are never the pause's (they answer the pause box). The pad's Back opens
+// the settings from the pause box, and is not the pause's either.
 bool KeyAllowed(int action, SDL_Scancode key);
 bool ButtonAllowed(int action, SDL_GameControllerButton button);
 // Gives `key` to `action`; an action that had it takes `action`'s old one,

@@ -304,7 +304,7 @@ void DrawSettingsBox(int title_font, int line_font) {
     std::snprintf(text, sizeof text, "PRESS THE NEW %s FOR %s   %s: CANCEL",
                   box.column == COLUMN_KEY ? "KEY" : "PAD BUTTON",
                   ACTIONS[box.row - ROW_FIRST_ACTION].shown,
-                  box.column == COLUMN_KEY ? "ESC" : "BACK");
+                  box.column == COLUMN_KEY ? "ESC" : "ESC OR BACK");
     hint = text;
   }
   DrawUnloggedText(frame.x + (kBoxWidth - TextWidth(hint, line_font)) / 2,
