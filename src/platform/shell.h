@@ -91,6 +91,12 @@ double GetMonotonicSeconds();
 // %APPDATA%\Rungs, in the page a folder of the page's own storage. "" with
 // the reason when there is none (no home folder, a file in the way).
 std::string ScoresFolder(std::string* reason);
+// The folder the player's settings (settings.ini) are kept in, made if need
+// be: on Linux $XDG_CONFIG_HOME/rungs (by default ~/.config/rungs), on
+// Windows %APPDATA%\Rungs (beside the scores), in the page the scores'
+// folder. "" with the reason when there is none.
+std::string SettingsFolder(std::string* reason);
+
 // After the files in the scores folder changed: the page copies them to the
 // browser's storage. Elsewhere the files are already where they stay.
 void KeepScores();

@@ -40,12 +40,13 @@ const char* UsageText() {
          "  --scores               list the saved scores and their replays, and exit\n"
          "  --watch N              play the replay of saved score N, then hand over\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
+         "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
          "  --version              show the version and exit\n"
          "\n"
          "Keys: arrows move and climb; X, C, Space or Z jumps and starts; P or Esc\n"
-         "pauses (Q then leaves); M switches the sound off and on; Alt+Enter or F11\n"
-         "switches between window and full screen.\n";
+         "pauses (Q then leaves, S opens the settings); M switches the sound off and\n"
+         "on; Alt+Enter or F11 switches between window and full screen.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
@@ -77,6 +78,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       options->scores = true;
     } else if (arg == "--forget-scores") {
       options->forget_scores = true;
+    } else if (arg == "--reset-settings") {
+      options->reset_settings = true;
     } else if (arg == "--watch") {
       std::string text;
       if (!value(&text)) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -371,6 +372,30 @@ int ForgetSavedScores() {
   return kExitOk;
 }
 
+// --reset-settings: the saved settings removed, so the next game starts
+// with the defaults.
+int ResetSettings() {
+  std::string reason;
+  const std::string folder = SettingsFolder(&reason);
+  if (folder.empty()) {
+    Complain("no saved settings: " + reason);
+    return kExitFiles;
+  }
+  const std::string path = Utf8FromPath(PathFromUtf8(folder) / "settings.ini");
+  std::error_code error;
+  if (!std::filesystem::remove(PathFromUtf8(path), error)) {
+    if (error) {
+      Complain("cannot remove " + path + ": " + error.message());
+      return kExitFiles;
+    }
+    std::printf("No settings are saved (they would be kept in %s).\n", path.c_str());
+    return kExitOk;
+  }
+  std::printf("The settings in %s are removed: the next game starts with the defaults.\n",
+              path.c_str());
+  return kExitOk;
+}
+
 // --watch N: the path of the replay of saved score N, "" (with the message)
 // when there is none.
 std::string SavedReplay(int place) {
@@ -405,6 +430,7 @@ int RunProgram(int argc, const char* const* argv) {
   }
   if (options.scores) return ListScores();
   if (options.forget_scores) return ForgetSavedScores();
+  if (options.reset_settings) return ResetSettings();
   if (options.watch > 0) {
     options.playdemo_path = SavedReplay(options.watch);
     if (options.playdemo_path.empty()) return kExitFiles;

@@ -45,6 +45,7 @@ void Push(Press press) {
                              : press == Press::Pause ? SDLK_PAUSE
                              : press == Press::Esc   ? SDLK_ESCAPE
                                                      : SDLK_m;
+      event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
       break;
   }
   SDL_PushEvent(&event);

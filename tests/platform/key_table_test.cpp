@@ -22,7 +22,11 @@ TEST(KeyTableTest, SpaceAndZJumpAsXDoes) {
     uint8_t sdl_state[SDL_NUM_SCANCODES] = {};
     sdl_state[c.pressed] = 1;
     uint8_t keys[256];
-    GameKeysFromSdl(sdl_state, SDL_NUM_SCANCODES, keys);
+    uint8_t key_map[SDL_NUM_SCANCODES];
+    for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
+      key_map[key] = static_cast<uint8_t>(StandardGameKey(static_cast<SDL_Scancode>(key)));
+    }
+    GameKeysFromSdl(sdl_state, SDL_NUM_SCANCODES, key_map, keys);
     int held = 0;
     for (int key = 0; key < 256; ++key) held += keys[key];
     if (c.seen < 0) {

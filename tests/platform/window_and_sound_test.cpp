@@ -212,6 +212,7 @@ void Push(Uint32 type, Uint8 window_event = 0, SDL_Keycode key = 0, Uint16 mod =
   event.window.event = window_event;
   if (type == SDL_KEYDOWN) {
     event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     event.key.keysym.mod = mod;
   }
   SDL_PushEvent(&event);

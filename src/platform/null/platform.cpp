@@ -86,6 +86,11 @@ std::string ScoresFolder(std::string* reason) {
   return "";
 }
 
+std::string SettingsFolder(std::string* reason) {
+  *reason = "the null platform keeps no files";
+  return "";
+}
+
 void KeepScores() {}
 
 // The work is done at once.

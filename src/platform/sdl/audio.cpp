@@ -28,6 +28,7 @@
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/sound_channels.h"
 #include "platform/sdl/sound_decoder.h"
 #include "platform/sdl/system.h"
@@ -48,6 +49,10 @@ struct AudioState {
   SoundChannels channels;
   bool open = false;
   bool muted = false;  // M: every sound goes on, silently
+  // The volumes, in the mixer's units, and which channels play music.
+  int music_volume = MIX_MAX_VOLUME;
+  int effects_volume = MIX_MAX_VOLUME;
+  std::array<bool, MAX_SOUNDS* SOUND_BUFFERS> music_channel = {};
 };
 AudioState audio;
 
@@ -189,6 +194,9 @@ int StartSound(int handle, int mode) {
   WaitFor(sound->decoded);
   if (!sound->chunk) return -1;
   const int channel = audio.channels.PickChannel(sound->index, ChannelPlaying);
+  const bool music = mode == PLAY_LOOP;
+  audio.music_channel[channel] = music;
+  Mix_Volume(channel, music ? audio.music_volume : audio.effects_volume);
   Mix_PlayChannel(channel, sound->chunk, mode == PLAY_LOOP ? -1 : 0);
   return 0;
 }
@@ -216,6 +224,21 @@ bool ToggleMute() {
   audio.muted = !audio.muted;
   if (audio.open) Mix_MasterVolume(audio.muted ? 0 : MIX_MAX_VOLUME);
   return audio.muted;
+}
+
+void SetSoundVolumes(int music, int effects) {
+  audio.music_volume = music * MIX_MAX_VOLUME / kMaxVolume;
+  audio.effects_volume = effects * MIX_MAX_VOLUME / kMaxVolume;
+  if (!audio.open) return;
+  for (int c = 0; c < audio.channels.ChannelCount(); ++c) {
+    Mix_Volume(c, audio.music_channel[c] ? audio.music_volume : audio.effects_volume);
+  }
+}
+
+int ChannelVolume(int handle) {
+  const Sound* sound = FindSound(handle);
+  if (!sound || sound->index < 0) return -1;
+  return Mix_Volume(SoundChannels::FirstChannel(sound->index), -1);
 }
 
 int PlayingBuffers(int handle) {

@@ -10,6 +10,7 @@
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ struct InputState {
 
   FrameInput frame_input = {};           // what this frame's reads return
   const FrameInput* scripted = nullptr;  // a demo's input, or nullptr
+
+  // The player's keys and buttons: the game's scan code of each key, the
+  // pad 1 bits of each button of a game controller.
+  uint8_t key_map[SDL_NUM_SCANCODES] = {};
+  int button_bits[SDL_CONTROLLER_BUTTON_MAX] = {};
 };
 InputState input_state;
 
@@ -65,13 +71,13 @@ int ControllerBits() {
   auto held = [](SDL_GameControllerButton button) {
     return SDL_GameControllerGetButton(input_state.controller, button) != 0;
   };
-  int bits =
-      DirectionBits(held(SDL_CONTROLLER_BUTTON_DPAD_DOWN), held(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
-                    held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), held(SDL_CONTROLLER_BUTTON_DPAD_UP));
+  int bits = 0;
+  for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+    if (input_state.button_bits[button] != 0 && held(static_cast<SDL_GameControllerButton>(button)))
+      bits |= input_state.button_bits[button];
+  }
   bits |= StickBits(SDL_GameControllerGetAxis(input_state.controller, SDL_CONTROLLER_AXIS_LEFTX),
                     SDL_GameControllerGetAxis(input_state.controller, SDL_CONTROLLER_AXIS_LEFTY));
-  // Button 3 is the south or west face button (A or X on most pads).
-  if (held(SDL_CONTROLLER_BUTTON_A) || held(SDL_CONTROLLER_BUTTON_X)) bits |= PAD_BUTTON_3;
   return bits;
 }
 
@@ -101,8 +107,14 @@ const FrameInput& CurrentInput() {
 
 }  // namespace
 
+void UseInputSettings(const Settings& settings) {
+  KeyMapOf(settings, input_state.key_map);
+  ButtonBitsOf(settings, input_state.button_bits);
+}
+
 void InitInput() {
   input_state = {};
+  UseInputSettings(DefaultSettings());
   if (platform.config.headless) return;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "rungs: no game pads: %s\n", SDL_GetError());
@@ -149,7 +161,7 @@ void ReadLiveInput() {
   }
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  GameKeysFromSdl(state, count, input_state.frame_input.keys);
+  GameKeysFromSdl(state, count, input_state.key_map, input_state.frame_input.keys);
   input_state.frame_input.pad1_bits = input_state.controller ? ControllerBits()
                                       : input_state.joystick ? JoystickBits()
                                                              : 0;

@@ -118,9 +118,17 @@ constexpr KeyRow kKeys[] = {
 
 }  // namespace
 
-void GameKeysFromSdl(const uint8_t* sdl_state, int sdl_count, uint8_t keys[256]) {
-  for (int i = 0; i < 256; ++i) keys[i] = 0;
+int StandardGameKey(SDL_Scancode key) {
   for (const KeyRow& row : kKeys) {
-    if (row.sdl < sdl_count && sdl_state[row.sdl]) keys[row.game] = 1;
+    if (row.sdl == key) return row.game;
+  }
+  return 0;
+}
+
+void GameKeysFromSdl(const uint8_t* sdl_state, int sdl_count,
+                     const uint8_t key_map[SDL_NUM_SCANCODES], uint8_t keys[256]) {
+  for (int i = 0; i < 256; ++i) keys[i] = 0;
+  for (int sdl = 0; sdl < sdl_count && sdl < SDL_NUM_SCANCODES; ++sdl) {
+    if (sdl_state[sdl] && key_map[sdl] != 0) keys[key_map[sdl]] = 1;
   }
 }

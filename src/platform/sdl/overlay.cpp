@@ -1,5 +1,5 @@
-// The pause box and the sound note: drawn into a picture of their own, the
-// size of the game's, which the window shows over the game's picture.
+// The pause box (or the settings box opened from it) and the sound note: drawn into a picture of
+// their own, the size of the game's, which the window shows over the game's picture.
 
 #include <SDL.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr Uint32 kNoteMilliseconds = 1000;
 constexpr int kNoteMargin = 12;
-constexpr int kBoxWidth = 360, kBoxHeight = 100;
+constexpr int kBoxWidth = 480, kBoxHeight = 100;
 constexpr SDL_Color kDim = {0, 0, 0, 140};
 constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
 constexpr SDL_Color kBoxEdge = {255, 255, 255, 255};
@@ -52,11 +52,16 @@ void Redraw() {
   SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(platform.renderer, 0, 0, 0, 0);
   SDL_RenderClear(platform.renderer);
-  if (overlay.box_shown) {
+  if (SettingsBoxOpen()) {
+    Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
+    DrawSettingsBox(overlay.title_font, overlay.line_font);
+  } else if (overlay.box_shown) {
     Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
     const SDL_Rect box = {(SCREEN_WIDTH - kBoxWidth) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2,
                           kBoxWidth, kBoxHeight};
-    DrawBox(box, "PAUSE", overlay.box_from_pad ? "START: PLAY ON" : "P: PLAY ON   Q: QUIT");
+    DrawBox(box, "PAUSE",
+            overlay.box_from_pad ? "START: PLAY ON   BACK: SETTINGS"
+                                 : "P: PLAY ON   S: SETTINGS   Q: QUIT");
   }
   if (overlay.note) {
     const int width = TextWidth(overlay.note, overlay.title_font) + 2 * kNoteMargin;
@@ -101,12 +106,16 @@ void ShowNote(const char* text) {
   Redraw();
 }
 
+void RedrawOverlay() {
+  Redraw();
+}
+
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   if (overlay.note && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.note_until)) {
     overlay.note = nullptr;
     Redraw();
   }
-  if (!overlay.picture || !(overlay.box_shown || overlay.note)) return;
+  if (!overlay.picture || !(overlay.box_shown || overlay.note || SettingsBoxOpen())) return;
   SDL_SetTextureScaleMode(overlay.picture,
                           whole_factor ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_RenderCopy(platform.renderer, overlay.picture, nullptr, &picture);

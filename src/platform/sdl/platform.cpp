@@ -10,6 +10,7 @@
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/system.h"
 
 PlatformState platform;
@@ -44,11 +45,15 @@ void SetPlayerPause(bool paused, bool from_pad) {
 }
 
 // The player's own keys, which are not game keys: no hold count sees them.
-// P, Pause and Esc pause and resume; Q while paused ends the game as the
-// window's close button does; M switches the sound off and on.
-void HandlePlayerKey(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_p:
+// The pause key (P unless the player chose another), Pause and Esc pause and
+// resume; Q while paused ends the game as the window's close button does, S
+// opens the settings; M switches the sound off and on.
+void HandlePlayerKey(const SDL_Keysym& key) {
+  if (key.scancode == CurrentSettings().keys[ACTION_PAUSE]) {
+    SetPlayerPause(!window.paused_by_player, false);
+    return;
+  }
+  switch (key.sym) {
     case SDLK_PAUSE:
     case SDLK_ESCAPE:
       SetPlayerPause(!window.paused_by_player, false);
@@ -56,9 +61,22 @@ void HandlePlayerKey(SDL_Keycode key) {
     case SDLK_q:
       if (window.paused_by_player) window.quit = true;
       break;
+    case SDLK_s:
+      if (window.paused_by_player) OpenSettingsBox();
+      break;
     case SDLK_m:
       ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
       break;
+  }
+}
+
+// The pad's: its pause button (Start unless the player chose another)
+// pauses and resumes, Back while paused opens the settings.
+void HandlePlayerButton(int button) {
+  if (button == CurrentSettings().buttons[ACTION_PAUSE]) {
+    SetPlayerPause(!window.paused_by_player, true);
+  } else if (button == SDL_CONTROLLER_BUTTON_BACK && window.paused_by_player) {
+    OpenSettingsBox();
   }
 }
 
@@ -83,20 +101,24 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-      if (event.key.repeat) break;
       if (IsFullScreenKey(event.key)) {
-        ToggleFullScreen();
-      } else {
-        HandlePlayerKey(event.key.keysym.sym);
+        if (!event.key.repeat) ToggleFullScreen();
+      } else if (SettingsBoxOpen()) {
+        HandleSettingsBoxEvent(event);
+      } else if (!event.key.repeat) {
+        HandlePlayerKey(event.key.keysym);
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-        SetPlayerPause(!window.paused_by_player, true);
+      if (SettingsBoxOpen()) {
+        HandleSettingsBoxEvent(event);
+      } else {
+        HandlePlayerButton(event.cbutton.button);
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (window.paused_by_player) SetPlayerPause(false, false);  // a click plays on
+      // A click plays on (but not from the settings box).
+      if (window.paused_by_player && !SettingsBoxOpen()) SetPlayerPause(false, false);
       break;
     default:
       HandleDeviceEvent(event);
@@ -172,6 +194,7 @@ int PlatformInit(const PlatformConfig& config) {
   InitInput();
   platform.running = true;
   InitOverlay();
+  if (!headless) LoadSettings();
   if (!headless) StartPacing();
   ReadLiveInput();
   return 0;
@@ -181,6 +204,8 @@ void PlatformEnd() {
   if (!platform.running) return;
   platform.running = false;
   if (!platform.config.headless) EndPacing();
+  EndSettingsBox();
+  EndSettings();
   ResetCallLog();
   EndOverlay();
   FreeFonts();

@@ -12,6 +12,8 @@
 
 // What every unit reads: the configuration, the window, the renderer and the
 // picture. Each unit keeps the rest of its state to itself.
+struct Settings;
+
 struct PlatformState {
   PlatformConfig config;
   bool running = false;  // between a successful PlatformInit and PlatformEnd
@@ -46,6 +48,7 @@ bool InitVideo();  // false, with the reason on stderr, when no picture can be m
 void EndVideo();
 void ComposeWindow();  // draws the picture letterboxed into the window
 void ToggleFullScreen();
+bool FullScreen();
 
 // video.cpp and text.cpp: draw one logged call into the render target.
 void RenderImageCall(const CallRecord& call);  // Image or Rotated
@@ -75,6 +78,17 @@ void EndOverlay();
 void ShowPauseBox(bool from_pad);
 void HidePauseBox();
 void ShowNote(const char* text);  // for a second
+// Draws the overlay afresh, after what it shows changed.
+void RedrawOverlay();
+
+// settings_box.cpp: the settings box, opened from the pause box; while it
+// is open it takes the keyboard's and the pad's events.
+void OpenSettingsBox();
+void EndSettingsBox();  // closed, at the end
+bool SettingsBoxOpen();
+void HandleSettingsBoxEvent(const SDL_Event& event);
+// Draws the box into the overlay's picture, with the overlay's fonts.
+void DrawSettingsBox(int title_font, int line_font);
 // Draws what is shown over the picture's rectangle in the window (scaled
 // as the picture is: sharp at a whole factor).
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
@@ -82,6 +96,9 @@ void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
 // audio.cpp, for the player's keys
 void PauseSounds(bool paused);
 bool ToggleMute();  // true when now muted
+// The volumes of the music (the sounds started to loop) and of the effects
+// (those played once), 0 to 10 each; M's mute is over both.
+void SetSoundVolumes(int music, int effects);
 
 // audio.cpp
 void InitAudio();
@@ -92,6 +109,8 @@ void InitInput();
 void EndInput();
 void HandleDeviceEvent(const SDL_Event& event);
 void ReadLiveInput();  // takes this frame's keyboard and pad state
+// The player's keys and pad buttons from here on.
+void UseInputSettings(const Settings& settings);
 
 // pacing.cpp
 void StartPacing();

@@ -146,6 +146,24 @@ std::string ScoresFolder(std::string* reason) {
   return MakeFolder(folder, reason) ? folder : "";
 }
 
+// The XDG rule: $XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config.
+std::string SettingsFolder(std::string* reason) {
+  std::string base;
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config_home && config_home[0] == '/') {
+    base = config_home;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + "/.config";
+  } else {
+    *reason = "there is no home folder (HOME is not set)";
+    return "";
+  }
+  const std::string folder = base + "/rungs";
+  return MakeFolder(folder, reason) ? folder : "";
+}
+
 void KeepScores() {}
 
 Answer AskWithSystemDialog(const char* caption, const char* text) {

@@ -163,6 +163,11 @@ EM_JS(void, TellPageScoresChanged, (), {
   if (Module['onRungsScores']) Module['onRungsScores']();
 });
 
+// The settings are kept beside the scores.
+std::string SettingsFolder(std::string* reason) {
+  return ScoresFolder(reason);
+}
+
 void KeepScores() {
   TellPageScoresChanged();
 }

@@ -119,6 +119,11 @@ std::string ScoresFolder(std::string* reason) {
   return MakeFolder(folder, reason) ? folder : "";
 }
 
+// The settings are kept beside the scores.
+std::string SettingsFolder(std::string* reason) {
+  return ScoresFolder(reason);
+}
+
 void KeepScores() {}
 
 // SDL draws through Direct3D, which Windows always has: the card's, or the

@@ -262,6 +262,10 @@ void ToggleFullScreen() {
   ReanchorPacing();
 }
 
+bool FullScreen() {
+  return !video.windowed;
+}
+
 int LoadImageFile(const char* path) {
   const int handle = FIRST_IMAGE_HANDLE + static_cast<int>(video.images.size());
   Image& image = video.images.emplace_back(Image{path});

@@ -1,0 +1,312 @@
+// The settings box: opened with S (or the pad's Back) from the pause box,
+// drawn over the picture as the pause box is. The arrows (or the pad's
+// cross) choose a line and change it, Enter (or the pad's A) sets a key or
+// a button by the next one pressed, Esc (or B, or Back) closes the box.
+// Every change is used at once; what changed is saved when the box closes.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
+
+namespace {
+
+enum Row : int {
+  ROW_MUSIC,
+  ROW_EFFECTS,
+  ROW_FIRST_ACTION,
+  ROW_FULL_SCREEN = ROW_FIRST_ACTION + kActionCount,
+  ROW_WHOLE_SCALE,
+  ROW_DEFAULTS,
+  ROW_COUNT,
+};
+enum Column : int { COLUMN_KEY, COLUMN_BUTTON };
+
+constexpr int kBoxWidth = 640, kBoxHeight = 470;
+constexpr int kRowHeight = 26;
+constexpr int kLabelX = 40, kKeyX = 300, kButtonX = 470, kCellWidth = 150;
+constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
+constexpr SDL_Color kChosenFill = {64, 88, 176, 255};
+constexpr SDL_Color kBoxEdge = {255, 255, 255, 255};
+
+struct BoxState {
+  bool open = false;
+  int row = ROW_MUSIC;
+  int column = COLUMN_KEY;        // on an action's line: its key, or its pad button
+  bool choosing = false;          // waiting for the new key or button
+  const char* refusal = nullptr;  // why the key or button pressed was not taken
+  Settings opened_with;           // to save only what changed
+};
+BoxState box;
+
+void Fill(const SDL_Rect& rect, SDL_Color color) {
+  SDL_SetRenderDrawColor(platform.renderer, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRect(platform.renderer, &rect);
+}
+
+int RowY(int row) {
+  int y = 70 + row * kRowHeight;
+  if (row >= ROW_FIRST_ACTION) y += kRowHeight;  // under the heads of the keys and buttons
+  if (row >= ROW_FULL_SCREEN) y += 10;
+  return y;
+}
+
+bool ActionRow(int row) {
+  return row >= ROW_FIRST_ACTION && row < ROW_FULL_SCREEN;
+}
+
+void Use(const Settings& settings) {
+  UseSettings(settings);
+  box.refusal = nullptr;
+}
+
+void ChangeVolume(bool music, int step) {
+  Settings settings = CurrentSettings();
+  int& volume = music ? settings.music_volume : settings.effects_volume;
+  volume = std::clamp(volume + step, 0, kMaxVolume);
+  Use(settings);
+}
+
+void Close() {
+  box.open = false;
+  box.choosing = false;
+  if (!(CurrentSettings() == box.opened_with)) SaveSettings();
+}
+
+// Left and right on the chosen line.
+void Change(int step) {
+  switch (box.row) {
+    case ROW_MUSIC:
+      ChangeVolume(true, step);
+      break;
+    case ROW_EFFECTS:
+      ChangeVolume(false, step);
+      break;
+    case ROW_FULL_SCREEN:
+      ToggleFullScreen();
+      break;
+    case ROW_WHOLE_SCALE: {
+      Settings settings = CurrentSettings();
+      settings.whole_scale = !settings.whole_scale;
+      Use(settings);
+      break;
+    }
+    default:
+      if (ActionRow(box.row)) box.column = step < 0 ? COLUMN_KEY : COLUMN_BUTTON;
+      break;
+  }
+}
+
+// Enter on the chosen line.
+void Activate() {
+  if (ActionRow(box.row)) {
+    box.choosing = true;
+    box.refusal = nullptr;
+  } else if (box.row == ROW_DEFAULTS) {
+    Settings settings = CurrentSettings();
+    DefaultKeys(&settings);
+    Use(settings);
+  } else {
+    Change(+1);
+  }
+}
+
+void Move(int step) {
+  box.row = (box.row + step + ROW_COUNT) % ROW_COUNT;
+  box.refusal = nullptr;
+}
+
+void ChooseKey(SDL_Scancode key) {
+  const int action = box.row - ROW_FIRST_ACTION;
+  if (key == SDL_SCANCODE_ESCAPE) {
+    box.choosing = false;
+  } else if (box.column != COLUMN_KEY) {
+    box.refusal = "PRESS A PAD BUTTON";
+  } else if (!KeyAllowed(action, key)) {
+    box.refusal = "THAT KEY IS THE GAME'S OWN: PRESS ANOTHER";
+  } else {
+    Settings settings = CurrentSettings();
+    GiveKey(&settings, action, key);
+    Use(settings);
+    box.choosing = false;
+  }
+}
+
+void ChooseButton(SDL_GameControllerButton button) {
+  const int action = box.row - ROW_FIRST_ACTION;
+  if (button == SDL_CONTROLLER_BUTTON_BACK && !ButtonAllowed(action, button)) {
+    box.choosing = false;
+  } else if (box.column != COLUMN_BUTTON) {
+    if (button == SDL_CONTROLLER_BUTTON_BACK)
+      box.choosing = false;
+    else
+      box.refusal = "PRESS A KEY";
+  } else if (!ButtonAllowed(action, button)) {
+    box.refusal = "PRESS ANOTHER BUTTON";
+  } else {
+    Settings settings = CurrentSettings();
+    GiveButton(&settings, action, button);
+    Use(settings);
+    box.choosing = false;
+  }
+}
+
+void HandleKey(const SDL_KeyboardEvent& key) {
+  if (box.choosing) {
+    if (!key.repeat) ChooseKey(key.keysym.scancode);
+    return;
+  }
+  switch (key.keysym.sym) {
+    case SDLK_UP:
+      Move(-1);
+      break;
+    case SDLK_DOWN:
+      Move(+1);
+      break;
+    case SDLK_LEFT:
+      Change(-1);
+      break;
+    case SDLK_RIGHT:
+      Change(+1);
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE:
+      if (!key.repeat) Activate();
+      break;
+    case SDLK_ESCAPE:
+    case SDLK_s:
+      if (!key.repeat) Close();
+      break;
+    case SDLK_m:
+      if (!key.repeat) ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
+      break;
+  }
+}
+
+void HandleButton(SDL_GameControllerButton button) {
+  if (box.choosing) {
+    ChooseButton(button);
+    return;
+  }
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      Move(-1);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      Move(+1);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      Change(-1);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      Change(+1);
+      break;
+    case SDL_CONTROLLER_BUTTON_A:
+      Activate();
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+// The text of the chosen line's cell is drawn on a lighter ground.
+void DrawCell(const SDL_Rect& frame, int x, int row, int column, const char* text, int font) {
+  const bool chosen = box.row == row && (!ActionRow(row) || box.column == column);
+  if (chosen) {
+    const int left = ActionRow(row) ? x - 8 : kLabelX - 8;
+    const int width = ActionRow(row) ? kCellWidth : kBoxWidth - 2 * (kLabelX - 8);
+    Fill({frame.x + left, frame.y + RowY(row) - 4, width, kRowHeight - 2}, kChosenFill);
+  }
+  const unsigned white = MakeColor(255, 255, 255);
+  DrawUnloggedText(frame.x + x, frame.y + RowY(row), chosen && box.choosing ? "..." : text, white,
+                   font);
+}
+
+}  // namespace
+
+void OpenSettingsBox() {
+  box = {};
+  box.open = true;
+  box.opened_with = CurrentSettings();
+  RedrawOverlay();
+}
+
+void EndSettingsBox() {
+  if (box.open) Close();  // the window closed with the box open: what changed is kept
+  box = {};
+}
+
+bool SettingsBoxOpen() {
+  return box.open;
+}
+
+void HandleSettingsBoxEvent(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    HandleKey(event.key);
+  } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+    HandleButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+  } else {
+    return;
+  }
+  RedrawOverlay();
+}
+
+void DrawSettingsBox(int title_font, int line_font) {
+  const SDL_Rect frame = {(SCREEN_WIDTH - kBoxWidth) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2,
+                          kBoxWidth, kBoxHeight};
+  Fill(frame, kBoxFill);
+  SDL_SetRenderDrawColor(platform.renderer, kBoxEdge.r, kBoxEdge.g, kBoxEdge.b, kBoxEdge.a);
+  SDL_RenderDrawRect(platform.renderer, &frame);
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned grey = MakeColor(160, 168, 200);
+  const char* title = "SETTINGS";
+  DrawUnloggedText(frame.x + (kBoxWidth - TextWidth(title, title_font)) / 2, frame.y + 18, title,
+                   white, title_font);
+
+  const Settings& settings = CurrentSettings();
+  char text[64];
+  const auto line = [&](int row, const char* label, const char* value) {
+    DrawCell(frame, kLabelX, row, COLUMN_KEY, "", line_font);
+    DrawUnloggedText(frame.x + kLabelX, frame.y + RowY(row), label, white, line_font);
+    if (value) DrawUnloggedText(frame.x + kKeyX, frame.y + RowY(row), value, white, line_font);
+  };
+  std::snprintf(text, sizeof text, "< %d >", settings.music_volume);
+  line(ROW_MUSIC, "MUSIC VOLUME", text);
+  std::snprintf(text, sizeof text, "< %d >", settings.effects_volume);
+  line(ROW_EFFECTS, "EFFECTS VOLUME", text);
+
+  const int heads_y = frame.y + RowY(ROW_FIRST_ACTION) - kRowHeight;
+  DrawUnloggedText(frame.x + kKeyX, heads_y, "KEY", grey, line_font);
+  DrawUnloggedText(frame.x + kButtonX, heads_y, "PAD", grey, line_font);
+  for (int a = 0; a < kActionCount; ++a) {
+    const int row = ROW_FIRST_ACTION + a;
+    DrawUnloggedText(frame.x + kLabelX, frame.y + RowY(row), ACTIONS[a].shown, white, line_font);
+    KeyLabel(settings.keys[a], text, sizeof text);
+    DrawCell(frame, kKeyX, row, COLUMN_KEY, text, line_font);
+    DrawCell(frame, kButtonX, row, COLUMN_BUTTON, ButtonLabel(settings.buttons[a]), line_font);
+  }
+  line(ROW_FULL_SCREEN, "FULL SCREEN", FullScreen() ? "ON" : "OFF");
+  line(ROW_WHOLE_SCALE, "WHOLE-NUMBER SCALING", settings.whole_scale ? "ON" : "OFF");
+  line(ROW_DEFAULTS, "DEFAULT KEYS AND BUTTONS", nullptr);
+
+  const char* hint = "ARROWS: CHOOSE, CHANGE   ENTER: SET   ESC: BACK   M: MUTE ALL";
+  if (box.refusal) {
+    hint = box.refusal;
+  } else if (box.choosing) {
+    std::snprintf(text, sizeof text, "PRESS THE NEW %s FOR %s   %s: CANCEL",
+                  box.column == COLUMN_KEY ? "KEY" : "PAD BUTTON",
+                  ACTIONS[box.row - ROW_FIRST_ACTION].shown,
+                  box.column == COLUMN_KEY ? "ESC" : "ESC OR BACK");
+    hint = text;
+  }
+  DrawUnloggedText(frame.x + (kBoxWidth - TextWidth(hint, line_font)) / 2,
+                   frame.y + kBoxHeight - 36, hint, white, line_font);
+}

@@ -1,0 +1,259 @@
+// The player's settings: settings.ini written and read back, damaged files
+// refused (and set aside at start), keys and buttons swapped and never lost,
+// what the game then sees of the keys and the pad, and the volumes the mixer
+// plays at while the sound calls stay as they were.
+
+#include "platform/sdl/settings.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/probe.h"
+#include "platform/sdl/audio_probe.h"
+#include "platform/sdl/key_table.h"
+#include "platform/sdl/platform_state.h"
+#include "platform/shell.h"
+#include "test_files.h"
+
+namespace {
+
+Settings ChangedSettings() {
+  Settings settings = DefaultSettings();
+  settings.music_volume = 3;
+  settings.effects_volume = 0;
+  GiveKey(&settings, ACTION_RIGHT, SDL_SCANCODE_D);
+  GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_KP_0);  // saved as "Keypad 0"
+  GiveButton(&settings, ACTION_JUMP, SDL_CONTROLLER_BUTTON_B);
+  settings.whole_scale = true;
+  return settings;
+}
+
+TEST(SettingsFileTest, GivesBackWhatWasSavedAndTheDefaultsForWhatItLeavesOut) {
+  const Settings saved = ChangedSettings();
+  Settings read;
+  std::string reason;
+  ASSERT_TRUE(ReadSettings(SettingsText(saved), &read, &reason)) << reason;
+  EXPECT_TRUE(read == saved) << SettingsText(read);
+
+  ASSERT_TRUE(ReadSettings("version = 1\n\n[sound]\n  music=4  \n; a remark\n", &read, &reason))
+      << reason;
+  Settings expected = DefaultSettings();
+  expected.music_volume = 4;
+  EXPECT_TRUE(read == expected) << SettingsText(read);
+}
+
+TEST(SettingsFileTest, RefusesADamagedTextAndSaysWhere) {
+  struct Case {
+    const char* text;
+    const char* reason;  // a part of it
+  };
+  const Case cases[] = {
+      {"", "line 1: no version line"},
+      {"\x7f\x45\x4c\x46\x02\x01", "line 1: not \"name = value\""},
+      {"[sound]\nmusic = 3\n", "line 2: the version line comes first"},
+      {"version = 2\n", "line 1: version 2 is not known"},
+      {"version = 1\n[sound]\nmusic = 11\n", "line 3: a volume is 0 to 10"},
+      {"version = 1\n[sound]\neffects = -1\n", "line 3: a volume is 0 to 10"},
+      {"version = 1\n[sound\n", "line 2: a section's name ends with ]"},
+      {"version = 1\n[sound]\nloudness = 3\n", "line 3: there is no setting \"loudness\""},
+      {"version = 1\n[keys]\nleft = Nokey\n", "line 3: no key is named \"Nokey\""},
+      {"version = 1\n[keys]\njump = Escape\n", "line 3: Escape cannot be the jump key"},
+      {"version = 1\n[keys]\npause = Q\n", "line 3: Q cannot be the pause key"},
+      {"version = 1\n[keys]\nleft = X\n", "the jump and left keys are the same"},
+      {"version = 1\n[pad]\njump = start\n", "the pause and jump buttons are the same"},
+      {"version = 1\n[pad]\npause = back\n", "line 3: back cannot be the pause button"},
+      {"version = 1\n[pad]\nup = trigger\n", "line 3: no pad button is named \"trigger\""},
+      {"version = 1\n[window]\nwhole_scale = yes\n", "line 3: a switch is on or off"},
+  };
+  for (const Case& c : cases) {
+    Settings read = ChangedSettings();
+    std::string reason;
+    EXPECT_FALSE(ReadSettings(c.text, &read, &reason)) << c.text;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " -> " << reason;
+    EXPECT_TRUE(read == ChangedSettings()) << c.text;  // left as it was
+  }
+}
+
+TEST(SettingsKeysTest, AKeyOrButtonInUseIsSwappedNeverLost) {
+  Settings settings = DefaultSettings();
+  GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_LEFT);
+  EXPECT_EQ(settings.keys[ACTION_JUMP], SDL_SCANCODE_LEFT);
+  EXPECT_EQ(settings.keys[ACTION_LEFT], SDL_SCANCODE_X);
+  GiveKey(&settings, ACTION_UP, SDL_SCANCODE_W);     // a free key: the others stay
+  GiveKey(&settings, ACTION_PAUSE, SDL_SCANCODE_P);  // its own: nothing changes
+  const SDL_Scancode keys[] = {SDL_SCANCODE_X,    SDL_SCANCODE_RIGHT, SDL_SCANCODE_W,
+                               SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,  SDL_SCANCODE_P};
+  for (int a = 0; a < kActionCount; ++a) EXPECT_EQ(settings.keys[a], keys[a]) << a;
+
+  GiveButton(&settings, ACTION_PAUSE, SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(settings.buttons[ACTION_PAUSE], SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(settings.buttons[ACTION_JUMP], SDL_CONTROLLER_BUTTON_START);
+
+  DefaultKeys(&settings);
+  EXPECT_TRUE(settings == DefaultSettings());
+}
+
+TEST(SettingsKeysTest, TheGameSeesItsOwnKeysWhateverThePlayerPresses) {
+  // With the defaults the game sees what the standard keys give (P, the
+  // pause, is the platform's alone).
+  uint8_t key_map[SDL_NUM_SCANCODES];
+  KeyMapOf(DefaultSettings(), key_map);
+  for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
+    const int standard = key == SDL_SCANCODE_P ? 0 : StandardGameKey(SDL_Scancode(key));
+    EXPECT_EQ(key_map[key], standard) << SDL_GetScancodeName(SDL_Scancode(key));
+  }
+
+  Settings settings = DefaultSettings();
+  GiveKey(&settings, ACTION_RIGHT, SDL_SCANCODE_D);
+  GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_LEFT);  // left takes X
+  KeyMapOf(settings, key_map);
+  struct Case {
+    SDL_Scancode pressed;
+    int seen;  // the game's scan code, 0 for none
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_D, SCAN_RIGHT}, {SDL_SCANCODE_RIGHT, 0},  // given away
+      {SDL_SCANCODE_LEFT, SCAN_X},  {SDL_SCANCODE_X, SCAN_LEFT},       {SDL_SCANCODE_SPACE, SCAN_X},
+      {SDL_SCANCODE_Z, SCAN_X},     {SDL_SCANCODE_KP_6, SCAN_NUMPAD6}, {SDL_SCANCODE_C, SCAN_C},
+      {SDL_SCANCODE_P, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t sdl_state[SDL_NUM_SCANCODES] = {};
+    sdl_state[c.pressed] = 1;
+    uint8_t keys[256];
+    GameKeysFromSdl(sdl_state, SDL_NUM_SCANCODES, key_map, keys);
+    int held = 0;
+    for (const uint8_t key : keys) held += key;
+    EXPECT_EQ(held, c.seen ? 1 : 0) << SDL_GetScancodeName(c.pressed);
+    if (c.seen) {
+      EXPECT_EQ(keys[c.seen], 1) << SDL_GetScancodeName(c.pressed);
+    }
+  }
+
+  int bits[SDL_CONTROLLER_BUTTON_MAX];
+  ButtonBitsOf(DefaultSettings(), bits);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_DPAD_LEFT], PAD_LEFT);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_A], PAD_BUTTON_3);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_X], PAD_BUTTON_3);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_START], 0);  // the pause
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_B], 0);
+  GiveButton(&settings, ACTION_JUMP, SDL_CONTROLLER_BUTTON_B);
+  GiveButton(&settings, ACTION_LEFT, SDL_CONTROLLER_BUTTON_X);
+  ButtonBitsOf(settings, bits);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_B], PAD_BUTTON_3);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_A], 0);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_X], PAD_LEFT);
+  EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_DPAD_LEFT], 0);
+}
+
+// A window on SDL's dummy drivers, with its settings in a folder of the
+// test's own.
+class SettingsWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteSineWav(data_.path() / "sound/tune.wav", 2.0, 0.5);
+    WriteSineWav(data_.path() / "sound/effect.wav", 0.5, 0.5);
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    PlatformEnd();
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::filesystem::path File() const { return config_.path() / "rungs/settings.ini"; }
+
+  TempFolder data_;
+  InFolder in_data_{data_.path()};
+  TempFolder config_;
+};
+
+std::vector<std::string> SoundCalls() {
+  std::vector<std::string> calls;
+  for (int i = 0; i < GetCallCount(); ++i) {
+    const CallRecord& call = GetCall(i);
+    calls.push_back(std::to_string(static_cast<int>(call.kind)) + call.name +
+                    std::to_string(call.mode) + std::to_string(call.handle));
+  }
+  return calls;
+}
+
+TEST_F(SettingsWindowTest, VolumesSetTheMixerAndLeaveTheSoundCallsAlone) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  const int tune = LoadSoundFile("sound/tune.wav");
+  const int effect = LoadSoundFile("sound/effect.wav");
+  ASSERT_EQ(StartSound(tune, PLAY_LOOP), 0);
+  ASSERT_EQ(StartSound(effect, PLAY_ONCE), 0);
+  EXPECT_EQ(ChannelVolume(tune), MIX_MAX_VOLUME);
+  EXPECT_EQ(ChannelVolume(effect), MIX_MAX_VOLUME);
+  const std::vector<std::string> loud = SoundCalls();
+  ASSERT_EQ(loud.size(), 2u);
+
+  Settings settings = DefaultSettings();
+  settings.music_volume = 3;
+  settings.effects_volume = 7;
+  UseSettings(settings);  // while they play
+  EXPECT_EQ(ChannelVolume(tune), 3 * MIX_MAX_VOLUME / 10);
+  EXPECT_EQ(ChannelVolume(effect), 7 * MIX_MAX_VOLUME / 10);
+
+  // Started again, each at its own volume; the calls as they were.
+  PresentFrame();
+  StopSound(tune);
+  PresentFrame();
+  ASSERT_EQ(StartSound(tune, PLAY_LOOP), 0);
+  ASSERT_EQ(StartSound(effect, PLAY_ONCE), 0);
+  EXPECT_EQ(SoundCalls(), loud);
+  EXPECT_EQ(ChannelVolume(tune), 3 * MIX_MAX_VOLUME / 10);
+  EXPECT_EQ(ChannelVolume(effect), 7 * MIX_MAX_VOLUME / 10);
+
+  // M mutes over both, and leaves them as set.
+  ASSERT_TRUE(ToggleMute());
+  EXPECT_EQ(Mix_MasterVolume(-1), 0);
+  EXPECT_EQ(ChannelVolume(tune), 3 * MIX_MAX_VOLUME / 10);
+  ASSERT_FALSE(ToggleMute());
+  EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+}
+
+TEST_F(SettingsWindowTest, SavedSettingsComeBackAtTheNextStart) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  EXPECT_TRUE(CurrentSettings() == DefaultSettings());  // no file yet
+  UseSettings(ChangedSettings());
+  SaveSettings();
+  PlatformEnd();
+  ASSERT_TRUE(std::filesystem::exists(File()));
+  ASSERT_EQ(PlatformInit({}), 0);
+  EXPECT_TRUE(CurrentSettings() == ChangedSettings()) << SettingsText(CurrentSettings());
+  EXPECT_TRUE(platform.config.integer_scale);
+}
+
+TEST_F(SettingsWindowTest, ADamagedFileIsSetAsideAndTheDefaultsUsed) {
+  std::filesystem::create_directories(File().parent_path());
+  std::ofstream(File()) << "version = 1\n[sound]\nmusic = loud\n";
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(PlatformInit({}), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(CurrentSettings() == DefaultSettings());
+  EXPECT_FALSE(std::filesystem::exists(File()));
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(File().parent_path())) {
+    aside.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].rfind("settings.ini.bad-", 0), 0u) << aside[0];
+  EXPECT_EQ(aside[0].size(), std::string("settings.ini.bad-20261216-204133").size()) << aside[0];
+  EXPECT_NE(said.find("is damaged (line 3: a volume is 0 to 10)"), std::string::npos) << said;
+  EXPECT_NE(said.find(aside[0]), std::string::npos) << said;
+  // One line says it all (the data folder's lines aside: there is none here).
+  int lines = 0;
+  std::istringstream said_lines(said);
+  for (std::string line; std::getline(said_lines, line);)
+    lines += line.find("settings.ini") != std::string::npos;
+  EXPECT_EQ(lines, 1) << said;
+}
+
+}  // namespace
