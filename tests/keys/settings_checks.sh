@@ -30,9 +30,9 @@ pid=\$!
 focus_game_window
 sleep 0.5
 press Escape s Down Down Down Return d Escape Escape
-hold_x_until grep -q '^[0-9]* X\$' first.demo
+hold_until x grep -q '^[0-9]* X\$' first.demo
 sleep 0.3
-hold_x_until test "\$(grep -c '^[0-9]* X\$' first.demo)" -ge 2
+hold_until x test "\$(grep -c '^[0-9]* X\$' first.demo)" -ge 2
 started=\$(last_frame first.demo)
 for i in \$(seq 60); do
   [ "\$(last_frame first.demo)" -ge \$((started + 320)) ] && break
