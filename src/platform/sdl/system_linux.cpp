@@ -128,16 +128,18 @@ std::string PlayerLanguage() {
   return "en";
 }
 
-// The XDG rule: $XDG_DATA_HOME when it is an absolute path, else
-// ~/.local/share.
-std::string ScoresFolder(std::string* reason) {
+namespace {
+
+// The XDG rule: the game's folder in $`variable` when that is an absolute
+// path, else in ~/`fallback`; made if need be.
+std::string XdgFolder(const char* variable, const char* fallback, std::string* reason) {
   std::string base;
-  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const char* chosen = std::getenv(variable);
   const char* home = std::getenv("HOME");
-  if (data_home && data_home[0] == '/') {
-    base = data_home;
+  if (chosen && chosen[0] == '/') {
+    base = chosen;
   } else if (home && home[0] == '/') {
-    base = std::string(home) + "/.local/share";
+    base = std::string(home) + "/" + fallback;
   } else {
     *reason = "there is no home folder (HOME is not set)";
     return "";
@@ -146,22 +148,14 @@ std::string ScoresFolder(std::string* reason) {
   return MakeFolder(folder, reason) ? folder : "";
 }
 
-// The XDG rule: $XDG_CONFIG_HOME when it is an absolute path, else
-// ~/.config.
+}  // namespace
+
+std::string ScoresFolder(std::string* reason) {
+  return XdgFolder("XDG_DATA_HOME", ".local/share", reason);
+}
+
 std::string SettingsFolder(std::string* reason) {
-  std::string base;
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (config_home && config_home[0] == '/') {
-    base = config_home;
-  } else if (home && home[0] == '/') {
-    base = std::string(home) + "/.config";
-  } else {
-    *reason = "there is no home folder (HOME is not set)";
-    return "";
-  }
-  const std::string folder = base + "/rungs";
-  return MakeFolder(folder, reason) ? folder : "";
+  return XdgFolder("XDG_CONFIG_HOME", ".config", reason);
 }
 
 void KeepScores() {}
