@@ -138,8 +138,13 @@
   // (IndexedDB) before the program starts and copies back after each save.
   // A run that does not use them (headless, a timed demo) leaves them alone.
 
+  // The settings (settings.ini) are kept in the same folder.
   const keepsScores =
-    !headless || query.has('watch') || query.has('scores') || query.has('forget-scores');
+    !headless ||
+    query.has('watch') ||
+    query.has('scores') ||
+    query.has('forget-scores') ||
+    query.has('reset-settings');
   let storage = Promise.resolve(); // the storage's work, one piece after another
   let storageWorks = true;
   // A tab that saved tells the page's other tabs, which take the folder from
@@ -538,7 +543,8 @@
     // it has ended before them (a wrong option, a faulty demo).
     const status = Module.callMain(args);
     // The program has read the table and set a damaged one aside, or
-    // forgotten the scores (?forget-scores): that is kept too.
+    // forgotten the scores (?forget-scores) or the settings
+    // (?reset-settings): that is kept too.
     if (keepsScores) scoresSaved(query.has('forget-scores'));
     if (!Module.rungsFramesStarted) finished(status);
   }

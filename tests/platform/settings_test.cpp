@@ -1,7 +1,8 @@
 // The player's settings: settings.ini written and read back, damaged files
 // refused (and set aside at start), keys and buttons swapped and never lost,
-// what the game then sees of the keys and the pad, and the volumes the mixer
-// plays at while the sound calls stay as they were.
+// what the game then sees of the keys and the pad, the volumes the mixer
+// plays at while the sound calls stay as they were, and the pause box's
+// line naming the player's pause key.
 
 #include "platform/sdl/settings.h"
 
@@ -229,6 +230,23 @@ TEST_F(SettingsWindowTest, SavedSettingsComeBackAtTheNextStart) {
   ASSERT_EQ(PlatformInit({}), 0);
   EXPECT_TRUE(CurrentSettings() == ChangedSettings()) << SettingsText(CurrentSettings());
   EXPECT_TRUE(platform.config.integer_scale);
+}
+
+TEST_F(SettingsWindowTest, ThePauseBoxNamesTheKeyAndButtonThatPlayOn) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  char line[96];
+  PauseBoxLine(false, line, sizeof line);
+  EXPECT_STREQ(line, "P: PLAY ON   S: SETTINGS   Q: QUIT");
+  PauseBoxLine(true, line, sizeof line);
+  EXPECT_STREQ(line, "START: PLAY ON   BACK: SETTINGS");
+  Settings settings = DefaultSettings();
+  GiveKey(&settings, ACTION_PAUSE, SDL_SCANCODE_RETURN);
+  GiveButton(&settings, ACTION_PAUSE, SDL_CONTROLLER_BUTTON_Y);
+  UseSettings(settings);
+  PauseBoxLine(false, line, sizeof line);
+  EXPECT_STREQ(line, "RETURN: PLAY ON   S: SETTINGS   Q: QUIT");
+  PauseBoxLine(true, line, sizeof line);
+  EXPECT_STREQ(line, "Y: PLAY ON   BACK: SETTINGS");
 }
 
 TEST_F(SettingsWindowTest, ADamagedFileIsSetAsideAndTheDefaultsUsed) {

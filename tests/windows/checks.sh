@@ -16,7 +16,8 @@
 #   - in a window (Xvfb) a demo with a quit line ends with status 0, its
 #     window shows the title, and what it recorded plays back headless to
 #     the same trace; the start-up question is in Japanese and in the
-#     language of Windows.
+#     language of Windows; the settings box's keys are kept in
+#     %APPDATA%\Rungs and walk after a restart.
 # Needs wine, xvfb-run, xwd, ImageMagick, script (util-linux) and the
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
@@ -284,6 +285,57 @@ EOS
     fail "windowed: the recording does not play back to the same trace"
 }
 step "windowed" windowed
+
+# The settings box in a window: D given to the walk right (Esc, S, down to
+# RIGHT, Enter, D) is kept in %APPDATA%\Rungs\settings.ini and walks after
+# a restart, recorded as RIGHT; a damaged file is set aside with its line;
+# --reset-settings removes it.
+settings() {
+  local appdata file
+  appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+  file=$(winepath -u "$appdata\\Rungs")/settings.ini
+  rm -f "$file"
+  cat >"$work/settings.sh" <<EOS
+#!/bin/bash
+. "$here/../support/game_window.sh"
+export SDL_AUDIODRIVER=dummy
+wine "$exe" --windowed 2>"$work/settings1.err" &
+pid=\$!
+focus_game_window
+sleep 1
+xdotool key --delay 200 Escape s Down Down Down Return d Escape Escape
+leave_game \$pid
+echo \$status >"$work/settings1.status"
+wine "$exe" --windowed --record "$wroot\\out\\settings.demo" 2>"$work/settings2.err" &
+pid=\$!
+focus_game_window
+sleep 1
+hold_until d grep -q ' RIGHT\$' "$root/out/settings.demo"
+leave_game \$pid
+echo \$status >"$work/settings2.status"
+printf 'version = 1\\n[keys]\\nright = Nokey\\n' >"$file"
+wine "$exe" --windowed --playdemo "$wroot\\demos\\short.demo" 2>"$work/settings3.err"
+echo \$? >"$work/settings3.status"
+wineserver -k
+EOS
+  chmod +x "$work/settings.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$work/settings.sh"
+  local run
+  for run in 1 2 3; do
+    [ "$(cat "$work/settings$run.status")" = 0 ] ||
+      fail "settings, game $run: exit status $(cat "$work/settings$run.status"):" \
+        "$(cat "$work/settings$run.err")"
+  done
+  grep -q ' RIGHT$' "$root/out/settings.demo" ||
+    fail "settings: D did not walk after a restart: $(tail -n 3 "$root/out/settings.demo")"
+  grep -qF 'is damaged (line 3: no key is named "Nokey")' "$work/settings3.err" &&
+    ls "$file".bad-* >/dev/null 2>&1 && [ ! -e "$file" ] ||
+    fail "settings: a damaged file: $(cat "$work/settings3.err")"
+  printf 'version = 1\n' >"$file"
+  win --reset-settings >/dev/null 2>&1 && [ ! -e "$file" ] ||
+    fail "settings: --reset-settings left the file"
+}
+step "settings" settings
 
 # The start-up question is asked in Japanese and below it in the language of
 # Windows (Wine's follows LANG): Wine's trace of message boxes shows its text.

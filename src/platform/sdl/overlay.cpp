@@ -3,7 +3,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 
 namespace {
 
@@ -57,11 +61,12 @@ void Redraw() {
     DrawSettingsBox(overlay.title_font, overlay.line_font);
   } else if (overlay.box_shown) {
     Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
-    const SDL_Rect box = {(SCREEN_WIDTH - kBoxWidth) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2,
-                          kBoxWidth, kBoxHeight};
-    DrawBox(box, "PAUSE",
-            overlay.box_from_pad ? "START: PLAY ON   BACK: SETTINGS"
-                                 : "P: PLAY ON   S: SETTINGS   Q: QUIT");
+    char line[96];
+    PauseBoxLine(overlay.box_from_pad, line, sizeof line);
+    const int width = std::max(kBoxWidth, TextWidth(line, overlay.line_font) + 2 * kNoteMargin);
+    const SDL_Rect box = {(SCREEN_WIDTH - width) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2, width,
+                          kBoxHeight};
+    DrawBox(box, "PAUSE", line);
   }
   if (overlay.note) {
     const int width = TextWidth(overlay.note, overlay.title_font) + 2 * kNoteMargin;
@@ -73,6 +78,18 @@ void Redraw() {
 }
 
 }  // namespace
+
+void PauseBoxLine(bool from_pad, char* line, size_t size) {
+  const Settings& settings = CurrentSettings();
+  if (from_pad) {
+    std::snprintf(line, size, "%s: PLAY ON   BACK: SETTINGS",
+                  ButtonLabel(settings.buttons[ACTION_PAUSE]));
+  } else {
+    char key[16];
+    KeyLabel(settings.keys[ACTION_PAUSE], key, sizeof key);
+    std::snprintf(line, size, "%s: PLAY ON   S: SETTINGS   Q: QUIT", key);
+  }
+}
 
 void InitOverlay() {
   overlay = {};

@@ -77,6 +77,9 @@ void InitOverlay();
 void EndOverlay();
 void ShowPauseBox(bool from_pad);
 void HidePauseBox();
+// The pause box's line: how to play on (with the key or the pad button the
+// player gave the pause), open the settings and quit.
+void PauseBoxLine(bool from_pad, char* line, size_t size);
 void ShowNote(const char* text);  // for a second
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
