@@ -64,10 +64,12 @@ install_packages() {
   [ -n "$missing" ] || return 0
   say "installing$missing"
   log=${TMPDIR:-/tmp}/rungs-$tool-apt.log
-  logged "$log" as_root apt-get update
+  # Another apt at work (a second build, the system's updates) is waited
+  # for, up to five minutes, rather than failed on.
+  logged "$log" as_root apt-get -o DPkg::Lock::Timeout=300 update
   # shellcheck disable=SC2086 # one word a package
   logged "$log" as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends $missing
+    apt-get -o DPkg::Lock::Timeout=300 install -y --no-install-recommends $missing
 }
 
 # forget_other_generator BUILD_DIR: the presets of CMakePresets.json build
