@@ -40,11 +40,23 @@ async function keepFiles() {
       const url = new URL(name, folder);
       const response = await fetch(url, { cache: 'no-cache' });
       if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
-      const body = await response.clone().arrayBuffer();
+      const body = await response.arrayBuffer();
       if (hex(await crypto.subtle.digest('SHA-256', body)) !== sha256) {
         throw new Error(name + ' is not the one of version ' + version);
       }
-      return [url, response];
+      // Kept as a response of its own: one that came through a redirect
+      // (a host that sends index.html to the folder) cannot answer a page.
+      // The body is kept as it was decoded, with its type (rungs.wasm is
+      // compiled as it comes only as application/wasm).
+      const headers = new Headers(response.headers);
+      headers.delete('Content-Encoding');
+      headers.delete('Content-Length');
+      const kept = new Response(body, {
+        status: response.status,
+        statusText: response.statusText,
+        headers: headers,
+      });
+      return [url, kept];
     }),
   );
   const cache = await caches.open(filesCache);
