@@ -87,10 +87,11 @@
     } else {
       return;
     }
-    // The finger's moves and its lifting come here even off the control.
-    if (controls.setPointerCapture) {
+    // The finger's moves and its lifting come to its control even off it (as
+    // a touch's do anyway; a mouse's too).
+    if (button) {
       try {
-        controls.setPointerCapture(event.pointerId);
+        button.setPointerCapture(event.pointerId);
       } catch (error) {
         // a pointer already gone
       }
@@ -119,12 +120,9 @@
 
   controls.addEventListener('pointerdown', press);
   controls.addEventListener('pointermove', move);
-  controls.addEventListener('pointerup', lift);
-  controls.addEventListener('pointercancel', lift);
-  // (A button that hands its finger over to the controls loses it too.)
-  controls.addEventListener('lostpointercapture', (event) => {
-    if (event.target === controls) lift(event);
-  });
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    controls.addEventListener(type, lift);
+  }
   // No scrolling, zooming, selection, menu or click from the controls (the
   // sound still starts: the page listens before this).
   for (const type of ['touchstart', 'touchmove', 'touchend', 'contextmenu']) {
