@@ -129,8 +129,14 @@
     controls.addEventListener(type, (event) => event.preventDefault(), { passive: false });
   }
 
-  // Shown at a touch, hidden at a key press; the picture takes the rest.
+  // Shown at a touch, hidden at a key press; the picture takes the rest. The
+  // start-up question stays where it is while it is asked (a tap on it
+  // would otherwise move it under the finger): the controls come after it.
+  const question = document.getElementById('question');
+  let touched = false;
   function show(shown) {
+    touched = shown;
+    if (shown && !question.hidden) return;
     if (controls.hidden !== shown) return;
     controls.hidden = !shown;
     document.documentElement.classList.toggle('touch', shown);
@@ -149,4 +155,8 @@
   );
   document.addEventListener('touchstart', () => show(true), { capture: true, passive: true });
   document.addEventListener('keydown', () => show(false), true);
+  new MutationObserver(() => show(touched)).observe(question, {
+    attributes: true,
+    attributeFilter: ['hidden'],
+  });
 })();
