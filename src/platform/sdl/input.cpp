@@ -1,4 +1,5 @@
-// Keyboard and pad 1, or the scripted input of a demo in their place.
+// Keyboard, pad 1 and the page's touch controls, or the scripted input of a
+// demo in their place.
 
 #include <SDL.h>
 
@@ -31,6 +32,12 @@ struct InputState {
   // pad 1 bits of each button of a game controller.
   uint8_t key_map[SDL_NUM_SCANCODES] = {};
   int button_bits[SDL_CONTROLLER_BUTTON_MAX] = {};
+
+  // The page's touch controls, by action: held now, and pressed since the
+  // last read (a tap shorter than a frame still counts for one frame).
+  bool touch_held[kActionCount] = {};
+  bool touch_pressed[kActionCount] = {};
+  int touch_pauses = 0;  // presses of the pause control not yet taken
 };
 InputState input_state;
 
@@ -165,6 +172,28 @@ void ReadLiveInput() {
   input_state.frame_input.pad1_bits = input_state.controller ? ControllerBits()
                                       : input_state.joystick ? JoystickBits()
                                                              : 0;
+  // A touch control gives its action's game key, whatever key the player
+  // gave the action.
+  for (int action = 0; action < kActionCount; ++action) {
+    const int game_key = ACTIONS[action].game_key;
+    if (game_key != 0 && (input_state.touch_held[action] || input_state.touch_pressed[action]))
+      input_state.frame_input.keys[game_key] = 1;
+    input_state.touch_pressed[action] = false;
+  }
+}
+
+void TouchAction(int action, bool down) {
+  if (action < 0 || action >= kActionCount || down == input_state.touch_held[action]) return;
+  input_state.touch_held[action] = down;
+  if (!down) return;
+  input_state.touch_pressed[action] = true;
+  if (action == ACTION_PAUSE) ++input_state.touch_pauses;
+}
+
+bool TakeTouchPause() {
+  if (input_state.touch_pauses == 0) return false;
+  --input_state.touch_pauses;
+  return true;
 }
 
 void SetScriptedInput(const FrameInput* input) {

@@ -239,6 +239,11 @@ int PresentFrame() {
 bool StandStill() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  // The page's pause control pauses and plays on as the pause key does
+  // (the settings box, opened from the pause by the keyboard, is left to it).
+  while (TakeTouchPause()) {
+    if (!SettingsBoxOpen()) SetPlayerPause(!window.paused_by_player, false);
+  }
   const bool still = Paused() && !QuitAsked();
   const bool changed = still != window.standing_still;
   window.standing_still = still;

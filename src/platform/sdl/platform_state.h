@@ -111,7 +111,12 @@ void EndAudio();
 void InitInput();
 void EndInput();
 void HandleDeviceEvent(const SDL_Event& event);
-void ReadLiveInput();  // takes this frame's keyboard and pad state
+void ReadLiveInput();  // takes this frame's keyboard, pad and touch state
+// The page's touch controls: an action's control held or let go. The moving
+// and the jump reach the game as their keys do; a press of the pause is
+// taken by the window's event handling (TakeTouchPause) as the pause key's.
+void TouchAction(int action, bool down);
+bool TakeTouchPause();
 // The player's keys and pad buttons from here on.
 void UseInputSettings(const Settings& settings);
 

@@ -194,3 +194,10 @@ void StopLoader() {
   page.jobs.clear();
   page.done = page.added;
 }
+
+// The page's touch controls (web/touch.js): `action` is one of the settings'
+// actions (LEFT, RIGHT, UP, DOWN, JUMP, PAUSE, in that order), `down` 1 when
+// its control is touched and 0 when let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void RungsTouch(int action, int down) {
+  TouchAction(action, down != 0);
+}
