@@ -295,6 +295,9 @@ settings() {
   appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
   file=$(winepath -u "$appdata\\Rungs")/settings.ini
   rm -f "$file"
+  # The games' Wine starts under Xvfb, not this one's.
+  wineserver -k
+  wineserver -w
   cat >"$work/settings.sh" <<EOS
 #!/bin/bash
 . "$here/../support/game_window.sh"
