@@ -132,6 +132,13 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
+// The window is scaled by the program (video.cpp), to the display's pixels.
+bool SystemScalesWindow() {
+  return false;
+}
+
+void UseWholeScale(bool) {}
+
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   ModalBox box;
   const int answer =
