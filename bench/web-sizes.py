@@ -22,6 +22,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The browser, its DevTools client and the server of tools/check-web.
+sys.dont_write_bytecode = True  # no cache of it beside it
 _loader = importlib.machinery.SourceFileLoader("check_web", os.path.join(ROOT, "tools", "check-web"))
 _spec = importlib.util.spec_from_loader("check_web", _loader)
 check_web = importlib.util.module_from_spec(_spec)

@@ -409,6 +409,7 @@
     onRungsEnd: finished,
     onRungsScores: scoresSaved,
     onRungsWholeScale: wholeScaleChanged,
+    rungsToggleFullScreen: toggleFullScreen,
   };
 
   // A demo named by its address on this page's site, fetched into the

@@ -27,6 +27,10 @@ bool SystemScalesWindow();
 // Tells such a system, each time the window is composed, whether the
 // picture is to be shown at whole factors only (the whole scale setting).
 void UseWholeScale(bool whole_factors);
+// Such a system also keeps full screen itself (the page's full screen):
+// switches it, and tells whether it is on.
+void ToggleSystemFullScreen();
+bool SystemFullScreen();
 
 // Asks the start-up question the system's own way, on the display that
 // AskYesNo started.

@@ -90,6 +90,13 @@ bool SystemScalesWindow() {
 
 void UseWholeScale(bool) {}
 
+// The window goes full screen itself.
+void ToggleSystemFullScreen() {}
+
+bool SystemFullScreen() {
+  return false;
+}
+
 std::string SystemFontFile(const char* family, bool any_family) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   if (!pattern) return "";

@@ -194,13 +194,30 @@ bool SystemScalesWindow() {
 // The page learns the rule when it changes (the settings box, or
 // --integer-scale), and lays the canvas out again.
 EM_JS(void, TellPageWholeScale, (int whole), {
-  if (Module['onRungsWholeScale']) Module['onRungsWholeScale'](whole != = 0);
+  if (Module['onRungsWholeScale']) Module['onRungsWholeScale'](Boolean(whole));
 });
 
 void UseWholeScale(bool whole_factors) {
   if (page.whole_scale_told == static_cast<int>(whole_factors)) return;
   page.whole_scale_told = whole_factors;
   TellPageWholeScale(whole_factors);
+}
+
+// Full screen is the page's (the whole page, with the lines under the
+// picture): a canvas in full screen of its own would take the screen's
+// size. The browser grants it within a few seconds of a key press, as in
+// the settings box.
+EM_JS(void, TogglePageFullScreen, (), {
+  if (Module['rungsToggleFullScreen']) Module['rungsToggleFullScreen']();
+});
+EM_JS(int, PageFullScreen, (), { return document.fullscreenElement ? 1 : 0; });
+
+void ToggleSystemFullScreen() {
+  TogglePageFullScreen();
+}
+
+bool SystemFullScreen() {
+  return PageFullScreen() != 0;
 }
 
 Ticket AddJob(LoaderJob job, void* context) {

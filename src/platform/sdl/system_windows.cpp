@@ -139,6 +139,13 @@ bool SystemScalesWindow() {
 
 void UseWholeScale(bool) {}
 
+// The window goes full screen itself.
+void ToggleSystemFullScreen() {}
+
+bool SystemFullScreen() {
+  return false;
+}
+
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   ModalBox box;
   const int answer =

@@ -148,7 +148,7 @@ bool InitWindow() {
   if (!StartVideo()) return false;
   // A window the system scales keeps the picture's size and pixels.
   Uint32 flags = SystemScalesWindow() ? 0 : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!video.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!video.windowed && !SystemScalesWindow()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   platform.window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH, SCREEN_HEIGHT, flags);
   if (!platform.window) return Fail("cannot open the window");
@@ -258,6 +258,7 @@ void ComposeWindow() {
 }
 
 void ToggleFullScreen() {
+  if (SystemScalesWindow()) return ToggleSystemFullScreen();
   video.windowed = !video.windowed;
   SDL_SetWindowFullscreen(platform.window, video.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(video.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
@@ -265,6 +266,7 @@ void ToggleFullScreen() {
 }
 
 bool FullScreen() {
+  if (SystemScalesWindow()) return SystemFullScreen();
   return !video.windowed;
 }
 
