@@ -105,7 +105,8 @@
   // rule (src/platform/sdl/letterbox.cpp): in whole pixels of the display,
   // centred, sharp (each pixel of the game a square of the display's) where
   // that size is a whole factor, smooth otherwise; with the whole scale
-  // setting, the largest whole factor only.
+  // setting, the largest whole factor that fits (on a screen too small for
+  // the picture, the largest fit: the page does not crop it).
 
   const stageElement = document.getElementById('stage');
   const pictureWidth = 832;
@@ -115,9 +116,13 @@
   // Where the picture goes in a stage of `width` x `height` display pixels:
   // the rectangle, in display pixels, and whether it is a whole factor.
   function pictureBox(width, height, whole) {
-    const factor = Math.max(1, Math.min(Math.floor(width / pictureWidth), Math.floor(height / pictureHeight)));
+    const factor = Math.max(
+      1,
+      Math.min(Math.floor(width / pictureWidth), Math.floor(height / pictureHeight)),
+    );
+    const fits = width >= pictureWidth && height >= pictureHeight;
     let w, h;
-    if (whole) {
+    if (whole && fits) {
       w = pictureWidth * factor;
       h = pictureHeight * factor;
     } else if (width * pictureHeight <= height * pictureWidth) {
