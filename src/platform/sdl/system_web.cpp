@@ -204,9 +204,9 @@ void UseWholeScale(bool whole_factors) {
 }
 
 // Full screen is the page's (the whole page, with the lines under the
-// picture): a canvas in full screen of its own would take the screen's
-// size. The browser grants it within a few seconds of a key press, as in
-// the settings box.
+// picture), also from the settings box: a canvas in full screen of its own
+// would take the screen's size. The browser grants it for a few seconds
+// after a key press, and the settings box switches it in the next frame.
 EM_JS(void, TogglePageFullScreen, (), {
   if (Module['rungsToggleFullScreen']) Module['rungsToggleFullScreen']();
 });
