@@ -93,11 +93,88 @@
   });
 
   // The picture's area changes size with the line under it and with full
-  // screen; the program reads the canvas's size when the window resizes.
+  // screen; the picture is fitted to it again (fitPicture, below).
   function layoutChanged() {
     window.dispatchEvent(new Event('resize'));
   }
   document.addEventListener('fullscreenchange', layoutChanged);
+
+  // --- The picture's size: the canvas holds the game's 832 x 624 pixels
+  // on any screen (a frame costs the same everywhere), and the browser
+  // scales it to the largest size that fits the stage, by the desktop's
+  // rule (src/platform/sdl/letterbox.cpp): in whole pixels of the display,
+  // centred, sharp (each pixel of the game a square of the display's) where
+  // that size is a whole factor, smooth otherwise; with the whole scale
+  // setting, the largest whole factor that fits (on a screen too small for
+  // the picture, the largest fit: the page does not crop it).
+
+  const stageElement = document.getElementById('stage');
+  const pictureWidth = 832;
+  const pictureHeight = 624;
+  let wholeScale = false;
+
+  // Where the picture goes in a stage of `width` x `height` display pixels:
+  // the rectangle, in display pixels, and whether it is a whole factor.
+  function pictureBox(width, height, whole) {
+    const factor = Math.max(
+      1,
+      Math.min(Math.floor(width / pictureWidth), Math.floor(height / pictureHeight)),
+    );
+    const fits = width >= pictureWidth && height >= pictureHeight;
+    let w, h;
+    if (whole && fits) {
+      w = pictureWidth * factor;
+      h = pictureHeight * factor;
+    } else if (width * pictureHeight <= height * pictureWidth) {
+      w = width;
+      h = Math.floor((width * pictureHeight * 2 + pictureWidth) / (pictureWidth * 2));
+    } else {
+      h = height;
+      w = Math.floor((height * pictureWidth * 2 + pictureHeight) / (pictureHeight * 2));
+    }
+    return {
+      x: Math.floor((width - w) / 2),
+      y: Math.floor((height - h) / 2),
+      w: w,
+      h: h,
+      sharp: w === pictureWidth * factor && h === pictureHeight * factor,
+    };
+  }
+
+  function fitPicture() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = stageElement.getBoundingClientRect();
+    // The stage's edges on the display's pixels (the canvas is placed from
+    // there, so that its own edges fall on them too).
+    const left = Math.round(room.left * ratio);
+    const top = Math.round(room.top * ratio);
+    const width = Math.round(room.right * ratio) - left;
+    const height = Math.round(room.bottom * ratio) - top;
+    if (width <= 0 || height <= 0) return;
+    const box = pictureBox(width, height, wholeScale);
+    const style = canvas.style;
+    style.left = (left + box.x) / ratio - room.left + 'px';
+    style.top = (top + box.y) / ratio - room.top + 'px';
+    style.width = box.w / ratio + 'px';
+    style.height = box.h / ratio + 'px';
+    canvas.classList.toggle('sharp', box.sharp);
+  }
+
+  // Laid out again whenever the stage's room or the display's pixels change:
+  // a resize, a turn of the device, the phone's browser bars, full screen,
+  // and the lines and panels around the stage coming and going.
+  for (const type of ['resize', 'orientationchange', 'fullscreenchange']) {
+    (type === 'fullscreenchange' ? document : window).addEventListener(type, fitPicture);
+  }
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fitPicture);
+  if (window.ResizeObserver) new ResizeObserver(fitPicture).observe(stageElement);
+  fitPicture();
+
+  // The program tells the rule as it starts and when the player changes it.
+  function wholeScaleChanged(whole) {
+    wholeScale = whole;
+    fitPicture();
+  }
 
   // --- Sound starts with the first key press or click.
 
@@ -336,6 +413,8 @@
     onRuntimeInitialized: () => runtimeReady(),
     onRungsEnd: finished,
     onRungsScores: scoresSaved,
+    onRungsWholeScale: wholeScaleChanged,
+    rungsToggleFullScreen: toggleFullScreen,
   };
 
   // A demo named by its address on this page's site, fetched into the

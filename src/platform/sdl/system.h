@@ -20,6 +20,18 @@ void EndSystemFontLookup();
 // drawn by the processor.
 bool SystemHasGraphicsCard();
 
+// Whether the system scales the window to the room it has by itself (the
+// page scales its canvas): the window then keeps the picture's size, so a
+// frame costs the same on any screen, and the program letterboxes nothing.
+bool SystemScalesWindow();
+// Tells such a system, each time the window is composed, whether the
+// picture is to be shown at whole factors only (the whole scale setting).
+void UseWholeScale(bool whole_factors);
+// Such a system also keeps full screen itself (the page's full screen):
+// switches it, and tells whether it is on.
+void ToggleSystemFullScreen();
+bool SystemFullScreen();
+
 // Asks the start-up question the system's own way, on the display that
 // AskYesNo started.
 Answer AskWithSystemDialog(const char* caption, const char* text);

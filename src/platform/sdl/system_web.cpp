@@ -42,6 +42,7 @@ struct Page {
   void* context = nullptr;
   TickPacer pacer;
   int frames_run = 0;
+  int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
 
   std::deque<Job> jobs;  // added, not run, in order
   Ticket added = 0;
@@ -179,6 +180,44 @@ ModalBox::~ModalBox() {}
 // The page draws with WebGL, on the graphics card where there is one.
 bool SystemHasGraphicsCard() {
   return true;
+}
+
+// The canvas's pixels are the picture's, 832 x 624 on any screen: the page
+// scales the canvas to the room it has (web/page.js), so a frame costs the
+// same on a phone as in a small window. (A canvas of the screen's size
+// costs its pixels in every frame: a software-drawn page fell to a fifth
+// of its frames a second on a large screen.)
+bool SystemScalesWindow() {
+  return true;
+}
+
+// The page learns the rule when it changes (the settings box, or
+// --integer-scale), and lays the canvas out again.
+EM_JS(void, TellPageWholeScale, (int whole), {
+  if (Module['onRungsWholeScale']) Module['onRungsWholeScale'](Boolean(whole));
+});
+
+void UseWholeScale(bool whole_factors) {
+  if (page.whole_scale_told == static_cast<int>(whole_factors)) return;
+  page.whole_scale_told = whole_factors;
+  TellPageWholeScale(whole_factors);
+}
+
+// Full screen is the page's (the whole page, with the lines under the
+// picture), also from the settings box: a canvas in full screen of its own
+// would take the screen's size. The browser grants it for a few seconds
+// after a key press, and the settings box switches it in the next frame.
+EM_JS(void, TogglePageFullScreen, (), {
+  if (Module['rungsToggleFullScreen']) Module['rungsToggleFullScreen']();
+});
+EM_JS(int, PageFullScreen, (), { return document.fullscreenElement ? 1 : 0; });
+
+void ToggleSystemFullScreen() {
+  TogglePageFullScreen();
+}
+
+bool SystemFullScreen() {
+  return PageFullScreen() != 0;
 }
 
 Ticket AddJob(LoaderJob job, void* context) {

@@ -146,8 +146,9 @@ bool StartVideo() {
 
 bool InitWindow() {
   if (!StartVideo()) return false;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (!video.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // A window the system scales keeps the picture's size and pixels.
+  Uint32 flags = SystemScalesWindow() ? 0 : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!video.windowed && !SystemScalesWindow()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   platform.window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      SCREEN_WIDTH, SCREEN_HEIGHT, flags);
   if (!platform.window) return Fail("cannot open the window");
@@ -234,6 +235,7 @@ void ComposeWindow() {
   SDL_RenderClear(renderer);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);  // real pixels, also on HiDPI
+  UseWholeScale(platform.config.integer_scale);
   const Letterbox box = LetterboxRect(out_w, out_h, platform.config.integer_scale);
   if (box.w > 0 && box.h > 0) {
     // A whole factor is shown with nearest-neighbour alone. Otherwise the
@@ -256,6 +258,7 @@ void ComposeWindow() {
 }
 
 void ToggleFullScreen() {
+  if (SystemScalesWindow()) return ToggleSystemFullScreen();
   video.windowed = !video.windowed;
   SDL_SetWindowFullscreen(platform.window, video.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(video.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
@@ -263,6 +266,7 @@ void ToggleFullScreen() {
 }
 
 bool FullScreen() {
+  if (SystemScalesWindow()) return SystemFullScreen();
   return !video.windowed;
 }
 
