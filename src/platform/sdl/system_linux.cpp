@@ -83,20 +83,6 @@ bool SystemHasGraphicsCard() {
   return false;
 }
 
-// The window is scaled by the program (video.cpp), to the display's pixels.
-bool SystemScalesWindow() {
-  return false;
-}
-
-void UseWholeScale(bool) {}
-
-// The window goes full screen itself.
-void ToggleSystemFullScreen() {}
-
-bool SystemFullScreen() {
-  return false;
-}
-
 std::string SystemFontFile(const char* family, bool any_family) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   if (!pattern) return "";

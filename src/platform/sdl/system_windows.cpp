@@ -132,20 +132,6 @@ bool SystemHasGraphicsCard() {
   return true;
 }
 
-// The window is scaled by the program (video.cpp), to the display's pixels.
-bool SystemScalesWindow() {
-  return false;
-}
-
-void UseWholeScale(bool) {}
-
-// The window goes full screen itself.
-void ToggleSystemFullScreen() {}
-
-bool SystemFullScreen() {
-  return false;
-}
-
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   ModalBox box;
   const int answer =
