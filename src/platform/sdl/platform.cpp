@@ -190,8 +190,10 @@ int PlatformInit(const PlatformConfig& config) {
     SDL_Quit();
     return -1;
   }
-  InitAudio();
+  // The pads before the sound: starting the pads adds to SDL's hints, which
+  // are not safe to change while the sound's thread reads them as it starts.
   InitInput();
+  InitAudio();
   platform.running = true;
   InitOverlay();
   if (!headless) LoadSettings();
