@@ -164,6 +164,13 @@ Answer AskYesNo(const char* caption, const char* text) {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Answer::NotAsked;
   }
+  // A display that could not be opened (an X server that is resetting, say)
+  // leaves SDL on a driver that shows nothing: nothing is asked there, and
+  // the game's window tries the display afresh.
+  if (VideoShowsNothing()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Answer::NotAsked;
+  }
   const Answer answer = AskWithSystemDialog(caption, text);
   if (answer == Answer::Closed) SDL_Quit();  // no game follows
   return answer;

@@ -45,6 +45,9 @@ void ShowAgain();
 
 // video.cpp
 bool InitVideo();  // false, with the reason on stderr, when no picture can be made
+// Whether SDL's video fell back to a driver that shows nothing (no display
+// could be opened), which the user did not choose by name.
+bool VideoShowsNothing();
 void EndVideo();
 void ComposeWindow();  // draws the picture letterboxed into the window
 void ToggleFullScreen();

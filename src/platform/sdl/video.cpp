@@ -134,7 +134,7 @@ bool StartVideo() {
     started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   if (!started) return Fail("cannot start the video");
-  if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+  if (VideoShowsNothing()) {
     std::fprintf(stderr,
                  "rungs: no display: %s\n"
                  "rungs: to play a demo without a display: rungs --headless --playdemo FILE\n",
@@ -203,6 +203,10 @@ SDL_Texture* ScaledPicture(int factor) {
 }
 
 }  // namespace
+
+bool VideoShowsNothing() {
+  return ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER);
+}
 
 bool InitVideo() {
   video = {};
