@@ -520,15 +520,15 @@
     line.textContent = questionTranslations[line.lang];
   }
 
-  // The start-up question, in the desktop's words: Yes plays full screen,
-  // No in the page. Enter or Y answers Yes, Esc or N No. True when full
-  // screen is to come with the first click or key press (?fullscreen).
   // The options that end the program before its frames (as on the desktop,
   // no question is asked for them).
   const endsBeforeFrames = ['help', 'version', 'scores', 'forget-scores', 'reset-settings'].some(
     (option) => query.has(option),
   );
 
+  // The start-up question, in the desktop's words: Yes plays full screen,
+  // No in the page. Enter or Y answers Yes, Esc or N No. True when full
+  // screen is to come with the first click or key press (?fullscreen).
   function ask() {
     if (headless || endsBeforeFrames || query.has('windowed') || query.has('fullscreen')) {
       return Promise.resolve(query.has('fullscreen') && !query.has('windowed'));

@@ -13,6 +13,7 @@
 #include "platform/common/files.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/system.h"
 
 namespace {
 
@@ -324,6 +325,7 @@ void UseSettings(const Settings& settings) {
   UseInputSettings(settings);
   SetSoundVolumes(settings.music_volume, settings.effects_volume);
   platform.config.integer_scale = settings.whole_scale || state.scale_asked;
+  UseWholeScale(platform.config.integer_scale);  // the page scales its canvas by it
 }
 
 void SaveSettings() {

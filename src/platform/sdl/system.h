@@ -24,8 +24,8 @@ bool SystemHasGraphicsCard();
 // page scales its canvas): the window then keeps the picture's size, so a
 // frame costs the same on any screen, and the program letterboxes nothing.
 bool SystemScalesWindow();
-// Tells such a system, each time the window is composed, whether the
-// picture is to be shown at whole factors only (the whole scale setting).
+// Tells such a system whether the picture is to be shown at whole factors
+// only (the whole scale setting), at start and when it changes.
 void UseWholeScale(bool whole_factors);
 // Such a system also keeps full screen itself (the page's full screen):
 // switches it, and tells whether it is on.

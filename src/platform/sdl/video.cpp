@@ -239,7 +239,6 @@ void ComposeWindow() {
   SDL_RenderClear(renderer);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);  // real pixels, also on HiDPI
-  UseWholeScale(platform.config.integer_scale);
   const Letterbox box = LetterboxRect(out_w, out_h, platform.config.integer_scale);
   if (box.w > 0 && box.h > 0) {
     // A whole factor is shown with nearest-neighbour alone. Otherwise the
