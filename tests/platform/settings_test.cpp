@@ -274,4 +274,19 @@ TEST_F(SettingsWindowTest, ADamagedFileIsSetAsideAndTheDefaultsUsed) {
   EXPECT_EQ(lines, 1) << said;
 }
 
+TEST_F(SettingsWindowTest, AFileFarTooLargeIsSetAsideUnread) {
+  std::filesystem::create_directories(File().parent_path());
+  {
+    std::ofstream file(File());
+    file << "version = 1\n";
+    for (int i = 0; i < 20000; ++i) file << "# a comment line\n";  // 340 KB, every line valid
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(PlatformInit({}), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(CurrentSettings() == DefaultSettings());
+  EXPECT_FALSE(std::filesystem::exists(File()));
+  EXPECT_NE(said.find("is damaged (far too large for settings)"), std::string::npos) << said;
+}
+
 }  // namespace

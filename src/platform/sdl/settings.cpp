@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kFileVersion = 1;
 constexpr const char* kFileName = "settings.ini";
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;  // settings.ini is some 400 bytes
 
 // Short names for the pad's buttons; SDL's own name for the rest.
 constexpr const char* kButtonLabels[] = {
@@ -300,11 +301,20 @@ void LoadSettings() {
   if (!state.path.empty() && std::filesystem::exists(PathFromUtf8(state.path), error)) {
     std::vector<unsigned char> bytes;
     std::string reason;
-    if (!ReadWholeFile(state.path.c_str(), &bytes, &reason)) {
+    bool damaged = false;
+    // A file far larger than any settings is not read at all.
+    const auto size = std::filesystem::file_size(PathFromUtf8(state.path), error);
+    if (!error && size > kMaxFileBytes) {
+      reason = "far too large for settings";
+      damaged = true;
+    } else if (!ReadWholeFile(state.path.c_str(), &bytes, &reason)) {
       std::fprintf(stderr, "rungs: cannot read %s: %s; the default settings are used\n",
                    state.path.c_str(), reason.c_str());
     } else if (!ReadSettings(std::string(bytes.begin(), bytes.end()), &loaded, &reason)) {
       loaded = DefaultSettings();
+      damaged = true;
+    }
+    if (damaged) {
       const std::string aside = state.path + ".bad-" + TimeStamp();
       std::filesystem::rename(PathFromUtf8(state.path), PathFromUtf8(aside), error);
       std::fprintf(
