@@ -10,6 +10,7 @@
 //   window.rungsFrames      the frames run so far (with a window: shown)
 //   window.rungsFirstFrameTime  milliseconds from opening the page to the
 //                           first frame
+//   window.rungsRunLink     the link of the run that ended last (share.js)
 'use strict';
 
 (function () {
@@ -314,7 +315,12 @@
           // gone: the score stays, without its replay
         }
       }
-      rows.push({ score: Number(score), time: time, stage: Number(stage), watchable: watchable });
+      rows.push({
+        score: Number(score),
+        time: time,
+        stage: Number(stage),
+        replay: watchable ? scoresFolder + '/replays/' + replay : null,
+      });
     }
     return rows.slice(0, 5);
   }
@@ -342,7 +348,7 @@
         line.appendChild(cell);
       }
       const cell = document.createElement('td');
-      if (row.watchable) {
+      if (row.replay) {
         const button = document.createElement('button');
         button.textContent = 'watch';
         button.title = 'Watch the run that made score ' + (index + 1);
@@ -353,6 +359,21 @@
           location.assign('?' + watch.toString());
         });
         cell.appendChild(button);
+        const share = document.createElement('button');
+        share.textContent = 'share';
+        share.title = 'Copy a link to the run that made score ' + (index + 1);
+        share.addEventListener('click', () => {
+          share.blur();
+          let text;
+          try {
+            text = Module.FS.readFile(row.replay);
+          } catch (error) {
+            complain('rungs: the replay of score ' + (index + 1) + ' is gone');
+            return;
+          }
+          RungsShare.share(text, 'Share score ' + (index + 1));
+        });
+        cell.appendChild(share);
       }
       line.appendChild(cell);
       scoreRows.appendChild(line);
@@ -414,6 +435,7 @@
     onRungsEnd: finished,
     onRungsScores: scoresSaved,
     onRungsWholeScale: wholeScaleChanged,
+    onRungsRun: (text) => RungsShare.offer(text),
     rungsToggleFullScreen: toggleFullScreen,
   };
 
@@ -455,12 +477,37 @@
     return path;
   }
 
+  // A run's link (#run=, see share.js): its demo goes to the program as the
+  // file run.demo, played as --playrun plays it (a faulty demo is told and the
+  // title follows). A link that is not a demo at all is told the same way.
+  // A demo or replay the query names comes first.
+  async function runFromLink() {
+    if (!location.hash.startsWith('#run=')) return null;
+    if (['playdemo', 'timedemo', 'watch'].some((option) => query.has(option))) return null;
+    let text;
+    try {
+      text = await RungsShare.readRunLink(location.hash.slice('#run='.length));
+    } catch (error) {
+      complain('rungs: ' + error.message);
+      return null;
+    }
+    await runtime;
+    Module.FS.writeFile('run.demo', text);
+    return 'run.demo';
+  }
+  // Another run's link pasted into the address plays that run.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#run=')) location.reload();
+  });
+
   // The query as the desktop program's options: ?stage=2 is --stage 2,
   // ?headless is --headless; a demo is fetched first, the trace and the
   // recording go to in-memory files. The page is the program's window (full
   // screen is the page's), so the program always plays "in a window".
   async function programArguments() {
     const args = ['--windowed'];
+    const run = await runFromLink();
+    if (run) args.push('--playrun', run);
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
     for (const [key, value] of query) {
       if (key === 'windowed' || key === 'fullscreen') continue;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -83,6 +84,11 @@ bool SaveScreenshot(const char* path, std::string* reason);
 // Seconds from a steady clock, for measuring (never read by the game rules).
 double GetMonotonicSeconds();
 
+// `data` compressed as raw DEFLATE (RFC 1951: no zlib or gzip wrapping), for
+// a run's link. False, with the reason, where the program has no compressor
+// (the page, which compresses with the browser's own).
+bool DeflateRaw(std::string_view data, std::string* out, std::string* reason);
+
 // ---------------------------------------------------------------------------
 // The player's own files.
 
@@ -100,6 +106,11 @@ std::string SettingsFolder(std::string* reason);
 // After the files in the scores folder changed: the page copies them to the
 // browser's storage. Elsewhere the files are already where they stay.
 void KeepScores();
+
+// After a game ended (lost or won): the demo of the run from the program's
+// start, which the page offers as a link ("Share this run"). Elsewhere a run
+// is shared from a file (rungs --link).
+void OfferRun(const std::string& demo_text);
 
 // Work done behind the frame loop (the scores saved), one job after another
 // with the platform's own loading; in the page, between two frames. The

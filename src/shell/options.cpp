@@ -39,6 +39,13 @@ const char* UsageText() {
          "  --screenshot N:FILE    save the picture of frame N to FILE (PNG); repeatable\n"
          "  --scores               list the saved scores and their replays, and exit\n"
          "  --watch N              play the replay of saved score N, then hand over\n"
+         "  --playrun FILE         as --playdemo, but a faulty FILE is told and the game\n"
+         "                         starts at the title (the page's run links)\n"
+         "  --link FILE            print the link that plays the demo FILE in the page,\n"
+         "                         and exit\n"
+         "  --base URL             the page's address for --link (by default the\n"
+         "                         build's: " RUNGS_PAGE_URL
+         ")\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
@@ -91,6 +98,13 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!value(&options->record_path)) return false;
     } else if (arg == "--playdemo") {
       if (!value(&options->playdemo_path)) return false;
+    } else if (arg == "--playrun") {
+      if (!value(&options->playdemo_path)) return false;
+      options->playdemo_or_title = true;
+    } else if (arg == "--link") {
+      if (!value(&options->link_path)) return false;
+    } else if (arg == "--base") {
+      if (!value(&options->link_base)) return false;
     } else if (arg == "--timedemo") {
       if (!value(&options->timedemo_path)) return false;
     } else if (arg == "--trace") {
@@ -115,6 +129,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       *error = "unknown option \"" + std::string(arg) + "\"";
       return false;
     }
+  }
+  if (!options->link_base.empty() && options->link_path.empty()) {
+    *error = "--base goes with --link FILE";
+    return false;
   }
   if (options->windowed && options->fullscreen) {
     *error = "--windowed and --fullscreen cannot both be given";

@@ -18,6 +18,7 @@
 #include "shell/frame_loop.h"
 #include "shell/options.h"
 #include "shell/question_text.h"
+#include "shell/run_link.h"
 #include "shell/trace.h"
 
 namespace {
@@ -139,6 +140,8 @@ struct SavedScores {
   DemoScores table_before{};           // the game's table before the frame
   ScoreEntry entry;                    // the entry being saved
   std::string entry_replay;            // its replay; the storage is kept from the start
+  std::string run_replay;              // the run that ended last, as the page offers it
+  bool in_game_before = false;         // a game was on before the frame
   long ticket = -1;                    // the save under way; -1: none
 
   // Reads the saved table; the game starts with it unless a demo names one.
@@ -155,6 +158,7 @@ struct SavedScores {
   void StartReplay(const DemoScores& scores) {
     replay.emplace(nullptr, "", RUNGS_VERSION, scores, REPLAY_MAX_BYTES);
     entry_replay.reserve(REPLAY_MAX_BYTES + 64);
+    run_replay.reserve(REPLAY_MAX_BYTES + 64);
   }
 
   // After `frame` ran with `input` and `seconds`: the frame's line of the
@@ -162,6 +166,11 @@ struct SavedScores {
   // person's score, not a demo's).
   void FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person) {
     replay->Record(frame, input, seconds);
+    // A game that ended (the title is back) is offered as a run to share.
+    if (in_game_before && !game.in_game && replay->CopyUpTo(frame, &run_replay)) {
+      OfferRun(run_replay);
+    }
+    in_game_before = game.in_game;
     if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return;
     std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
     if (!by_person) return;
@@ -213,8 +222,13 @@ struct Session {
       demo.emplace();
       if (!LoadDemo(demo_path, &*demo, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return kExitFiles;
+        // A faulty run's link leaves the player the title, as without one (a
+        // headless run has nothing to play).
+        if (!options.playdemo_or_title || headless) return kExitFiles;
+        demo.reset();
       }
+    }
+    if (demo) {
       player.emplace(*demo);
       if (!demo->version.empty() && demo->version != RUNGS_VERSION) {
         std::fprintf(stderr,
@@ -431,6 +445,17 @@ int RunProgram(int argc, const char* const* argv) {
   if (options.scores) return ListScores();
   if (options.forget_scores) return ForgetSavedScores();
   if (options.reset_settings) return ResetSettings();
+  if (!options.link_path.empty()) {
+    std::string link;
+    if (!MakeRunLink(options.link_path,
+                     options.link_base.empty() ? RUNGS_PAGE_URL : options.link_base, &link,
+                     &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return kExitFiles;
+    }
+    std::printf("%s\n", link.c_str());
+    return kExitOk;
+  }
   if (options.watch > 0) {
     options.playdemo_path = SavedReplay(options.watch);
     if (options.playdemo_path.empty()) return kExitFiles;

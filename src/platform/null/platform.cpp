@@ -93,6 +93,8 @@ std::string SettingsFolder(std::string* reason) {
 
 void KeepScores() {}
 
+void OfferRun(const std::string&) {}
+
 // The work is done at once.
 long StartBehind(BackgroundJob job, void* context) {
   const std::atomic<bool> stopping{false};

@@ -160,6 +160,8 @@ std::string SettingsFolder(std::string* reason) {
 
 void KeepScores() {}
 
+void OfferRun(const std::string&) {}
+
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   const Answer answer = AskInOwnWindow(caption, text);
   if (answer != Answer::NotAsked) return answer;

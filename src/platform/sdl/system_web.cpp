@@ -173,6 +173,15 @@ void KeepScores() {
   TellPageScoresChanged();
 }
 
+// The run's demo goes to the page (web/share.js) as text.
+EM_JS(void, TellPageRun, (const char* text, int size), {
+  if (Module['onRungsRun']) Module['onRungsRun'](UTF8ToString(text, size));
+});
+
+void OfferRun(const std::string& demo_text) {
+  TellPageRun(demo_text.c_str(), static_cast<int>(demo_text.size()));
+}
+
 // A page has no signals to wait for.
 ModalBox::ModalBox() {}
 ModalBox::~ModalBox() {}
@@ -239,4 +248,10 @@ void StopLoader() {
 // its control is touched and 0 when let go.
 extern "C" EMSCRIPTEN_KEEPALIVE void RungsTouch(int action, int down) {
   TouchAction(action, down != 0);
+}
+
+// The page makes a run's link with the browser's own compressor (web/share.js).
+bool DeflateRaw(std::string_view, std::string*, std::string* reason) {
+  *reason = "the page makes its links itself";
+  return false;
 }

@@ -126,6 +126,8 @@ std::string SettingsFolder(std::string* reason) {
 
 void KeepScores() {}
 
+void OfferRun(const std::string&) {}
+
 // SDL draws through Direct3D, which Windows always has: the card's, or the
 // system's own software device where there is no card.
 bool SystemHasGraphicsCard() {
