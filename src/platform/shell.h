@@ -90,6 +90,57 @@ double GetMonotonicSeconds();
 bool DeflateRaw(std::string_view data, std::string* out, std::string* reason);
 
 // ---------------------------------------------------------------------------
+// Watching a replay: the player's requests, and frames run without being
+// seen or heard. None of it reaches the game's picture, trace or screenshots.
+
+enum class ViewerCommand {
+  Pause,         // pauses, or plays on
+  StepBack,      // one frame back (paused)
+  StepForward,   // one frame on (paused)
+  Slower,        // the next speed down
+  Faster,        // the next speed up
+  ToStart,       // to the first frame
+  ToEnd,         // to the replay's last frame
+  Seek,          // to frame `value`
+  SetSpeed,      // to speed `value` (an index into the viewer's speeds)
+  PlayFromHere,  // the player takes over at the frame shown
+};
+struct ViewerRequest {
+  ViewerCommand command;
+  int64_t value;
+};
+
+// While watching, the viewer's keys (Space, comma and full stop, [ and ],
+// Home and End) and the page's controls make requests instead of reaching
+// the game.
+void WatchReplay(bool watching);
+// The next request made since the last ProcessWindowMessages; false when none.
+bool TakeViewerRequest(ViewerRequest* request);
+
+// What the viewer shows: the frame on show, the replay's last frame, the
+// speed (its name, "1/4" to "MAX") and whether it is paused. A desktop
+// draws it in a line over the picture while watching; the page shows it in
+// its controls under the picture and answers window.rungsFrame() from it.
+struct ViewerView {
+  bool watching;
+  int64_t frame;
+  int64_t last_frame;
+  const char* speed;
+  bool paused;
+};
+void ShowViewer(const ViewerView& view);
+
+// Drops the calls of the frame that ran last without drawing them: a frame
+// of the game that is not shown (sped past or sought through).
+void DropFramePicture();
+// While muted, the frames' sounds are in the call log but are not heard;
+// all sound stops when it starts. When it ends, the tunes the game left
+// playing start again.
+void MuteFrames(bool muted);
+// Every sound stops, tunes too: the game starts again from its first frame.
+void StopAllSounds();
+
+// ---------------------------------------------------------------------------
 // The player's own files.
 
 // The folder the player's scores are kept in, made if need be: on Linux

@@ -7,8 +7,14 @@
 #include "platform/platform.h"
 
 bool RunFrame() {
-  if (PresentFrame() != 0) return false;
-  if (ProcessWindowMessages() != 0) return false;
+  return ShowLastFrame() && RunGameFrame();
+}
+
+bool ShowLastFrame() {
+  return PresentFrame() == 0 && ProcessWindowMessages() == 0;
+}
+
+bool RunGameFrame() {
   if (ClearDrawTarget() != 0) return false;
   UpdateInput(GetFrameInput());
   UpdateTitleScreens();

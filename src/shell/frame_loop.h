@@ -5,3 +5,11 @@
 // Runs one frame. Returns false when the loop must end (window closed or
 // platform stopped); then no game logic of that iteration has run.
 bool RunFrame();
+
+// The two halves of RunFrame. ShowLastFrame presents the picture of the frame
+// that ran last and reads the window's messages; RunGameFrame runs the game's
+// frame. A replay watched runs frames without showing them (after
+// DropFramePicture) or shows one again (ShowLastFrame alone). Both return
+// false when the loop must end.
+bool ShowLastFrame();
+bool RunGameFrame();

@@ -1,6 +1,7 @@
 #include "shell/run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "shell/question_text.h"
 #include "shell/run_link.h"
 #include "shell/trace.h"
+#include "shell/viewer.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitPlatform = 1;      // no window or picture could be made (no display)
 constexpr int kExitFiles = 2;         // a wrong option, a faulty demo, a file not read or written
 constexpr int kExitSignalBase = 128;  // plus the signal's number: 130 SIGINT, 143 SIGTERM
+
+// At a replay's fastest, frames run for this long in each tick of the display.
+constexpr double kFastestTickSeconds = 0.012;
 
 // Whether the game asks the player for full screen or a window before it
 // starts; the options can say which already.
@@ -202,8 +207,12 @@ struct Session {
   std::optional<Demo> demo;
   std::optional<DemoPlayer> player;
   Outputs outputs;
-  std::optional<SavedScores> saved;  // a game a person plays
-  int64_t frame = 0;                 // the next frame to run
+  std::optional<SavedScores> saved;    // a game a person plays
+  int64_t frame = 0;                   // the next frame to run
+  int64_t frames_traced = 0;           // frames 0 to this one less are in the trace
+  DemoScores start_table{};            // the high-score table the game started with
+  Viewer viewer;                       // a replay watched in a window
+  int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
@@ -256,6 +265,7 @@ struct Session {
     if (!outputs.Open(options, demo_path, table)) return kExitFiles;
 
     first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
+    start_table = table;
     ResetGame();
     SetHighScores(table.data());
 
@@ -283,15 +293,32 @@ struct Session {
       return kExitPlatform;
     }
     LoadAssets();
+    // A replay in a window can be paused, sped, stepped and sought, unless
+    // the run is recorded or photographed, whose frames must run in order.
+    viewer.on = demo && !headless && options.record_path.empty() && options.screenshots.empty();
+    WatchReplay(viewer.on);
     start_seconds = GetMonotonicSeconds();
     return -1;
   }
 
-  // One iteration of the frame loop with its demo, recording, trace and
-  // screenshots. False when the run is over.
+  // One tick of the frame loop: a frame with its demo, recording, trace and
+  // screenshots; while a replay is watched, the frames the viewer asks for.
+  // False when the run is over.
   bool Frame() {
-    DemoRecorder* const recorder = outputs.recorder ? &*outputs.recorder : nullptr;
-    const bool scripted = player && frame <= demo->last_frame;
+    if (viewer.on) return ViewerTick();
+    if (!PrepareFrame()) return false;
+    if (!RunFrame()) return Ended();
+    FinishFrame();
+    if (!headless) ShowViewer({false, frame - 1, 0, "", false});
+    return true;
+  }
+
+  // Whether `frame` plays the demo's input (not yet the player's).
+  bool Scripted() const { return player && frame <= demo->last_frame && frame < handover_frame; }
+
+  // The input and clock of `frame`. False when a headless run's demo is over.
+  bool PrepareFrame() {
+    const bool scripted = Scripted();
     if (scripted) {
       player->Seek(frame);
       SetScriptedInput(&player->input());
@@ -304,25 +331,106 @@ struct Session {
       }
       SetScriptedInput(nullptr);
       SetScriptedClock(false, 0);
-      if (frame == demo->quit_frame) RequestQuit();
+      if (frame == demo->quit_frame && frame < handover_frame) RequestQuit();
     }
-    if (recorder && !scripted) {
+    if (outputs.recorder && !scripted) {
       // The clock is read once per frame, so the demo holds what the game saw.
       SetScriptedClock(false, 0);
       SetScriptedClock(true, GetCalendarSeconds());
     }
-
-    if (!RunFrame()) {
-      end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
-      return false;
-    }
-
-    if (recorder) recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
-    if (saved) saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted);
-    outputs.FrameDone(options, frame);
-    if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
-    ++frame;
     return true;
+  }
+
+  // After `frame` ran: its line in the recording and the replay, and, the
+  // first time it runs, its trace line and screenshots.
+  void FinishFrame() {
+    const bool scripted = Scripted();
+    if (outputs.recorder) outputs.recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
+    if (saved) saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted);
+    if (frame == frames_traced) {  // a frame run again after a seek is traced once
+      outputs.FrameDone(options, frame);
+      if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
+      ++frames_traced;
+    }
+    ++frame;
+  }
+
+  bool Ended() {
+    end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
+    return false;
+  }
+
+  // --- Watching a replay.
+
+  // A tick while a replay is watched: the last frame shown again, the
+  // viewer's requests, then the frames they ask for, unseen but the last.
+  bool ViewerTick() {
+    if (!ShowLastFrame()) return Ended();
+    ViewerRequest request;
+    while (TakeViewerRequest(&request)) {
+      ApplyViewerRequest(&viewer, request, frame - 1, demo->last_frame);
+    }
+    if (viewer.hand_over || frame > demo->last_frame) {
+      // The player takes over here, as at the end of a demo.
+      StopWatching();
+      if (!PrepareFrame() || !RunGameFrame()) return Ended();
+      FinishFrame();
+      return true;
+    }
+    MuteFrames(true);
+    if (viewer.target >= 0) {
+      const int64_t target = viewer.target;
+      viewer.target = -1;
+      if (target < frame - 1) StartAgain();
+      while (frame <= target) {
+        if (!RunUnseenFrame()) return Ended();
+      }
+    } else {
+      const int count = ViewerFramesThisTick(&viewer);
+      const double until = GetMonotonicSeconds() + kFastestTickSeconds;
+      for (int i = 0; frame <= demo->last_frame && (count < 0 || i < count); ++i) {
+        if (!RunUnseenFrame()) return Ended();
+        if (count < 0 && GetMonotonicSeconds() >= until) break;
+      }
+    }
+    // Heard at the speeds a person follows.
+    MuteFrames(viewer.speed == VIEWER_FASTEST);
+    ShowViewer({true, frame - 1, demo->last_frame, ViewerSpeedName(viewer.speed), viewer.paused});
+    return true;
+  }
+
+  // A frame of the replay whose picture the next tick shows only if no other
+  // frame runs after it.
+  bool RunUnseenFrame() {
+    if (!PrepareFrame()) return false;
+    DropFramePicture();
+    if (!RunGameFrame()) return false;
+    FinishFrame();
+    return true;
+  }
+
+  // Back to the replay's first frame: the game as it started, to be run again
+  // up to the frame sought.
+  void StartAgain() {
+    ResetGame();
+    SetHighScores(start_table.data());
+    player.emplace(*demo);
+    StopAllSounds();
+    if (saved) {
+      saved->Wait();
+      saved->StartReplay(start_table);
+      saved->table_before = start_table;
+      saved->in_game_before = false;
+    }
+    frame = 0;
+  }
+
+  void StopWatching() {
+    viewer.on = false;
+    handover_frame = frame;
+    WatchReplay(false);
+    MuteFrames(false);
+    ShowViewer({false, frame - 1, demo->last_frame, "", false});
   }
 
   // After the last frame. Returns the exit status.

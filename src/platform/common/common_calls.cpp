@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/common/call_log.h"
 #include "platform/common/stop_signals.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
@@ -76,4 +77,8 @@ double GetMonotonicSeconds() {
   using Seconds = std::chrono::duration<double>;
   return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void DropFramePicture() {
+  ClearCallLog();
 }

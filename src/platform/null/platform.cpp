@@ -103,3 +103,16 @@ long StartBehind(BackgroundJob job, void* context) {
 }
 
 void WaitBehind(long) {}
+
+// Nothing is watched without a window, and nothing is heard.
+void WatchReplay(bool) {}
+
+bool TakeViewerRequest(ViewerRequest*) {
+  return false;
+}
+
+void ShowViewer(const ViewerView&) {}
+
+void MuteFrames(bool) {}
+
+void StopAllSounds() {}

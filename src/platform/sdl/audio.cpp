@@ -39,8 +39,9 @@ struct Sound {
   std::string path;         // as the game gave it; kept for the trace
   std::vector<Uint8> file;  // the file's bytes, until decoded (the loader's until then)
   Mix_Chunk* chunk = nullptr;
-  int index = -1;      // in `channels`; -1 when the file could not be read
-  Ticket decoded = 0;  // the loader's job that decodes it
+  int index = -1;        // in `channels`; -1 when the file could not be read
+  Ticket decoded = 0;    // the loader's job that decodes it
+  bool looping = false;  // the game started it as a tune and has not stopped it
 };
 
 struct AudioState {
@@ -48,7 +49,8 @@ struct AudioState {
   int sound_count = 0;
   SoundChannels channels;
   bool open = false;
-  bool muted = false;  // M: every sound goes on, silently
+  bool muted = false;         // M: every sound goes on, silently
+  bool frames_muted = false;  // MuteFrames: sounds are logged, not played
   // The volumes, in the mixer's units, and which channels play music.
   int music_volume = MIX_MAX_VOLUME;
   int effects_volume = MIX_MAX_VOLUME;
@@ -186,29 +188,60 @@ int LoadSoundFile(const char* path) {
   return handle;
 }
 
+namespace {
+
+// Plays `sound` from its start on one of its buffers.
+int Play(Sound& sound, int mode) {
+  WaitFor(sound.decoded);
+  if (!sound.chunk) return -1;
+  const int channel = audio.channels.PickChannel(sound.index, ChannelPlaying);
+  const bool music = mode == PLAY_LOOP;
+  audio.music_channel[channel] = music;
+  Mix_Volume(channel, music ? audio.music_volume : audio.effects_volume);
+  Mix_PlayChannel(channel, sound.chunk, mode == PLAY_LOOP ? -1 : 0);
+  return 0;
+}
+
+}  // namespace
+
 int StartSound(int handle, int mode) {
   Sound* sound = FindSound(handle);
   LogCall({CallKind::SoundStart, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, mode,
            handle, 0});
   if (!sound || sound->index < 0) return -1;
-  WaitFor(sound->decoded);
-  if (!sound->chunk) return -1;
-  const int channel = audio.channels.PickChannel(sound->index, ChannelPlaying);
-  const bool music = mode == PLAY_LOOP;
-  audio.music_channel[channel] = music;
-  Mix_Volume(channel, music ? audio.music_volume : audio.effects_volume);
-  Mix_PlayChannel(channel, sound->chunk, mode == PLAY_LOOP ? -1 : 0);
-  return 0;
+  sound->looping = mode == PLAY_LOOP;
+  if (audio.frames_muted) return 0;
+  return Play(*sound, mode);
 }
 
 int StopSound(int handle) {
-  const Sound* sound = FindSound(handle);
+  Sound* sound = FindSound(handle);
   LogCall(
       {CallKind::SoundStop, sound ? sound->path.c_str() : "", 0, 0, 0, 0.0, 0.0, 0, 0, handle, 0});
   if (!sound || sound->index < 0) return -1;
+  sound->looping = false;
   const int first = SoundChannels::FirstChannel(sound->index);
   for (int c = first; c < first + SOUND_BUFFERS; ++c) Mix_HaltChannel(c);
   return 0;
+}
+
+void MuteFrames(bool muted) {
+  if (muted == audio.frames_muted) return;
+  audio.frames_muted = muted;
+  if (!audio.open) return;
+  if (muted) {
+    Mix_HaltChannel(-1);
+    return;
+  }
+  for (int i = 0; i < audio.sound_count; ++i) {
+    Sound& sound = audio.sounds[i];
+    if (sound.looping && sound.index >= 0) Play(sound, PLAY_LOOP);
+  }
+}
+
+void StopAllSounds() {
+  for (int i = 0; i < audio.sound_count; ++i) audio.sounds[i].looping = false;
+  if (audio.open) Mix_HaltChannel(-1);
 }
 
 void PauseSounds(bool paused) {

@@ -1,10 +1,12 @@
-// The pause box (or the settings box opened from it) and the sound note: drawn into a picture of
-// their own, the size of the game's, which the window shows over the game's picture.
+// The pause box (or the settings box opened from it), the sound note and the replay viewer's
+// line: drawn into a picture of their own, the size of the game's, which the window shows over
+// the game's picture.
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/settings.h"
@@ -24,7 +26,8 @@ struct OverlayState {
   bool box_shown = false;
   bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
-  Uint32 note_until = 0;  // SDL_GetTicks() when the note goes
+  Uint32 note_until = 0;      // SDL_GetTicks() when the note goes
+  char viewer_line[96] = {};  // "" when no replay is watched
 };
 OverlayState overlay;
 
@@ -67,6 +70,13 @@ void Redraw() {
     const SDL_Rect box = {(SCREEN_WIDTH - width) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2, width,
                           kBoxHeight};
     DrawBox(box, "PAUSE", line);
+  }
+  if (overlay.viewer_line[0] != '\0') {
+    const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
+    const SDL_Rect box = {kNoteMargin, kNoteMargin, width, 28};
+    Fill(box, kBoxFill);
+    DrawUnloggedText(box.x + kNoteMargin, box.y + 6, overlay.viewer_line, MakeColor(255, 255, 255),
+                     overlay.line_font);
   }
   if (overlay.note) {
     const int width = TextWidth(overlay.note, overlay.title_font) + 2 * kNoteMargin;
@@ -123,6 +133,13 @@ void ShowNote(const char* text) {
   Redraw();
 }
 
+void SetViewerLine(const char* text) {
+  if (!text) text = "";
+  if (std::strncmp(text, overlay.viewer_line, sizeof overlay.viewer_line - 1) == 0) return;
+  std::snprintf(overlay.viewer_line, sizeof overlay.viewer_line, "%s", text);
+  Redraw();
+}
+
 void RedrawOverlay() {
   Redraw();
 }
@@ -132,7 +149,9 @@ void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
     overlay.note = nullptr;
     Redraw();
   }
-  if (!overlay.picture || !(overlay.box_shown || overlay.note || SettingsBoxOpen())) return;
+  const bool shown =
+      overlay.box_shown || overlay.note || SettingsBoxOpen() || overlay.viewer_line[0] != '\0';
+  if (!overlay.picture || !shown) return;
   SDL_SetTextureScaleMode(overlay.picture,
                           whole_factor ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_RenderCopy(platform.renderer, overlay.picture, nullptr, &picture);

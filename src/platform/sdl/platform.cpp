@@ -49,6 +49,7 @@ void SetPlayerPause(bool paused, bool from_pad) {
 // resume; Q while paused ends the game as the window's close button does, S
 // opens the settings; M switches the sound off and on.
 void HandlePlayerKey(const SDL_Keysym& key) {
+  if (HandleViewerKey(key.sym)) return;
   if (key.scancode == CurrentSettings().keys[ACTION_PAUSE]) {
     SetPlayerPause(!window.paused_by_player, false);
     return;

@@ -83,7 +83,8 @@ void HidePauseBox();
 // The pause box's line: how to play on (with the key or the pad button the
 // player gave the pause), open the settings and quit.
 void PauseBoxLine(bool from_pad, char* line, size_t size);
-void ShowNote(const char* text);  // for a second
+void ShowNote(const char* text);       // for a second
+void SetViewerLine(const char* text);  // over the picture's top; nullptr: none
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
 
@@ -128,3 +129,9 @@ void StartPacing();
 void ReanchorPacing();
 void PaceAndPresent();  // waits for the frame's time, then shows it
 void EndPacing();       // writes the frame log if one was asked for
+
+// viewer.cpp: the replay viewer's requests. HandleViewerKey queues the
+// request of a viewer's key while a replay is watched, and says whether the
+// key was one.
+void QueueViewerRequest(ViewerCommand command, int64_t value);
+bool HandleViewerKey(int key);

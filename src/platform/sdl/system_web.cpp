@@ -255,3 +255,24 @@ bool DeflateRaw(std::string_view, std::string*, std::string* reason) {
   *reason = "the page makes its links itself";
   return false;
 }
+
+// The replay viewer's controls under the picture (web/viewer.js): their
+// requests, and what they show, told after every frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void RungsViewer(int command, double value) {
+  if (command < 0 || command > static_cast<int>(ViewerCommand::PlayFromHere)) return;
+  QueueViewerRequest(static_cast<ViewerCommand>(command), static_cast<int64_t>(value));
+}
+
+EM_JS(void, TellPageViewer,
+      (int watching, double frame, double last_frame, const char* speed, int paused), {
+        window['rungsShownFrame'] = frame;
+        if (Module['onRungsViewer']) {
+          Module['onRungsViewer'](Boolean(watching), frame, last_frame, UTF8ToString(speed),
+                                  Boolean(paused));
+        }
+      });
+
+void ShowViewer(const ViewerView& view) {
+  TellPageViewer(view.watching, static_cast<double>(view.frame),
+                 static_cast<double>(view.last_frame), view.speed, view.paused);
+}

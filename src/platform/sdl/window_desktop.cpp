@@ -1,7 +1,12 @@
 // The desktops' window: the program scales the picture to the window's
 // pixels itself (video.cpp) and SDL switches full screen, so there is
-// nothing for the system to do here.
+// nothing for the system to do here; the replay viewer's state is a line
+// over the picture.
 
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 
 bool SystemScalesWindow() {
@@ -14,4 +19,12 @@ void ToggleSystemFullScreen() {}
 
 bool SystemFullScreen() {
   return false;
+}
+
+void ShowViewer(const ViewerView& view) {
+  if (!view.watching) return SetViewerLine(nullptr);
+  char line[96];
+  std::snprintf(line, sizeof line, "FRAME %" PRId64 " / %" PRId64 "   SPEED %s%s", view.frame,
+                view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
+  SetViewerLine(line);
 }

@@ -1,0 +1,33 @@
+// The replay viewer: pause, speed, steps and seeks over a replay being
+// watched in a window. It decides which frames each tick of the display
+// runs; the run (run.cpp) runs them, sought frames unseen and unheard.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/shell.h"
+
+inline constexpr int VIEWER_SPEED_COUNT = 6;  // 1/4, 1/2, 1, 2, 4, as fast as it goes
+inline constexpr int VIEWER_NORMAL_SPEED = 2;
+inline constexpr int VIEWER_FASTEST = VIEWER_SPEED_COUNT - 1;
+
+struct Viewer {
+  bool on = false;  // a replay is being watched
+  bool paused = false;
+  int speed = VIEWER_NORMAL_SPEED;
+  int slow_ticks = 0;      // ticks since the last frame, at a slow speed
+  int64_t target = -1;     // the frame to run up to and show next; -1: none
+  bool hand_over = false;  // the player takes over at the frame shown
+};
+
+// "1/4", "1/2", "1", "2", "4", "MAX".
+const char* ViewerSpeedName(int speed);
+
+// Takes a request while `shown` (the frame run last; -1 before the first)
+// is on show, in a replay whose last frame is `last`.
+void ApplyViewerRequest(Viewer* viewer, const ViewerRequest& request, int64_t shown, int64_t last);
+
+// How many frames this tick runs when no frame is sought: 0 while paused or
+// between the frames of a slow speed; -1 at the fastest, as many as time
+// allows.
+int ViewerFramesThisTick(Viewer* viewer);
