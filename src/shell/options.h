@@ -22,6 +22,9 @@ struct Options {
   int watch = 0;                // play the replay of this saved score (1 to 5); 0: none
   std::string record_path;
   std::string playdemo_path;
+  // The demo to play as text, when it is given in memory rather than read
+  // from playdemo_path (which then only names it in messages).
+  std::string playdemo_text;
   std::string timedemo_path;
   std::string trace_path;
   std::vector<Screenshot> screenshots;
