@@ -231,7 +231,6 @@ void Api::PostRun(const httplib::Request& request, httplib::Response& response) 
                     "the demo's clock " + std::to_string(clock) + " is not its ticket's");
   }
   const std::string location = "/api/runs/" + std::to_string(id);
-  verifier_->Wake();
   if (!verifier_->WaitFor(id, kVerifyWait)) {
     response.set_header("Location", location);
     return Reply(response, 202, json{{"id", id}, {"status", "queued"}, {"location", location}});

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -84,6 +85,14 @@ Verdict JudgeRun(const std::string& text) {
   return verdict;
 }
 
+namespace {
+
+// Runs judged that are remembered for the requests waiting: far more than
+// can be judged while a request waits.
+constexpr size_t kJudgedKept = 1024;
+
+}  // namespace
+
 Verifier::Verifier(Store* store) : store_(store) {
   store_->RequeueUnfinished();
   thread_ = std::thread([this] { Work(); });
@@ -93,21 +102,12 @@ Verifier::~Verifier() {
   Stop();
 }
 
-void Verifier::Wake() {
-  std::lock_guard lock(mutex_);
-  woken_ = true;
-  changed_.notify_all();
-}
-
 bool Verifier::WaitFor(int64_t id, std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  waiting_.insert(id);
   woken_ = true;
   changed_.notify_all();
-  const bool judged = changed_.wait_for(lock, wait, [&] { return judged_.count(id) > 0; });
-  waiting_.erase(id);
-  judged_.erase(id);
-  return judged;
+  return changed_.wait_for(
+      lock, wait, [&] { return std::find(judged_.begin(), judged_.end(), id) != judged_.end(); });
 }
 
 void Verifier::Stop() {
@@ -139,7 +139,8 @@ void Verifier::Work() {
           store_->RefuseRun(run.id, verdict.error);
         }
         std::lock_guard lock(mutex_);
-        if (waiting_.count(run.id) > 0) judged_.insert(run.id);
+        judged_.push_back(run.id);
+        if (judged_.size() > kJudgedKept) judged_.pop_front();
         changed_.notify_all();
         if (stopping_) return;
       }

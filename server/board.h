@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -53,10 +53,8 @@ class Verifier {
   Verifier(const Verifier&) = delete;
   Verifier& operator=(const Verifier&) = delete;
 
-  // A run was queued: look at the queue now.
-  void Wake();
-  // Waits up to `wait` for the run `id` to be judged; false when it is not
-  // yet.
+  // Looks at the queue now (a run was queued), and waits up to `wait` for
+  // the run `id` to be judged; false when it is not yet.
   bool WaitFor(int64_t id, std::chrono::milliseconds wait);
   // Finishes the run under way and stops.
   void Stop();
@@ -69,7 +67,8 @@ class Verifier {
   std::condition_variable changed_;
   bool stopping_ = false;
   bool woken_ = false;
-  std::set<int64_t> waiting_;  // runs a request waits for
-  std::set<int64_t> judged_;   // of those, the ones judged
+  // The runs judged lately, the oldest first: a request may come to wait
+  // for its run only after the run was judged.
+  std::deque<int64_t> judged_;
   std::thread thread_;
 };
