@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -334,6 +335,31 @@ def check_hostile(server):
     check(status == 200 and health == {"status": "ok"}, "healthy after the hostile requests")
 
 
+def check_slow_clients(server):
+    """Connections that send a request a byte at a time, or never finish it,
+    hold a thread for a bounded time: the others are answered, and the slow
+    ones are dropped."""
+    slow = []
+    for _ in range(32):  # as many as the server's threads: the next one waits
+        connection = socket.create_connection(("127.0.0.1", server.port))
+        connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+        slow.append(connection)
+    started = time.time()
+    status, _, _ = server.request("GET", "/healthz")
+    took = time.time() - started
+    check(status == 200 and took < 20, "answered beside slow clients: %d in %.1f s" % (status, took))
+    for connection in slow:
+        connection.settimeout(15)
+        try:
+            while connection.recv(4096):
+                pass
+        except socket.timeout:
+            check(False, "a slow client is not dropped")
+            break
+        finally:
+            connection.close()
+
+
 def check_rate_limits(folder):
     """Past its numbers an address gets 429 with Retry-After."""
     server = Server(os.path.join(folder, "limited"), "--tickets-per-minute", "2",
@@ -417,6 +443,7 @@ def main():
             check_refusals(server)
             check_names(server)
             check_hostile(server)
+            check_slow_clients(server)
             check_stop_and_restart(server)
         finally:
             if server.process.poll() is None:
