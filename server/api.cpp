@@ -103,12 +103,10 @@ void Api::Serve(httplib::Server* server) {
     // bigger than its limit.
     const std::string encoding = request.get_header_value("Content-Encoding");
     if (!encoding.empty() && encoding != "identity") {
-      response.set_header("Connection", "close");
       Refuse(response, 415, "bodies are taken without Content-Encoding");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (request.get_header_value<uint64_t>("Content-Length") > BODY_MAX_BYTES) {
-      response.set_header("Connection", "close");
       Refuse(response, 413, "the body is larger than " + std::to_string(BODY_MAX_BYTES) + " bytes");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -130,6 +128,8 @@ void Api::Serve(httplib::Server* server) {
           if (error) std::rethrow_exception(error);
         } catch (const std::exception& e) {
           std::fprintf(stderr, "rungs-server: %s\n", e.what());
+        } catch (...) {
+          std::fprintf(stderr, "rungs-server: an unknown fault\n");
         }
         Refuse(response, 500, "the server failed; try again later");
       });

@@ -423,6 +423,9 @@ def check_options(folder):
         result = run(*args)
         check(result.returncode == 2 and message in result.stderr,
               "%s: %d %s" % (args, result.returncode, result.stderr[:100]))
+    needed = subprocess.run(["readelf", "-d", SERVER], capture_output=True, text=True).stdout
+    check(re.search(r"NEEDED.*(SDL|freetype|fontconfig|vorbis|ogg)", needed, re.I) is None,
+          "rungs-server links no library of the window, the letters or the sound")
     if ROOT:
         result = run("--data", folder, "--listen", "127.0.0.1:0")
         check(result.returncode == 2 and "will not run as root" in result.stderr,
