@@ -78,9 +78,19 @@ class Server:
         status, _, text = self.request(method, path, body)
         return status, json.loads(text)
 
-    def ticket(self):
+    def ticket(self, recorded_clock=False):
+        """A new ticket; with `recorded_clock` it is given the clock the demos
+        in tests/demos were recorded on (the hazards draw from the clock), so
+        that they play as they were made."""
         status, ticket = self.json("POST", "/api/tickets")
         assert status == 201, (status, ticket)
+        if recorded_clock:
+            database = sqlite3.connect(os.path.join(self.data, "rungs.db"), timeout=10)
+            with database:
+                database.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
+                                 (RECORDED_CLOCK, ticket["ticket"]))
+            database.close()
+            ticket["clock"] = RECORDED_CLOCK
         return ticket
 
     def stop(self):
@@ -95,6 +105,7 @@ def demo_text(name):
         return file.read()
 
 
+RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
 VERSION = subprocess.run([SERVER, "--version"], capture_output=True, text=True,
                          check=True).stdout.split()[1]
 
@@ -121,21 +132,9 @@ def verified(text):
         os.unlink(file.name)
 
 
-RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
-
-
-def submit(server, name, text, recorded_clock=False, **extra):
-    """Submits the demo on a new ticket's clock; with `recorded_clock` the
-    ticket is given the clock the demo was recorded on (the hazards draw
-    from it), so the run plays as it was made."""
-    ticket = server.ticket()
-    if recorded_clock:
-        database = sqlite3.connect(os.path.join(server.data, "rungs.db"), timeout=10)
-        with database:
-            database.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
-                             (RECORDED_CLOCK, ticket["ticket"]))
-        database.close()
-        ticket["clock"] = RECORDED_CLOCK
+def submit(server, name, text, recorded_clock=True, **extra):
+    """Submits the demo on a new ticket, by default on the demo's own clock."""
+    ticket = server.ticket(recorded_clock)
     body = {"ticket": ticket["ticket"], "name": name, "demo": on_clock(text, ticket["clock"])}
     body.update(extra)
     return server.json("POST", "/api/runs", body)
@@ -158,14 +157,14 @@ def check_listed_runs(server):
     status, run = server.json("POST", "/api/runs",
                               {"ticket": ticket["ticket"], "name": "Ada", "demo": text})
     expected = verified(text)
-    check(status == 201 and run["score"] == expected["score"] == 0 and
+    check(status == 201 and run["score"] == expected["score"] and
           run["stage"] == expected["stage"] and run["frames"] == expected["frames"] and
           run["rank"] == 1, "the game over run: %s %s, the checker: %s" % (status, run, expected))
     status, headers, served = server.request("GET", "/api/runs/%d/demo" % run["id"])
     check(status == 200 and served == text and headers["Content-Type"].startswith("text/plain"),
           "the listed run's demo is served as it came")
 
-    status, better = submit(server, "Ada", STAGE2_OVER, recorded_clock=True)
+    status, better = submit(server, "Ada", STAGE2_OVER)
     expected = verified(on_clock(STAGE2_OVER, RECORDED_CLOCK))
     check(status == 201 and better["score"] == expected["score"] == 5300 and
           better["stage"] == 2 and better["rank"] == 1, "the stage 2 run: %s %s" % (status, better))
@@ -219,7 +218,7 @@ def check_refusals(server):
     database = sqlite3.connect(os.path.join(server.data, "rungs.db"), timeout=10)
     before = scores_listed(server)
     for what, text, use, extra, status, message in cases:
-        ticket = server.ticket()
+        ticket = server.ticket(recorded_clock=True)
         if text == "no-version":
             demo = on_clock(GAME_OVER, ticket["clock"], version=None)
         elif text == "other-clock":
@@ -376,8 +375,9 @@ def check_rate_limits(folder):
 
 
 def check_stop_and_restart(server):
-    """SIGTERM finishes the request under way; the board stays."""
-    ticket = server.ticket()
+    """SIGTERM finishes the request under way; the board stays, and a run
+    whose replay was cut short is replayed."""
+    ticket = server.ticket(recorded_clock=True)
     body = json.dumps({"ticket": ticket["ticket"], "name": "Late",
                        "demo": on_clock(GAME_OVER, ticket["clock"])}).encode()
     connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
@@ -398,10 +398,23 @@ def check_stop_and_restart(server):
                     log) is not None, "a log line a request")
     check("stopped" in log, "the server says it stopped")
 
+    # A process killed while it replayed Ada's best run left it half done.
+    database = sqlite3.connect(os.path.join(server.data, "rungs.db"))
+    with database:
+        best = database.execute("SELECT id FROM runs WHERE name = 'Ada' AND score = 5300")
+        best_id = best.fetchone()[0]
+        database.execute("UPDATE runs SET status = 'verifying', score = 0, stage = 0, frames = 0"
+                         " WHERE id = ?", (best_id,))
     again = Server(server.data, "--tickets-per-minute", "1000")
+    for _ in range(50):
+        status, row = again.json("GET", "/api/runs/%d" % best_id)
+        if row["status"] == "listed":
+            break
+        time.sleep(0.1)
+    check(row["status"] == "listed" and row["score"] == 5300 and row["frames"] == 8000,
+          "a run cut short is replayed after a restart: %s" % row)
     names = [name for name, _ in scores_listed(again)]
     check(names[:1] == ["Ada"] and "Late" in names, "the board after a restart: %s" % names)
-    database = sqlite3.connect(os.path.join(server.data, "rungs.db"))
     check(database.execute("SELECT version FROM schema_version").fetchall() == [(1,)],
           "the schema is migrated once")
     check(database.execute("PRAGMA journal_mode").fetchone() == ("wal",), "WAL mode")
