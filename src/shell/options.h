@@ -25,6 +25,9 @@ struct Options {
   bool playdemo_or_title = false;  // --playrun: a faulty demo is told, and the title follows
   std::string record_path;
   std::string playdemo_path;
+  // The demo to play as text, when it is given in memory rather than read
+  // from playdemo_path (which then only names it in messages).
+  std::string playdemo_text;
   std::string timedemo_path;
   std::string trace_path;
   std::vector<Screenshot> screenshots;

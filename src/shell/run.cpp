@@ -229,7 +229,10 @@ struct Session {
     const std::string& demo_path = timedemo ? options.timedemo_path : options.playdemo_path;
     if (!demo_path.empty()) {
       demo.emplace();
-      if (!LoadDemo(demo_path, &*demo, &error)) {
+      const bool loaded = options.playdemo_text.empty()
+                              ? LoadDemo(demo_path, &*demo, &error)
+                              : ParseDemo(options.playdemo_text, demo_path, &*demo, &error);
+      if (!loaded) {
         std::fprintf(stderr, "%s\n", error.c_str());
         // A faulty run's link leaves the player the title, as without one (a
         // headless run has nothing to play).

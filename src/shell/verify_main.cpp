@@ -11,6 +11,7 @@
 #include "core/game_state.h"
 #include "platform/shell.h"
 #include "shell/options.h"
+#include "shell/replay.h"
 #include "shell/run.h"
 
 namespace {
@@ -93,33 +94,6 @@ bool ParseVerifyOptions(const std::vector<std::string>& args, VerifyOptions* opt
   return true;
 }
 
-// The last game of the demo, followed frame by frame. A game's score and
-// stage are taken while it runs: its return to the title clears them.
-struct LastGame {
-  int games = 0;
-  bool running = false;  // in the frame before
-  const char* how = "none";
-  int score = 0;
-  int stage = 0;
-};
-
-void FollowGame(int64_t, void* context) {
-  LastGame& last = *static_cast<LastGame*>(context);
-  const bool was_running = last.running;
-  last.running = game.in_game;
-  if (!game.in_game) return;
-  if (!was_running) ++last.games;
-  last.score = game.score;
-  last.stage = game.stage_index < STAGE_COUNT ? game.stage_index + 1 : STAGE_COUNT;
-  if (game.stage_index == STAGE_COUNT) {
-    last.how = "cleared";
-  } else if (game.scene_counter == SCENE_GAME_OVER) {
-    last.how = "over";
-  } else {
-    last.how = "playing";
-  }
-}
-
 const char* EndName(RunEnd end) {
   switch (end) {
     case RunEnd::DemoEnd:
@@ -132,12 +106,12 @@ const char* EndName(RunEnd end) {
   return "";
 }
 
-void PrintOutcome(const RunWatch& watch, const LastGame& last) {
+void PrintOutcome(const ReplayOutcome& outcome) {
   std::printf(
       "{\"ended\":\"%s\",\"frames\":%lld,\"games\":%d,\"game\":\"%s\",\"score\":%d,"
       "\"stage\":%d,\"high_scores\":[",
-      EndName(watch.end), static_cast<long long>(watch.frames), last.games, last.how, last.score,
-      last.stage);
+      EndName(outcome.end), static_cast<long long>(outcome.frames), outcome.games, outcome.game,
+      outcome.score, outcome.stage);
   for (int i = 0; i < HIGH_SCORE_ROWS; ++i) {
     std::printf(i == 0 ? "%d" : ",%d", static_cast<int>(game.high_scores[i]));
   }
@@ -161,11 +135,8 @@ int main(int argc, char** argv) {
     std::printf("rungs-verify %s\n", RUNGS_VERSION);
     return 0;
   }
-  LastGame last;
-  RunWatch watch;
-  watch.frame_done = FollowGame;
-  watch.context = &last;
-  const int status = RunWithOptions(options.run, &watch);
-  if (watch.ran) PrintOutcome(watch, last);
+  ReplayOutcome outcome;
+  const int status = ReplayDemo(options.run, &outcome);
+  if (outcome.ran) PrintOutcome(outcome);
   return status;
 }

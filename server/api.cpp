@@ -1,0 +1,297 @@
+#include "api.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "names.h"
+
+namespace {
+
+using nlohmann::json;
+
+// How long a submission waits for its replay before it is answered 202,
+// to be asked after at its run's address.
+constexpr std::chrono::milliseconds kVerifyWait{10000};
+constexpr int64_t kBoardMaxLimit = 100;
+constexpr int64_t kBoardDefaultLimit = 20;
+constexpr int64_t kBoardMaxOffset = 1000000000;
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t CalendarSeconds() {
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+void Reply(httplib::Response& response, int status, const json& body) {
+  response.status = status;
+  response.set_content(body.dump(), "application/json");
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& error) {
+  Reply(response, status, json{{"error", error}});
+}
+
+std::string UtcDate(int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+json RowJson(const StoredRun& run) {
+  return json{{"id", run.id},       {"name", run.name},     {"score", run.score},
+              {"stage", run.stage}, {"frames", run.frames}, {"date", UtcDate(run.submitted)}};
+}
+
+// A whole number from 0 to `max` written in decimal digits alone; false for
+// anything else.
+bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number > max) return false;
+  *value = number;
+  return true;
+}
+
+// A path or address as it may go in a log line: no control characters,
+// no spaces, not too long.
+std::string Loggable(const std::string& text) {
+  std::string out;
+  for (const char c : text.substr(0, 200)) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    out += byte <= 0x20 || byte == 0x7f ? '?' : c;
+  }
+  return out;
+}
+
+thread_local double request_started = 0;
+
+}  // namespace
+
+Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
+    : store_(store),
+      verifier_(verifier),
+      settings_(settings),
+      tickets_(settings.tickets_per_minute, settings.tickets_per_minute),
+      runs_(settings.runs_per_minute, settings.runs_per_minute) {}
+
+void Api::Serve(httplib::Server* server) {
+  server->set_payload_max_length(BODY_MAX_BYTES);
+  // A client that sends or reads too slowly is dropped; the connections are
+  // served by a fixed number of threads.
+  server->set_read_timeout(5, 0);
+  server->set_write_timeout(5, 0);
+  server->set_keep_alive_timeout(5);
+  server->set_keep_alive_max_count(100);
+  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+
+  server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    request_started = SteadySeconds();
+    // Bodies are taken as they are sent: an inflated one could be far
+    // bigger than its limit.
+    const std::string encoding = request.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") {
+      Refuse(response, 415, "bodies are taken without Content-Encoding");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.get_header_value<uint64_t>("Content-Length") > BODY_MAX_BYTES) {
+      Refuse(response, 413, "the body is larger than " + std::to_string(BODY_MAX_BYTES) + " bytes");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server->set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const char* what = response.status == 404   ? "no such address"
+                           : response.status == 413 ? "the body is too large"
+                           : response.status == 405 ? "not a method of this address"
+                                                    : "the request was not understood";
+        Refuse(response, response.status, what);
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  server->set_exception_handler(
+      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        try {
+          if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "rungs-server: %s\n", e.what());
+        } catch (...) {
+          std::fprintf(stderr, "rungs-server: an unknown fault\n");
+        }
+        Refuse(response, 500, "the server failed; try again later");
+      });
+  server->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    const double milliseconds =
+        request_started > 0 ? (SteadySeconds() - request_started) * 1000 : 0;
+    std::fprintf(stderr, "request method=%s path=%s status=%d ms=%.1f address=%s\n",
+                 Loggable(request.method).c_str(), Loggable(request.path).c_str(), response.status,
+                 milliseconds, Loggable(ClientAddress(request)).c_str());
+    request_started = 0;
+  });
+
+  auto route = [this](void (Api::*method)(const httplib::Request&, httplib::Response&)) {
+    return httplib::Server::Handler(
+        [this, method](const httplib::Request& request, httplib::Response& response) {
+          (this->*method)(request, response);
+        });
+  };
+  server->Post("/api/tickets", route(&Api::PostTicket));
+  server->Post("/api/runs", route(&Api::PostRun));
+  server->Get("/api/scores", route(&Api::GetScores));
+  server->Get(R"(/api/runs/(\d{1,18}))", route(&Api::GetRun));
+  server->Get(R"(/api/runs/(\d{1,18})/demo)", route(&Api::GetDemo));
+  server->Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {
+    if (store_->Healthy()) {
+      Reply(response, 200, json{{"status", "ok"}});
+    } else {
+      Refuse(response, 503, "the database does not answer");
+    }
+  });
+}
+
+std::string Api::ClientAddress(const httplib::Request& request) const {
+  if (settings_.behind_proxy) {
+    const std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    if (!last.empty()) return last;
+  }
+  return request.remote_addr;
+}
+
+bool Api::WithinLimit(RateLimit* limit, const httplib::Request& request,
+                      httplib::Response& response) {
+  int64_t retry_after = 0;
+  if (limit->Take(ClientAddress(request), SteadySeconds(), &retry_after)) return true;
+  response.set_header("Retry-After", std::to_string(retry_after));
+  Refuse(response, 429, "too many requests; try again in " + std::to_string(retry_after) + " s");
+  return false;
+}
+
+void Api::PostTicket(const httplib::Request& request, httplib::Response& response) {
+  if (!WithinLimit(&tickets_, request, response)) return;
+  const Ticket ticket = IssueTicket(store_, CalendarSeconds());
+  Reply(response, 201, json{{"ticket", ticket.ticket}, {"clock", ticket.clock}});
+}
+
+void Api::PostRun(const httplib::Request& request, httplib::Response& response) {
+  if (!WithinLimit(&runs_, request, response)) return;
+  const json body = json::parse(request.body, nullptr, false);
+  if (body.is_discarded()) return Refuse(response, 400, "the body is not JSON");
+  if (!body.is_object()) return Refuse(response, 400, "the body is not a JSON object");
+  for (const char* field : {"ticket", "name", "demo"}) {
+    if (!body.contains(field)) {
+      return Refuse(response, 400, std::string("\"") + field + "\" is missing");
+    }
+    if (!body[field].is_string()) {
+      return Refuse(response, 400, std::string("\"") + field + "\" is not a string");
+    }
+  }
+  // The board's runs start at the title: a practice stage is not listed.
+  if (body.contains("stage")) {
+    return Refuse(response, 422, "practice runs (--stage) are not listed");
+  }
+  std::string name;
+  std::string error;
+  if (!CleanName(body["name"].get<std::string>(), &name, &error)) {
+    return Refuse(response, 422, error);
+  }
+  const std::string demo = body["demo"].get<std::string>();
+  int64_t clock = 0;
+  if (!CheckDemo(demo, &clock, &error)) return Refuse(response, 422, error);
+  int64_t id = 0;
+  switch (store_->TakeTicket(body["ticket"].get<std::string>(), clock, CalendarSeconds(), name,
+                             demo, &id)) {
+    case TicketCheck::Taken:
+      break;
+    case TicketCheck::Unknown:
+      return Refuse(response, 403, "the ticket is unknown");
+    case TicketCheck::Used:
+      return Refuse(response, 409, "the ticket was used by another run");
+    case TicketCheck::Expired:
+      return Refuse(response, 410,
+                    "the ticket has expired (tickets last " +
+                        std::to_string(TICKET_LIFETIME_SECONDS / 3600) + " hours)");
+    case TicketCheck::OtherClock:
+      return Refuse(response, 422,
+                    "the demo's clock " + std::to_string(clock) + " is not its ticket's");
+  }
+  const std::string location = "/api/runs/" + std::to_string(id);
+  if (!verifier_->WaitFor(id, kVerifyWait)) {
+    response.set_header("Location", location);
+    return Reply(response, 202, json{{"id", id}, {"status", "queued"}, {"location", location}});
+  }
+  const std::optional<StoredRun> run = store_->FindRun(id);
+  if (!run) return Refuse(response, 500, "the run was lost");
+  if (run->status != "listed") {
+    return Reply(response, 422, json{{"error", run->error}, {"id", id}});
+  }
+  response.set_header("Location", location);
+  Reply(response, 201,
+        json{{"id", id},
+             {"score", run->score},
+             {"stage", run->stage},
+             {"frames", run->frames},
+             {"rank", store_->Rank(id)}});
+}
+
+void Api::GetScores(const httplib::Request& request, httplib::Response& response) {
+  int64_t limit = kBoardDefaultLimit;
+  int64_t offset = 0;
+  if (request.has_param("limit") &&
+      (!ParseCount(request.get_param_value("limit"), kBoardMaxLimit, &limit) || limit == 0)) {
+    return Refuse(response, 400,
+                  "limit is a whole number from 1 to " + std::to_string(kBoardMaxLimit));
+  }
+  if (request.has_param("offset") &&
+      !ParseCount(request.get_param_value("offset"), kBoardMaxOffset, &offset)) {
+    return Refuse(response, 400,
+                  "offset is a whole number from 0 to " + std::to_string(kBoardMaxOffset));
+  }
+  json rows = json::array();
+  for (const StoredRun& run : store_->Board(limit, offset)) rows.push_back(RowJson(run));
+  Reply(response, 200, json{{"scores", rows}, {"limit", limit}, {"offset", offset}});
+}
+
+void Api::GetRun(const httplib::Request& request, httplib::Response& response) {
+  int64_t id = 0;
+  std::optional<StoredRun> run;
+  if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
+  if (!run) return Refuse(response, 404, "there is no such run");
+  json body{{"id", run->id},
+            {"name", run->name},
+            {"status", run->status},
+            {"date", UtcDate(run->submitted)}};
+  if (run->status == "listed") {
+    body["score"] = run->score;
+    body["stage"] = run->stage;
+    body["frames"] = run->frames;
+    body["rank"] = store_->Rank(run->id);
+  } else if (run->status == "refused") {
+    body["error"] = run->error;
+  }
+  Reply(response, 200, body);
+}
+
+void Api::GetDemo(const httplib::Request& request, httplib::Response& response) {
+  int64_t id = 0;
+  std::optional<std::string> demo;
+  if (ParseCount(request.matches[1], INT64_MAX, &id)) demo = store_->ListedDemo(id);
+  if (!demo) return Refuse(response, 404, "there is no listed run of that number");
+  response.status = 200;
+  response.set_content(*demo, "text/plain; charset=utf-8");
+}

@@ -1,0 +1,151 @@
+#include "board.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "shell/demo.h"
+#include "shell/replay.h"
+
+Ticket IssueTicket(Store* store, int64_t now) {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) throw std::runtime_error("no random numbers from the system");
+    got += static_cast<size_t>(n);
+  }
+  Ticket ticket;
+  char hex[3];
+  for (const unsigned char byte : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    ticket.ticket += hex;
+  }
+  ticket.clock = now;
+  store->AddTicket(ticket.ticket, ticket.clock, now + TICKET_LIFETIME_SECONDS, now);
+  return ticket;
+}
+
+bool CheckDemo(const std::string& text, int64_t* clock, std::string* error) {
+  Demo demo;
+  if (!ParseDemo(text, "demo", &demo, error)) return false;
+  if (demo.version.empty()) {
+    *error = "the demo does not say which version of Rungs recorded it";
+    return false;
+  }
+  if (demo.version != RUNGS_VERSION) {
+    *error = "the demo was recorded by Rungs " + demo.version +
+             "; this board takes runs of Rungs " + RUNGS_VERSION;
+    return false;
+  }
+  bool have_clock = false;
+  for (const DemoEvent& event : demo.events) {
+    if (event.kind != DemoEvent::Clock) continue;
+    if (have_clock || event.frame != 0) {
+      *error = "the demo sets the clock at frame " + std::to_string(event.frame) +
+               ": a run sets it once, with \"0 clock S\" for its ticket's S";
+      return false;
+    }
+    have_clock = true;
+    *clock = event.seconds;
+  }
+  if (!have_clock) {
+    *error = "the demo has no clock line: a run starts with \"0 clock S\" for its ticket's S";
+    return false;
+  }
+  if (demo.last_frame >= RUN_MAX_FRAMES) {
+    *error = "the demo is longer than " + std::to_string(RUN_MAX_FRAMES) + " frames";
+    return false;
+  }
+  return true;
+}
+
+Verdict JudgeRun(const std::string& text) {
+  Verdict verdict;
+  ReplayOutcome outcome;
+  if (ReplayDemoText(text, "demo", &outcome) != 0 || !outcome.ran) {
+    verdict.error = "the demo could not be replayed";
+    return verdict;
+  }
+  const std::string game = outcome.game;
+  if (outcome.games == 0) {
+    verdict.error = "the demo starts no game from the title";
+  } else if (outcome.games > 1) {
+    verdict.error = "the demo plays " + std::to_string(outcome.games) + " games: a run is one";
+  } else if (game == "playing") {
+    verdict.error = "the game has not ended (game over or the ending) by the demo's last frame";
+  } else {
+    verdict.listed = true;
+    verdict.score = outcome.score;
+    verdict.stage = outcome.stage;
+    verdict.frames = outcome.frames;
+  }
+  return verdict;
+}
+
+namespace {
+
+// Runs judged that are remembered for the requests waiting: far more than
+// can be judged while a request waits.
+constexpr size_t kJudgedKept = 1024;
+
+}  // namespace
+
+Verifier::Verifier(Store* store) : store_(store) {
+  store_->RequeueUnfinished();
+  thread_ = std::thread([this] { Work(); });
+}
+
+Verifier::~Verifier() {
+  Stop();
+}
+
+bool Verifier::WaitFor(int64_t id, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
+  return changed_.wait_for(
+      lock, wait, [&] { return std::find(judged_.begin(), judged_.end(), id) != judged_.end(); });
+}
+
+void Verifier::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void Verifier::Work() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      // Another process may queue runs too: the queue is looked at every
+      // second even unwoken.
+      changed_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || woken_; });
+      if (stopping_) return;
+      woken_ = false;
+    }
+    QueuedRun run;
+    try {
+      while (store_->ClaimRun(&run)) {
+        const Verdict verdict = JudgeRun(run.demo);
+        if (verdict.listed) {
+          store_->ListRun(run.id, verdict.score, verdict.stage, verdict.frames);
+        } else {
+          store_->RefuseRun(run.id, verdict.error);
+        }
+        std::lock_guard lock(mutex_);
+        judged_.push_back(run.id);
+        if (judged_.size() > kJudgedKept) judged_.pop_front();
+        changed_.notify_all();
+        if (stopping_) return;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "rungs-server: verifying: %s\n", e.what());
+    }
+  }
+}

@@ -1,0 +1,74 @@
+// The board's rules: tickets, what a submitted run must be, and the replay
+// that gives its score, on a thread of its own.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "store.h"
+
+inline constexpr int64_t TICKET_LIFETIME_SECONDS = 6 * 3600;
+// A run is at most an hour of play; the game itself sets no limit.
+inline constexpr int64_t RUN_MAX_FRAMES = 60 * 60 * 60;
+
+struct Ticket {
+  std::string ticket;  // 32 hexadecimal digits from the system's random source
+  int64_t clock = 0;   // the calendar second the run's clock starts at
+};
+
+// A new ticket, kept in `store`, for the calendar second `now`.
+Ticket IssueTicket(Store* store, int64_t now);
+
+// Checks the text of a submitted demo before its replay: a demo without a
+// fault, recorded by this version, with its clock set once, at frame 0, and
+// at most RUN_MAX_FRAMES frames long. Sets `clock` to that line's second;
+// false with the reason otherwise.
+bool CheckDemo(const std::string& text, int64_t* clock, std::string* error);
+
+// What the replay of a run gives.
+struct Verdict {
+  bool listed = false;
+  int score = 0;
+  int stage = 0;
+  int64_t frames = 0;
+  std::string error;  // why it is refused, when not listed
+};
+
+// Replays the demo `text` from the title and judges the run: one game,
+// ended (game over or the ending) by the demo's last frame. Not reentrant:
+// the game's state is the program's own.
+Verdict JudgeRun(const std::string& text);
+
+// Replays the runs queued in the store, one after another, on a thread of
+// its own; the requests that queued them can wait for the verdict.
+class Verifier {
+ public:
+  explicit Verifier(Store* store);
+  ~Verifier();
+  Verifier(const Verifier&) = delete;
+  Verifier& operator=(const Verifier&) = delete;
+
+  // Looks at the queue now (a run was queued), and waits up to `wait` for
+  // the run `id` to be judged; false when it is not yet.
+  bool WaitFor(int64_t id, std::chrono::milliseconds wait);
+  // Finishes the run under way and stops.
+  void Stop();
+
+ private:
+  void Work();
+
+  Store* store_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool woken_ = false;
+  // The runs judged lately, the oldest first: a request may come to wait
+  // for its run only after the run was judged.
+  std::deque<int64_t> judged_;
+  std::thread thread_;
+};

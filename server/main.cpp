@@ -1,0 +1,237 @@
+// rungs-server: the board of best runs. Every run submitted is replayed here
+// before its score is listed (see docs/server.md).
+
+#include <grp.h>
+#include <httplib.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api.h"
+#include "board.h"
+#include "sqlite_store.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitFailed = 1;
+
+const char* UsageText() {
+  return "Usage: rungs-server --data DIR [OPTION]...\n"
+         "Serves a board of best runs of Rungs over HTTP. Every run is replayed before\n"
+         "its score is listed. See docs/server.md.\n"
+         "\n"
+         "Options:\n"
+         "  --data DIR                keep the board in DIR/rungs.db (made if missing)\n"
+         "  --listen HOST:PORT        the address to serve on (default 127.0.0.1:8080;\n"
+         "                            port 0 takes a free one, told on stderr)\n"
+         "  --user NAME               started as root: run as the user NAME once the\n"
+         "                            port is open (root is refused without it)\n"
+         "  --behind-proxy            a client's address is the last of X-Forwarded-For\n"
+         "  --tickets-per-minute N    tickets one address may take (default 20)\n"
+         "  --runs-per-minute N       runs one address may submit (default 10)\n"
+         "  --help                    show this help and exit\n"
+         "  --version                 show the version and exit\n";
+}
+
+struct ServerOptions {
+  std::string data;
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string user;
+  ApiSettings api;
+  bool help = false;
+  bool version = false;
+};
+
+bool ParseRate(const std::string& text, double* rate) {
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *rate = std::stod(text);
+  return *rate >= 1;
+}
+
+bool ParseListen(const std::string& text, ServerOptions* options) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string port = text.substr(colon + 1);
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  options->port = std::stoi(port);
+  if (options->port > 65535) return false;
+  options->host = text.substr(0, colon);
+  if (options->host.size() > 2 && options->host.front() == '[' && options->host.back() == ']') {
+    options->host = options->host.substr(1, options->host.size() - 2);  // [::1]:8080
+  }
+  return true;
+}
+
+bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* options,
+                        std::string* error) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + arg + " needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help") {
+      options->help = true;
+    } else if (arg == "--version") {
+      options->version = true;
+    } else if (arg == "--data") {
+      if (!value(&options->data)) return false;
+    } else if (arg == "--listen") {
+      if (!value(&text)) return false;
+      if (!ParseListen(text, options)) {
+        *error = "--listen needs HOST:PORT, not \"" + text + "\"";
+        return false;
+      }
+    } else if (arg == "--user") {
+      if (!value(&options->user)) return false;
+    } else if (arg == "--behind-proxy") {
+      options->api.behind_proxy = true;
+    } else if (arg == "--tickets-per-minute" || arg == "--runs-per-minute") {
+      if (!value(&text)) return false;
+      double* rate = arg == "--tickets-per-minute" ? &options->api.tickets_per_minute
+                                                   : &options->api.runs_per_minute;
+      if (!ParseRate(text, rate)) {
+        *error = arg + " needs a whole number from 1, not \"" + text + "\"";
+        return false;
+      }
+    } else {
+      *error = "unknown option \"" + arg + "\"";
+      return false;
+    }
+  }
+  if (options->data.empty() && !options->help && !options->version) {
+    *error = "no --data DIR given";
+    return false;
+  }
+  return true;
+}
+
+// Started as root: makes the data folder the user's, then becomes the user
+// for good. False, with the reason, when it cannot.
+bool BecomeUser(const std::string& user, const std::string& data, std::string* error) {
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr) {
+    *error = "there is no user \"" + user + "\"";
+    return false;
+  }
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  if (uid == 0) {
+    *error = "--user names root";
+    return false;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(data, made);
+  if (made) {
+    *error = "cannot make " + data + ": " + made.message();
+    return false;
+  }
+  if (chown(data.c_str(), uid, gid) != 0) {
+    *error = "cannot give " + data + " to " + user;
+    return false;
+  }
+  if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+    *error = "cannot become " + user;
+    return false;
+  }
+  if (setuid(0) == 0) {
+    *error = "root could be taken back after becoming " + user;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  std::string error;
+  if (!ParseServerOptions(std::vector<std::string>(argv, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "rungs-server: %s\n\n%s", error.c_str(), UsageText());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(UsageText(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("rungs-server %s\n", RUNGS_VERSION);
+    return kExitOk;
+  }
+  const bool root = geteuid() == 0;
+  if (root && options.user.empty()) {
+    std::fprintf(stderr, "rungs-server: will not run as root: give --user NAME to run as\n");
+    return kExitUsage;
+  }
+  if (!root && !options.user.empty()) {
+    std::fprintf(stderr, "rungs-server: --user needs the server started as root\n");
+    return kExitUsage;
+  }
+
+  // SIGTERM and SIGINT are taken by this thread alone (sigwait below); every
+  // thread made from here on inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server server;
+  const int port = options.port == 0
+                       ? server.bind_to_any_port(options.host)
+                       : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+  if (port < 0) {
+    std::fprintf(stderr, "rungs-server: cannot listen on %s:%d\n", options.host.c_str(),
+                 options.port);
+    return kExitFailed;
+  }
+  if (root && !BecomeUser(options.user, options.data, &error)) {
+    std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  std::unique_ptr<Store> store = OpenSqliteStore(options.data, &error);
+  if (!store) {
+    std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  Verifier verifier(store.get());
+  Api api(store.get(), &verifier, options.api);
+  api.Serve(&server);
+
+  std::thread serving([&] { server.listen_after_bind(); });
+  std::fprintf(stderr, "rungs-server %s: listening on %s:%d, the board in %s\n", RUNGS_VERSION,
+               options.host.c_str(), port, options.data.c_str());
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  std::fprintf(stderr, "rungs-server: %s: finishing the requests under way\n",
+               signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
+  // Stops taking connections and waits for the requests under way.
+  server.stop();
+  serving.join();
+  verifier.Stop();
+  std::fprintf(stderr, "rungs-server: stopped\n");
+  return kExitOk;
+}
