@@ -11,6 +11,7 @@
 //   window.rungsFirstFrameTime  milliseconds from opening the page to the
 //                           first frame
 //   window.rungsRunLink     the link of the run that ended last (share.js)
+//   window.rungsFrame()     the frame on show, from 0 (viewer.js)
 'use strict';
 
 (function () {

@@ -373,9 +373,11 @@ struct Session {
     while (TakeViewerRequest(&request)) {
       ApplyViewerRequest(&viewer, request, frame - 1, demo->last_frame);
     }
-    if (viewer.hand_over || frame > demo->last_frame) {
-      // The player takes over here, as at the end of a demo.
-      StopWatching();
+    if (viewer.hand_over || (frame > demo->last_frame && !viewer.paused)) {
+      // The player takes over here, as at the end of a demo (whose quit
+      // line, if any, still ends the run there); paused, the last frame
+      // stays on show.
+      StopWatching(viewer.hand_over);
       if (!PrepareFrame() || !RunGameFrame()) return Ended();
       FinishFrame();
       return true;
@@ -428,9 +430,9 @@ struct Session {
     frame = 0;
   }
 
-  void StopWatching() {
+  void StopWatching(bool by_player) {
     viewer.on = false;
-    handover_frame = frame;
+    if (by_player) handover_frame = frame;
     WatchReplay(false);
     MuteFrames(false);
     ShowViewer({false, frame - 1, demo->last_frame, "", false});
