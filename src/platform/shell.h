@@ -119,10 +119,12 @@ bool TakeViewerRequest(ViewerRequest* request);
 
 // What the viewer shows: the frame on show, the replay's last frame, the
 // speed (its name, "1/4" to "MAX") and whether it is paused. A desktop
-// draws it in a line over the picture while watching; the page shows it in
-// its controls under the picture and answers window.rungsFrame() from it.
+// draws it in a line over the picture when `noted` (paused, sped or slowed,
+// or just asked something); the page shows it in its controls under the
+// picture while watching and answers window.rungsFrame() from it.
 struct ViewerView {
   bool watching;
+  bool noted;
   int64_t frame;
   int64_t last_frame;
   const char* speed;

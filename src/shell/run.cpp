@@ -312,7 +312,7 @@ struct Session {
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
-    if (!headless) ShowViewer({false, frame - 1, 0, "", false});
+    if (!headless) ShowViewer({false, false, frame - 1, 0, "", false});
     return true;
   }
 
@@ -377,9 +377,8 @@ struct Session {
       // The player takes over here, as at the end of a demo (whose quit
       // line, if any, still ends the run there); paused, the last frame
       // stays on show.
+      // The next tick runs its frame as any other.
       StopWatching(viewer.hand_over);
-      if (!PrepareFrame() || !RunGameFrame()) return Ended();
-      FinishFrame();
       return true;
     }
     MuteFrames(true);
@@ -400,7 +399,8 @@ struct Session {
     }
     // Heard at the speeds a person follows.
     MuteFrames(viewer.speed == VIEWER_FASTEST);
-    ShowViewer({true, frame - 1, demo->last_frame, ViewerSpeedName(viewer.speed), viewer.paused});
+    ShowViewer({true, ViewerNoted(&viewer), frame - 1, demo->last_frame,
+                ViewerSpeedName(viewer.speed), viewer.paused});
     return true;
   }
 
@@ -435,7 +435,7 @@ struct Session {
     if (by_player) handover_frame = frame;
     WatchReplay(false);
     MuteFrames(false);
-    ShowViewer({false, frame - 1, demo->last_frame, "", false});
+    ShowViewer({false, false, frame - 1, demo->last_frame, "", false});
   }
 
   // After the last frame. Returns the exit status.

@@ -8,6 +8,7 @@ namespace {
 // that time allows.
 constexpr int kTicksPerFrame[VIEWER_SPEED_COUNT] = {4, 2, 1, 1, 1, 1};
 constexpr int kFramesPerTick[VIEWER_SPEED_COUNT] = {1, 1, 1, 2, 4, -1};
+constexpr int kNoteTicks = 120;  // 2 seconds
 constexpr const char* kSpeedNames[VIEWER_SPEED_COUNT] = {"1/4", "1/2", "1", "2", "4", "MAX"};
 
 }  // namespace
@@ -53,6 +54,12 @@ void ApplyViewerRequest(Viewer* viewer, const ViewerRequest& request, int64_t sh
       break;
   }
   viewer->slow_ticks = 0;
+  viewer->note_ticks = kNoteTicks;
+}
+
+bool ViewerNoted(Viewer* viewer) {
+  if (viewer->note_ticks > 0) --viewer->note_ticks;
+  return viewer->paused || viewer->speed != VIEWER_NORMAL_SPEED || viewer->note_ticks > 0;
 }
 
 int ViewerFramesThisTick(Viewer* viewer) {

@@ -18,6 +18,7 @@ struct Viewer {
   int slow_ticks = 0;      // ticks since the last frame, at a slow speed
   int64_t target = -1;     // the frame to run up to and show next; -1: none
   bool hand_over = false;  // the player takes over at the frame shown
+  int note_ticks = 0;      // ticks the viewer's state stays noted after a request
 };
 
 // "1/4", "1/2", "1", "2", "4", "MAX".
@@ -26,6 +27,10 @@ const char* ViewerSpeedName(int speed);
 // Takes a request while `shown` (the frame run last; -1 before the first)
 // is on show, in a replay whose last frame is `last`.
 void ApplyViewerRequest(Viewer* viewer, const ViewerRequest& request, int64_t shown, int64_t last);
+
+// Whether the viewer's state is worth a note over the picture this tick:
+// paused, at another speed than 1, or asked something in the last 2 seconds.
+bool ViewerNoted(Viewer* viewer);
 
 // How many frames this tick runs when no frame is sought: 0 while paused or
 // between the frames of a slow speed; -1 at the fastest, as many as time

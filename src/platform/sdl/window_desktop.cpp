@@ -22,7 +22,7 @@ bool SystemFullScreen() {
 }
 
 void ShowViewer(const ViewerView& view) {
-  if (!view.watching) return SetViewerLine(nullptr);
+  if (!view.watching || !view.noted) return SetViewerLine(nullptr);
   char line[96];
   std::snprintf(line, sizeof line, "FRAME %" PRId64 " / %" PRId64 "   SPEED %s%s", view.frame,
                 view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
