@@ -39,30 +39,20 @@ bool TakeViewerRequest(ViewerRequest* request) {
 }
 
 bool HandleViewerKey(int key) {
+  static constexpr struct {
+    SDL_Keycode key;
+    ViewerCommand command;
+  } kKeys[] = {
+      {SDLK_SPACE, ViewerCommand::Pause},         {SDLK_COMMA, ViewerCommand::StepBack},
+      {SDLK_PERIOD, ViewerCommand::StepForward},  {SDLK_LEFTBRACKET, ViewerCommand::Slower},
+      {SDLK_RIGHTBRACKET, ViewerCommand::Faster}, {SDLK_HOME, ViewerCommand::ToStart},
+      {SDLK_END, ViewerCommand::ToEnd},
+  };
   if (!viewer.watching) return false;
-  switch (key) {
-    case SDLK_SPACE:
-      QueueViewerRequest(ViewerCommand::Pause, 0);
-      return true;
-    case SDLK_COMMA:
-      QueueViewerRequest(ViewerCommand::StepBack, 0);
-      return true;
-    case SDLK_PERIOD:
-      QueueViewerRequest(ViewerCommand::StepForward, 0);
-      return true;
-    case SDLK_LEFTBRACKET:
-      QueueViewerRequest(ViewerCommand::Slower, 0);
-      return true;
-    case SDLK_RIGHTBRACKET:
-      QueueViewerRequest(ViewerCommand::Faster, 0);
-      return true;
-    case SDLK_HOME:
-      QueueViewerRequest(ViewerCommand::ToStart, 0);
-      return true;
-    case SDLK_END:
-      QueueViewerRequest(ViewerCommand::ToEnd, 0);
-      return true;
-    default:
-      return false;
+  for (const auto& entry : kKeys) {
+    if (entry.key != key) continue;
+    QueueViewerRequest(entry.command, 0);
+    return true;
   }
+  return false;
 }
