@@ -328,6 +328,22 @@ DemoRecorder::DemoRecorder(std::FILE* file, std::string path, const std::string&
                            const DemoScores& scores, size_t memory_limit)
     : file_(file), path_(std::move(path)), memory_limit_(memory_limit) {
   if (file_ == nullptr) text_.reserve(memory_limit_);
+  WriteHeader(version, scores);
+}
+
+void DemoRecorder::StartAgain(const std::string& version, const DemoScores& scores) {
+  text_.clear();  // its storage stays
+  write_error_ = 0;
+  last_input_ = {};
+  have_input_ = false;
+  last_line_frame_ = -1;
+  have_clock_ = false;
+  clock_frame_ = 0;
+  clock_seconds_ = 0;
+  WriteHeader(version, scores);
+}
+
+void DemoRecorder::WriteHeader(const std::string& version, const DemoScores& scores) {
   char line[DEMO_MAX_LINE + 16];
   Write("rungs-demo 1\n");
   std::snprintf(line, sizeof line, "version %s\n", version.c_str());

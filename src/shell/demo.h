@@ -125,6 +125,9 @@ class DemoRecorder {
   DemoRecorder(const DemoRecorder&) = delete;
   DemoRecorder& operator=(const DemoRecorder&) = delete;
 
+  // Kept in memory: starts again from the lines before the first frame, with
+  // the storage it has (a replay watched again from its start).
+  void StartAgain(const std::string& version, const DemoScores& scores);
   // False, with the reason, once a write has failed.
   bool Healthy(std::string* reason) const;
   // The input and clock the game saw in `frame`.
@@ -140,6 +143,7 @@ class DemoRecorder {
   bool CopyUpTo(int64_t frame, std::string* out) const;
 
  private:
+  void WriteHeader(const std::string& version, const DemoScores& scores);
   void Write(const char* line);
   void Flush();
   void Fail(int error);

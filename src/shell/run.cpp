@@ -423,7 +423,7 @@ struct Session {
     StopAllSounds();
     if (saved) {
       saved->Wait();
-      saved->StartReplay(start_table);
+      saved->replay->StartAgain(RUNGS_VERSION, start_table);
       saved->table_before = start_table;
       saved->in_game_before = false;
     }

@@ -183,11 +183,14 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
   FrameInput right{};
   right.keys[SCAN_RIGHT] = 1;
   right.pad1_bits = PAD_BUTTON_3;
-  for (int frame = 0; frame < 110; ++frame) {
-    // The real clock ticks at frame 30 and again at frame 60.
-    const int64_t seconds = 50 + (frame >= 30) + (frame >= 60);
-    recorder.Record(frame, frame >= 5 && frame < 8 ? right : none, seconds);
-  }
+  auto record = [&] {
+    for (int frame = 0; frame < 110; ++frame) {
+      // The real clock ticks at frame 30 and again at frame 60.
+      const int64_t seconds = 50 + (frame >= 30) + (frame >= 60);
+      recorder.Record(frame, frame >= 5 && frame < 8 ? right : none, seconds);
+    }
+  };
+  record();
   const std::string expected =
       "rungs-demo 1\n"
       "version 9.9.9\n"
@@ -199,6 +202,11 @@ TEST(DemoRecord, WritesChangesOnlyAndReadsBackTheSameInput) {
       "30 clock 51\n"
       "59 -\n"  // the end of a second without a line of its own
       "60 clock 52\n";
+  EXPECT_EQ(recorder.text(), expected);
+  // Started again (a replay watched, sought back to its start), it writes
+  // the same demo afresh.
+  recorder.StartAgain("9.9.9", {3000, 100, 0, 0, 0});
+  record();
   EXPECT_EQ(recorder.text(), expected);
 
   Demo demo;
