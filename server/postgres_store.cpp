@@ -76,6 +76,15 @@ class Connections {
     }
   }
 
+  // The database went away (restarted, or a failover): the idle
+  // connections are as broken as the one that failed.
+  void ForgetIdle() {
+    std::lock_guard lock(mutex_);
+    open_ -= idle_.size();
+    idle_.clear();
+    given_back_.notify_all();
+  }
+
   void GiveBack(std::unique_ptr<pqxx::connection> connection) {
     std::lock_guard lock(mutex_);
     if (connection->is_open()) {
@@ -130,6 +139,23 @@ class PostgresStore : public Store {
     claim_.reset();  // before its connection
   }
 
+  // Calls `work` with a connection of the pool. A connection that broke
+  // (the database restarted since it was made) is dropped with every idle
+  // one, and `work` called once more on a new connection: nothing of the
+  // first call was committed.
+  template <typename Work>
+  auto Use(Work&& work) {
+    for (int attempt = 0;; ++attempt) {
+      try {
+        Borrowed connection(&connections_);
+        return work(*connection);
+      } catch (const pqxx::broken_connection&) {
+        connections_.ForgetIdle();
+        if (attempt > 0) throw;
+      }
+    }
+  }
+
   // Brings the schema up to date under the advisory lock, so that servers
   // started together migrate once: the others wait, then find it done.
   void Migrate() {
@@ -159,36 +185,38 @@ class PostgresStore : public Store {
   }
 
   void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
-    Borrowed connection(&connections_);
-    pqxx::work work(*connection);
-    // Kept a day past their expiry, so a late run hears "expired".
-    work.exec_params("DELETE FROM tickets WHERE expires < $1", now - 86400);
-    work.exec_params("INSERT INTO tickets (ticket, clock, expires) VALUES ($1, $2, $3)", ticket,
-                     clock, expires);
-    work.commit();
+    Use([&](pqxx::connection& connection) {
+      pqxx::work work(connection);
+      // Kept a day past their expiry, so a late run hears "expired".
+      work.exec_params("DELETE FROM tickets WHERE expires < $1", now - 86400);
+      work.exec_params("INSERT INTO tickets (ticket, clock, expires) VALUES ($1, $2, $3)", ticket,
+                       clock, expires);
+      work.commit();
+    });
   }
 
   TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                          const std::string& name, const std::string& demo, int64_t* id) override {
-    Borrowed connection(&connections_);
-    pqxx::work work(*connection);
-    // The row stays locked to the end of the transaction: a second run
-    // offering the same ticket at once, on any server, waits and finds it
-    // used.
-    const pqxx::result found = work.exec_params(
-        "SELECT clock, expires, used FROM tickets WHERE ticket = $1 FOR UPDATE", ticket);
-    if (found.empty()) return TicketCheck::Unknown;
-    if (found[0][2].as<int64_t>() != 0) return TicketCheck::Used;
-    if (found[0][1].as<int64_t>() <= now) return TicketCheck::Expired;
-    if (found[0][0].as<int64_t>() != clock) return TicketCheck::OtherClock;
-    work.exec_params0("UPDATE tickets SET used = 1 WHERE ticket = $1", ticket);
-    *id = work.exec_params1(
-                  "INSERT INTO runs (name, demo, submitted, status) VALUES ($1, $2, $3, 'queued')"
-                  " RETURNING id",
-                  name, demo, now)[0]
-              .as<int64_t>();
-    work.commit();
-    return TicketCheck::Taken;
+    return Use([&](pqxx::connection& connection) {
+      pqxx::work work(connection);
+      // The row stays locked to the end of the transaction: a second run
+      // offering the same ticket at once, on any server, waits and finds it
+      // used.
+      const pqxx::result found = work.exec_params(
+          "SELECT clock, expires, used FROM tickets WHERE ticket = $1 FOR UPDATE", ticket);
+      if (found.empty()) return TicketCheck::Unknown;
+      if (found[0][2].as<int64_t>() != 0) return TicketCheck::Used;
+      if (found[0][1].as<int64_t>() <= now) return TicketCheck::Expired;
+      if (found[0][0].as<int64_t>() != clock) return TicketCheck::OtherClock;
+      work.exec_params0("UPDATE tickets SET used = 1 WHERE ticket = $1", ticket);
+      *id = work.exec_params1(
+                    "INSERT INTO runs (name, demo, submitted, status) VALUES ($1, $2, $3, 'queued')"
+                    " RETURNING id",
+                    name, demo, now)[0]
+                .as<int64_t>();
+      work.commit();
+      return TicketCheck::Taken;
+    });
   }
 
   // A claim is the row's lock in a transaction kept open on a connection of
@@ -199,25 +227,15 @@ class PostgresStore : public Store {
   bool ClaimRun(QueuedRun* run) override {
     std::lock_guard lock(claim_mutex_);
     claim_.reset();  // a claim left without a verdict goes back to the queue
-    try {
-      if (!claim_connection_ || !claim_connection_->is_open()) {
-        claim_connection_ = std::make_unique<pqxx::connection>(connections_.address());
-        pqxx::nontransaction setting(*claim_connection_);
-        setting.exec(kClaimTimeout);
+    for (int attempt = 0;; ++attempt) {
+      try {
+        return ClaimLocked(run);
+      } catch (const pqxx::broken_connection&) {
+        // Made before the database restarted: once more on a new one.
+        claim_.reset();
+        claim_connection_.reset();
+        if (attempt > 0) throw;
       }
-      auto work = std::make_unique<pqxx::work>(*claim_connection_);
-      const pqxx::result found = work->exec(
-          "SELECT id, demo FROM runs WHERE status = 'queued' ORDER BY id LIMIT 1"
-          " FOR UPDATE SKIP LOCKED");
-      if (found.empty()) return false;
-      run->id = found[0][0].as<int64_t>();
-      run->demo = found[0][1].as<std::string>();
-      claim_ = std::move(work);
-      claimed_ = run->id;
-      return true;
-    } catch (const pqxx::broken_connection&) {
-      claim_connection_.reset();
-      throw;
     }
   }
 
@@ -237,9 +255,7 @@ class PostgresStore : public Store {
   void RequeueUnfinished() override {}
 
   std::optional<StoredRun> FindRun(int64_t id) override {
-    Borrowed connection(&connections_);
-    pqxx::nontransaction work(*connection);
-    const pqxx::result found = work.exec_params(
+    const pqxx::result found = Read(
         "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1",
         id);
     if (found.empty()) return std::nullopt;
@@ -250,19 +266,15 @@ class PostgresStore : public Store {
   }
 
   std::optional<std::string> ListedDemo(int64_t id) override {
-    Borrowed connection(&connections_);
-    pqxx::nontransaction work(*connection);
     const pqxx::result found =
-        work.exec_params("SELECT demo FROM runs WHERE id = $1 AND status = 'listed'", id);
+        Read("SELECT demo FROM runs WHERE id = $1 AND status = 'listed'", id);
     if (found.empty()) return std::nullopt;
     return found[0][0].as<std::string>();
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
-    Borrowed connection(&connections_);
-    pqxx::nontransaction work(*connection);
-    const pqxx::result found = work.exec_params(
-        std::string(kBest) + " ORDER BY score DESC, id LIMIT $1 OFFSET $2", limit, offset);
+    const pqxx::result found =
+        Read(std::string(kBest) + " ORDER BY score DESC, id LIMIT $1 OFFSET $2", limit, offset);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -272,24 +284,20 @@ class PostgresStore : public Store {
   }
 
   int64_t Rank(int64_t id) override {
-    Borrowed connection(&connections_);
-    pqxx::nontransaction work(*connection);
-    return work.exec_params1(std::string("WITH run AS (SELECT name, score, id FROM runs"
-                                         " WHERE id = $1), best AS (") +
-                                 kBest +
-                                 ") SELECT COUNT(*) FROM best, run WHERE best.name <> run.name AND"
-                                 " (best.score > run.score OR"
-                                 " (best.score = run.score AND best.id < run.id))",
-                             id)[0]
+    return Read(std::string("WITH run AS (SELECT name, score, id FROM runs"
+                            " WHERE id = $1), best AS (") +
+                    kBest +
+                    ") SELECT COUNT(*) FROM best, run WHERE best.name <> run.name AND"
+                    " (best.score > run.score OR"
+                    " (best.score = run.score AND best.id < run.id))",
+                id)[0][0]
                .as<int64_t>() +
            1;
   }
 
   bool Healthy() override {
     try {
-      Borrowed connection(&connections_);
-      pqxx::nontransaction work(*connection);
-      work.exec1("SELECT 1");
+      Read("SELECT 1");
       return true;
     } catch (const std::exception&) {
       return false;
@@ -297,6 +305,33 @@ class PostgresStore : public Store {
   }
 
  private:
+  bool ClaimLocked(QueuedRun* run) {
+    if (!claim_connection_ || !claim_connection_->is_open()) {
+      claim_connection_ = std::make_unique<pqxx::connection>(connections_.address());
+      pqxx::nontransaction setting(*claim_connection_);
+      setting.exec(kClaimTimeout);
+    }
+    auto work = std::make_unique<pqxx::work>(*claim_connection_);
+    const pqxx::result found = work->exec(
+        "SELECT id, demo FROM runs WHERE status = 'queued' ORDER BY id LIMIT 1"
+        " FOR UPDATE SKIP LOCKED");
+    if (found.empty()) return false;
+    run->id = found[0][0].as<int64_t>();
+    run->demo = found[0][1].as<std::string>();
+    claim_ = std::move(work);
+    claimed_ = run->id;
+    return true;
+  }
+
+  // The rows of one statement that only reads.
+  template <typename... Values>
+  pqxx::result Read(const std::string& sql, const Values&... values) {
+    return Use([&](pqxx::connection& connection) {
+      pqxx::nontransaction work(connection);
+      return work.exec_params(sql, values...);
+    });
+  }
+
   // Writes the verdict of the run `id` and ends its claim.
   template <typename... Values>
   void Judge(int64_t id, const char* sql, const Values&... values) {

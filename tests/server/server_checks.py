@@ -104,7 +104,7 @@ class PostgresBoard:
     def run_as_owner(self, args):
         result = subprocess.run([os.path.join(self.BIN, args[0]), *args[1:]], cwd=self.folder,
                                 preexec_fn=self.become, capture_output=True, text=True,
-                                env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"})
+                                env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"}, timeout=60)
         if result.returncode != 0:
             skip("%s failed: %s" % (args[0], (result.stdout + result.stderr)[-500:]))
 
@@ -142,6 +142,10 @@ class PostgresBoard:
         return self.psql(board, "SELECT id FROM runs WHERE status = 'queued' AND id NOT IN"
                                 " (SELECT id FROM runs WHERE status = 'queued'"
                                 " FOR UPDATE SKIP LOCKED)")
+
+    def restart(self):
+        self.run_as_owner(["pg_ctl", "-D", os.path.join(self.folder, "data"), "-l",
+                           os.path.join(self.folder, "log"), "-m", "fast", "-w", "restart"])
 
     def stop(self):
         if self.running:
@@ -624,7 +628,7 @@ def check_two_servers(boards):
     """Two servers started at once on a new database: it is migrated once;
     runs sent to both at once are each listed once; a ticket offered to both
     at once is taken once; a run whose replay a SIGKILL cut short on one is
-    replayed by the other."""
+    replayed by the other; the database's restart is outlived."""
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
     check(first.execute("SELECT version FROM schema_version") == [(1,)],
@@ -657,6 +661,13 @@ def check_two_servers(boards):
     check(cut in second.verdicts() and cut not in first.verdicts(),
           "the run cut short (%s) is replayed by the other server" % cut)
     check_judged_once([first, second])
+
+    # The database restarts under the server: it makes new connections.
+    boards.restart()
+    status, _, _ = second.request("GET", "/api/scores")
+    check(status == 200, "the board read after the database restarted: %d" % status)
+    status, answer = submit(second, "After", GAME_OVER)
+    check(status == 201, "a run after the database restarted: %d %s" % (status, answer))
     second.stop()
 
 
