@@ -622,6 +622,13 @@ def check_stop_and_restart(server):
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
+    # A database that a newer server migrated is left alone.
+    again.execute("INSERT INTO schema_version (version) VALUES (2)")
+    result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
+                             "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
+                            capture_output=True, text=True, timeout=30)
+    check(result.returncode == 1 and "schema version 2, newer than this server's 1" in
+          result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
 def check_two_servers(boards):
