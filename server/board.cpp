@@ -124,7 +124,12 @@ bool Verifier::WaitFor(int64_t id, std::chrono::milliseconds wait) {
     if (changed_.wait_until(lock, std::min(deadline, now + kLookAgain), judged_here)) return true;
     // Another server sharing the database may have taken the run.
     lock.unlock();
-    const std::optional<StoredRun> run = store_->FindRun(id);
+    std::optional<StoredRun> run;
+    try {
+      run = store_->FindRun(id);
+    } catch (const std::exception&) {
+      // The database is away for a moment: the wait goes on.
+    }
     lock.lock();
     if (run && (run->status == "listed" || run->status == "refused")) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
