@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "shell/demo.h"
@@ -90,6 +91,14 @@ namespace {
 // Runs judged that are remembered for the requests waiting: far more than
 // can be judged while a request waits.
 constexpr size_t kJudgedKept = 1024;
+// How often a request waiting for its run looks in the store for a verdict
+// that another server gave.
+constexpr std::chrono::milliseconds kLookAgain{200};
+
+double SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -103,11 +112,28 @@ Verifier::~Verifier() {
 }
 
 bool Verifier::WaitFor(int64_t id, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   std::unique_lock lock(mutex_);
   woken_ = true;
   changed_.notify_all();
-  return changed_.wait_for(
-      lock, wait, [&] { return std::find(judged_.begin(), judged_.end(), id) != judged_.end(); });
+  const auto judged_here = [&] {
+    return std::find(judged_.begin(), judged_.end(), id) != judged_.end();
+  };
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (changed_.wait_until(lock, std::min(deadline, now + kLookAgain), judged_here)) return true;
+    // Another server sharing the database may have taken the run.
+    lock.unlock();
+    std::optional<StoredRun> run;
+    try {
+      run = store_->FindRun(id);
+    } catch (const std::exception&) {
+      // The database is away for a moment: the wait goes on.
+    }
+    lock.lock();
+    if (run && (run->status == "listed" || run->status == "refused")) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 void Verifier::Stop() {
@@ -132,11 +158,18 @@ void Verifier::Work() {
     QueuedRun run;
     try {
       while (store_->ClaimRun(&run)) {
+        const double started = SteadyMilliseconds();
         const Verdict verdict = JudgeRun(run.demo);
+        const double milliseconds = SteadyMilliseconds() - started;
         if (verdict.listed) {
           store_->ListRun(run.id, verdict.score, verdict.stage, verdict.frames);
+          std::fprintf(stderr, "verdict run=%lld listed score=%d stage=%d frames=%lld ms=%.1f\n",
+                       static_cast<long long>(run.id), verdict.score, verdict.stage,
+                       static_cast<long long>(verdict.frames), milliseconds);
         } else {
           store_->RefuseRun(run.id, verdict.error);
+          std::fprintf(stderr, "verdict run=%lld refused ms=%.1f\n", static_cast<long long>(run.id),
+                       milliseconds);
         }
         std::lock_guard lock(mutex_);
         judged_.push_back(run.id);

@@ -54,7 +54,8 @@ class Verifier {
   Verifier& operator=(const Verifier&) = delete;
 
   // Looks at the queue now (a run was queued), and waits up to `wait` for
-  // the run `id` to be judged; false when it is not yet.
+  // the run `id` to be judged, here or by another server sharing the store;
+  // false when it is not yet.
   bool WaitFor(int64_t id, std::chrono::milliseconds wait);
   // Finishes the run under way and stops.
   void Stop();

@@ -18,6 +18,9 @@
 #include "api.h"
 #include "board.h"
 #include "sqlite_store.h"
+#ifdef RUNGS_POSTGRESQL
+#include "postgres_store.h"
+#endif
 
 namespace {
 
@@ -27,11 +30,15 @@ constexpr int kExitFailed = 1;
 
 const char* UsageText() {
   return "Usage: rungs-server --data DIR [OPTION]...\n"
+         "  or:  rungs-server --database postgresql://... [OPTION]...\n"
          "Serves a board of best runs of Rungs over HTTP. Every run is replayed before\n"
          "its score is listed. See docs/server.md.\n"
          "\n"
          "Options:\n"
          "  --data DIR                keep the board in DIR/rungs.db (made if missing)\n"
+         "  --database ADDRESS        keep the board in PostgreSQL at ADDRESS\n"
+         "                            (postgresql://USER@HOST:PORT/DATABASE); several\n"
+         "                            servers may share one database\n"
          "  --listen HOST:PORT        the address to serve on (default 127.0.0.1:8080;\n"
          "                            port 0 takes a free one, told on stderr)\n"
          "  --user NAME               started as root: run as the user NAME once the\n"
@@ -45,6 +52,7 @@ const char* UsageText() {
 
 struct ServerOptions {
   std::string data;
+  std::string database;
   std::string host = "127.0.0.1";
   int port = 8080;
   std::string user;
@@ -98,6 +106,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
       options->version = true;
     } else if (arg == "--data") {
       if (!value(&options->data)) return false;
+    } else if (arg == "--database") {
+      if (!value(&options->database)) return false;
+      if (options->database.rfind("postgresql://", 0) != 0 &&
+          options->database.rfind("postgres://", 0) != 0) {
+        *error = "--database needs a postgresql:// address";
+        return false;
+      }
     } else if (arg == "--listen") {
       if (!value(&text)) return false;
       if (!ParseListen(text, options)) {
@@ -121,15 +136,20 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
       return false;
     }
   }
-  if (options->data.empty() && !options->help && !options->version) {
-    *error = "no --data DIR given";
+  if (options->help || options->version) return true;
+  if (options->data.empty() && options->database.empty()) {
+    *error = "no --data DIR given (nor --database ADDRESS)";
+    return false;
+  }
+  if (!options->data.empty() && !options->database.empty()) {
+    *error = "give --data DIR or --database ADDRESS, not both";
     return false;
   }
   return true;
 }
 
-// Started as root: makes the data folder the user's, then becomes the user
-// for good. False, with the reason, when it cannot.
+// Started as root: makes the data folder (if any) the user's, then becomes
+// the user for good. False, with the reason, when it cannot.
 bool BecomeUser(const std::string& user, const std::string& data, std::string* error) {
   const passwd* entry = getpwnam(user.c_str());
   if (entry == nullptr) {
@@ -142,15 +162,17 @@ bool BecomeUser(const std::string& user, const std::string& data, std::string* e
     *error = "--user names root";
     return false;
   }
-  std::error_code made;
-  std::filesystem::create_directories(data, made);
-  if (made) {
-    *error = "cannot make " + data + ": " + made.message();
-    return false;
-  }
-  if (chown(data.c_str(), uid, gid) != 0) {
-    *error = "cannot give " + data + " to " + user;
-    return false;
+  if (!data.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(data, made);
+    if (made) {
+      *error = "cannot make " + data + ": " + made.message();
+      return false;
+    }
+    if (chown(data.c_str(), uid, gid) != 0) {
+      *error = "cannot give " + data + " to " + user;
+      return false;
+    }
   }
   if (initgroups(user.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
     *error = "cannot become " + user;
@@ -212,7 +234,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::unique_ptr<Store> store = OpenSqliteStore(options.data, &error);
+  std::unique_ptr<Store> store;
+  std::string where = options.data;
+  if (options.database.empty()) {
+    store = OpenSqliteStore(options.data, &error);
+  } else {
+#ifdef RUNGS_POSTGRESQL
+    store = OpenPostgresStore(options.database, &where, &error);
+#else
+    error = "this rungs-server was built without PostgreSQL (libpqxx)";
+#endif
+  }
   if (!store) {
     std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
     return kExitFailed;
@@ -223,7 +255,7 @@ int main(int argc, char** argv) {
 
   std::thread serving([&] { server.listen_after_bind(); });
   std::fprintf(stderr, "rungs-server %s: listening on %s:%d, the board in %s\n", RUNGS_VERSION,
-               options.host.c_str(), port, options.data.c_str());
+               options.host.c_str(), port, where.c_str());
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   std::fprintf(stderr, "rungs-server: %s: finishing the requests under way\n",

@@ -48,12 +48,15 @@ class Store {
   virtual TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                                  const std::string& name, const std::string& demo, int64_t* id) = 0;
 
-  // Takes the oldest queued run for verifying; false when none waits.
+  // Takes the oldest queued run for verifying; false when none waits. One
+  // thread claims, and gives each run it claimed its verdict (ListRun or
+  // RefuseRun) before it claims the next.
   virtual bool ClaimRun(QueuedRun* run) = 0;
   virtual void ListRun(int64_t id, int score, int stage, int64_t frames) = 0;
   virtual void RefuseRun(int64_t id, const std::string& error) = 0;
   // Puts back in the queue the runs whose verifying never finished (the
-  // process stopped during it).
+  // process stopped during it); called at start. A store whose claims end
+  // with their holder has nothing to do here.
   virtual void RequeueUnfinished() = 0;
 
   virtual std::optional<StoredRun> FindRun(int64_t id) = 0;

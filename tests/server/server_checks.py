@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""server_checks.py RUNGS_SERVER RUNGS_VERIFY DEMO_DIR: the board's server,
-run for real on 127.0.0.1 with a board of its own in a temporary folder.
+"""server_checks.py RUNGS_SERVER RUNGS_VERIFY DEMO_DIR [sqlite|postgresql]: the
+board's server, run for real on 127.0.0.1 with a board of its own: an SQLite
+file in a temporary folder, or a PostgreSQL 15 started here in one (skipped,
+exit 77, when none can be).
 
 A run rebuilt on its ticket's clock is listed with the score the checker
 gives; every refusal and every hostile request is turned away with its
-status and message; the server drops root, keeps its board across a restart
-and finishes the request under way on SIGTERM."""
+status and message; the server drops root, keeps its board across a restart,
+finishes the request under way on SIGTERM, and a run whose replay a SIGKILL
+cut short is replayed after. On PostgreSQL, two servers share one board:
+none of the runs sent to both at once is lost or judged twice."""
 
 import http.client
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -23,7 +28,9 @@ import time
 import unicodedata
 
 SERVER, VERIFY, DEMOS = sys.argv[1:4]
+STORE = sys.argv[4] if len(sys.argv) > 4 else "sqlite"
 ROOT = os.geteuid() == 0
+SKIPPED = 77
 failures = []
 
 
@@ -33,15 +40,139 @@ def check(condition, what):
         print("FAIL: " + what, flush=True)
 
 
-class Server:
-    """A rungs-server on a free port of 127.0.0.1, its log kept."""
+class SqliteBoard:
+    """Boards in SQLite files, each in a folder of its own under `folder`."""
 
-    def __init__(self, data, *options):
-        self.data = data
-        args = [SERVER, "--data", data, "--listen", "127.0.0.1:0", *options]
+    def __init__(self, folder):
+        self.folder = folder
+
+    def options(self, board):
+        return ["--data", os.path.join(self.folder, board)]
+
+    def execute(self, board, sql, values=()):
+        database = sqlite3.connect(os.path.join(self.folder, board, "rungs.db"), timeout=10)
+        try:
+            with database:
+                return [tuple(row) for row in database.execute(sql, values).fetchall()]
+        finally:
+            database.close()
+
+    def replaying(self, board):
+        """The runs a server is replaying now."""
+        return self.execute(board, "SELECT id FROM runs WHERE status = 'verifying'")
+
+    def stop(self):
+        pass
+
+
+class PostgresBoard:
+    """A PostgreSQL 15 of its own, in `folder`, on a free port of 127.0.0.1;
+    each board a database in it. Started as root, it runs as nobody."""
+
+    BIN = "/usr/lib/postgresql/15/bin"
+
+    def __init__(self, folder):
+        self.folder = os.path.join(folder, "postgresql")
+        self.running = False
+        if not os.path.exists(os.path.join(self.BIN, "initdb")):
+            skip("no PostgreSQL 15 in " + self.BIN + " (tools/install-deps brings it)")
+        os.mkdir(self.folder)
+        self.become = None
+        if ROOT:
+            try:
+                user = pwd.getpwnam("nobody")
+            except KeyError:
+                skip("run as root with no user nobody to run PostgreSQL as")
+            os.chown(self.folder, user.pw_uid, user.pw_gid)
+
+            def become():
+                os.setgid(user.pw_gid)
+                os.setuid(user.pw_uid)
+            self.become = become
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        data = os.path.join(self.folder, "data")
+        self.run_as_owner(["initdb", "-D", data, "-U", "rungs", "--auth=trust", "-E", "UTF8",
+                           "--locale=C", "--no-sync"])
+        self.run_as_owner(["pg_ctl", "-D", data, "-l", os.path.join(self.folder, "log"), "-w",
+                           "-o", "-p %d -k %s -c listen_addresses=127.0.0.1 -c fsync=off"
+                           % (self.port, self.folder), "start"])
+        self.running = True
+        self.created = set()
+
+    def run_as_owner(self, args):
+        result = subprocess.run([os.path.join(self.BIN, args[0]), *args[1:]], cwd=self.folder,
+                                preexec_fn=self.become, capture_output=True, text=True,
+                                env={"PATH": "/usr/bin:/bin", "LC_ALL": "C"}, timeout=60)
+        if result.returncode != 0:
+            skip("%s failed: %s" % (args[0], (result.stdout + result.stderr)[-500:]))
+
+    def address(self, board):
+        return "postgresql://rungs@127.0.0.1:%d/%s" % (self.port, board)
+
+    def options(self, board):
+        if board not in self.created:
+            self.psql("postgres", "CREATE DATABASE %s" % board)
+            self.created.add(board)
+        return ["--database", self.address(board)]
+
+    def psql(self, board, sql):
+        result = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1",
+                                 "-d", self.address(board), "-c", sql],
+                                capture_output=True, text=True, check=True)
+        return [tuple(int(field) if re.fullmatch(r"-?\d+", field) else field
+                      for field in line.split("|"))
+                for line in result.stdout.splitlines() if line]
+
+    def execute(self, board, sql, values=()):
+        """`sql` with its ? replaced by `values`: whole numbers, or texts
+        of this script's own making."""
+        parts = sql.split("?")
+        assert len(parts) == len(values) + 1
+        text = parts[0]
+        for value, part in zip(values, parts[1:]):
+            text += (str(value) if isinstance(value, int)
+                     else "'" + value.replace("'", "''") + "'") + part
+        return self.psql(board, text)
+
+    def replaying(self, board):
+        """The runs a server is replaying now: queued, but locked by the
+        server that took them."""
+        return self.psql(board, "SELECT id FROM runs WHERE status = 'queued' AND id NOT IN"
+                                " (SELECT id FROM runs WHERE status = 'queued'"
+                                " FOR UPDATE SKIP LOCKED)")
+
+    def restart(self):
+        self.run_as_owner(["pg_ctl", "-D", os.path.join(self.folder, "data"), "-l",
+                           os.path.join(self.folder, "log"), "-m", "fast", "-w", "restart"])
+
+    def stop(self):
+        if self.running:
+            self.run_as_owner(["pg_ctl", "-D", os.path.join(self.folder, "data"), "-m", "immediate",
+                               "-w", "stop"])
+            self.running = False
+
+
+def skip(why):
+    print("skipped: " + why, flush=True)
+    sys.exit(SKIPPED)
+
+
+class Server:
+    """A rungs-server on a free port of 127.0.0.1 serving the board named
+    `board` of `boards`, its log kept."""
+
+    started = []  # every one, to be ended at the last
+
+    def __init__(self, boards, board, *options):
+        self.boards = boards
+        self.board = board
+        args = [SERVER, *boards.options(board), "--listen", "127.0.0.1:0", *options]
         if ROOT:
             args += ["--user", "nobody"]
         self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        Server.started.append(self)
         self.lines = []
         self.port = None
         ready = threading.Event()
@@ -58,7 +189,7 @@ class Server:
         threading.Thread(target=read, daemon=True).start()
         ready.wait(10)
         if self.port is None:
-            sys.exit("the server did not start:\n" + "".join(self.lines))
+            raise RuntimeError("the server did not start:\n" + "".join(self.lines))
 
     def request(self, method, path, body=None, headers=None):
         """(status, headers, body text) of one request on a new connection."""
@@ -85,13 +216,18 @@ class Server:
         status, ticket = self.json("POST", "/api/tickets")
         assert status == 201, (status, ticket)
         if recorded_clock:
-            database = sqlite3.connect(os.path.join(self.data, "rungs.db"), timeout=10)
-            with database:
-                database.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
-                                 (RECORDED_CLOCK, ticket["ticket"]))
-            database.close()
+            self.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
+                         (RECORDED_CLOCK, ticket["ticket"]))
             ticket["clock"] = RECORDED_CLOCK
         return ticket
+
+    def execute(self, sql, values=()):
+        return self.boards.execute(self.board, sql, values)
+
+    def verdicts(self):
+        """The runs this server judged, by the log."""
+        return [int(found) for found in re.findall(r"^verdict run=(\d+) ", "".join(self.lines),
+                                                   re.M)]
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
@@ -120,6 +256,17 @@ def on_clock(text, clock, version=VERSION):
 GAME_OVER = demo_text("game_over.demo")  # game over with 0 points
 # Stage 1 cleared, then standing on stage 2 until the game is over: 5300.
 STAGE2_OVER = demo_text("stage1_clear.demo").replace("4435 quit", "8000 quit")
+
+
+def put_off(text, frames):
+    """The demo with everything after frame 0 put `frames` frames later."""
+    return re.sub(r"^([1-9]\d*) ", lambda found: "%d " % (int(found.group(1)) + frames), text,
+                  flags=re.M)
+
+
+# A game over after 200,000 frames on the title: a replay long enough to be
+# caught in.
+LONG_GAME = put_off(GAME_OVER, 200000)
 
 
 def verified(text):
@@ -215,7 +362,6 @@ def check_refusals(server):
         ("a used ticket", GAME_OVER, "used", {}, 409, "used by another run"),
         ("an expired ticket", GAME_OVER, "expired", {}, 410, "the ticket has expired"),
     ]
-    database = sqlite3.connect(os.path.join(server.data, "rungs.db"), timeout=10)
     before = scores_listed(server)
     for what, text, use, extra, status, message in cases:
         ticket = server.ticket(recorded_clock=True)
@@ -234,14 +380,11 @@ def check_refusals(server):
                 "ticket": ticket["ticket"], "name": "Dee", "demo": demo})
             assert submit_status == 201
         elif use == "expired":
-            with database:
-                database.execute("UPDATE tickets SET expires = 0 WHERE ticket = ?",
-                                 (ticket["ticket"],))
+            server.execute("UPDATE tickets SET expires = 0 WHERE ticket = ?", (ticket["ticket"],))
         body = {"ticket": ticket["ticket"], "name": "Eve", "demo": demo, **extra}
         got, answer = server.json("POST", "/api/runs", body)
         check(got == status and message in answer.get("error", ""),
               "%s: expected %d with %r, got %d %s" % (what, status, message, got, answer))
-    database.close()
     check(scores_listed(server) == before + [("Dee", 0)], "no refused run is listed")
 
 
@@ -359,10 +502,9 @@ def check_slow_clients(server):
             connection.close()
 
 
-def check_rate_limits(folder):
+def check_rate_limits(boards):
     """Past its numbers an address gets 429 with Retry-After."""
-    server = Server(os.path.join(folder, "limited"), "--tickets-per-minute", "2",
-                    "--runs-per-minute", "1")
+    server = Server(boards, "limited", "--tickets-per-minute", "2", "--runs-per-minute", "1")
     statuses = [server.request("POST", "/api/tickets")[0] for _ in range(3)]
     status, headers, text = server.request("POST", "/api/tickets")
     check(statuses == [201, 201, 429] and status == 429 and 1 <= int(headers["Retry-After"]) <= 30
@@ -374,9 +516,72 @@ def check_rate_limits(folder):
     server.stop()
 
 
+UNLIMITED = ("--tickets-per-minute", "1000", "--runs-per-minute", "1000")
+
+
+def in_threads(calls):
+    """Makes every call at once; their results (or the exception raised) in order."""
+    results = [None] * len(calls)
+
+    def call(i, function, *args):
+        try:
+            results[i] = function(*args)
+        except Exception as error:  # a server killed under a request
+            results[i] = error
+
+    threads = [threading.Thread(target=call, args=(i, *made)) for i, made in enumerate(calls)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(60)
+    return results
+
+
+def kill_mid_replay(server, names):
+    """Sends `server` a long run for each name at once and kills it (SIGKILL)
+    while it replays one of them: the number of that run, or None when none
+    was caught being replayed."""
+    sending = threading.Thread(
+        target=in_threads, args=([(submit, server, name, LONG_GAME) for name in names],),
+        daemon=True)
+    sending.start()
+    for _ in range(300):
+        server.process.send_signal(signal.SIGSTOP)
+        time.sleep(0.05)  # a verdict on its way to the database arrives
+        caught = server.boards.replaying(server.board)
+        if caught:
+            server.process.kill()
+            server.process.wait(10)
+            return caught[0][0]
+        server.process.send_signal(signal.SIGCONT)
+        time.sleep(0.02)
+    server.process.kill()
+    return None
+
+
+def wait_judged(server, seconds=30):
+    """Waits until no run of the board waits for its replay; true then."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if server.execute("SELECT COUNT(*) FROM runs WHERE status IN ('queued', 'verifying')") \
+                == [(0,)]:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def check_judged_once(servers):
+    """Every run of the board is judged, each by one server once."""
+    verdicts = [run for server in servers for run in server.verdicts()]
+    runs = [run for run, in servers[0].execute("SELECT id FROM runs")]
+    twice = sorted({run for run in verdicts if verdicts.count(run) > 1})
+    check(sorted(verdicts) == sorted(runs), "each run judged once: %d runs, %d verdicts, twice: %s"
+          % (len(runs), len(verdicts), twice))
+
+
 def check_stop_and_restart(server):
     """SIGTERM finishes the request under way; the board stays, and a run
-    whose replay was cut short is replayed."""
+    whose replay a SIGKILL cut short is replayed after a restart."""
     ticket = server.ticket(recorded_clock=True)
     body = json.dumps({"ticket": ticket["ticket"], "name": "Late",
                        "demo": on_clock(GAME_OVER, ticket["clock"])}).encode()
@@ -396,30 +601,81 @@ def check_stop_and_restart(server):
     log = "".join(server.lines)
     check(re.search(r"request method=POST path=/api/runs status=201 ms=\d+\.\d address=127\.0\.0\.1",
                     log) is not None, "a log line a request")
+    check(re.search(r"verdict run=\d+ listed score=0 stage=1 frames=4557 ms=\d+\.\d", log)
+          is not None, "a log line a verdict")
     check("stopped" in log, "the server says it stopped")
 
-    # A process killed while it replayed Ada's best run left it half done.
-    database = sqlite3.connect(os.path.join(server.data, "rungs.db"))
-    with database:
-        best = database.execute("SELECT id FROM runs WHERE name = 'Ada' AND score = 5300")
-        best_id = best.fetchone()[0]
-        database.execute("UPDATE runs SET status = 'verifying', score = 0, stage = 0, frames = 0"
-                         " WHERE id = ?", (best_id,))
-    again = Server(server.data, "--tickets-per-minute", "1000")
-    for _ in range(50):
-        status, row = again.json("GET", "/api/runs/%d" % best_id)
-        if row["status"] == "listed":
-            break
-        time.sleep(0.1)
-    check(row["status"] == "listed" and row["score"] == 5300 and row["frames"] == 8000,
-          "a run cut short is replayed after a restart: %s" % row)
+    killed = Server(server.boards, server.board, *UNLIMITED)
+    cut = kill_mid_replay(killed, ["Long%d" % n for n in range(6)])
+    check(cut is not None, "the server was caught replaying a run")
+    again = Server(server.boards, server.board, *UNLIMITED)
+    check(wait_judged(again), "the runs left are judged after a restart")
+    time.sleep(0.1)
+    check(cut in again.verdicts() and cut not in killed.verdicts(),
+          "the run cut short (%s) is replayed after a restart" % cut)
+    check_judged_once([server, killed, again])
     names = [name for name, _ in scores_listed(again)]
-    check(names[:1] == ["Ada"] and "Late" in names, "the board after a restart: %s" % names)
-    check(database.execute("SELECT version FROM schema_version").fetchall() == [(1,)],
+    check(names[:1] == ["Ada"] and "Late" in names,
+          "the board after a restart: %s" % names)
+    check(again.execute("SELECT version FROM schema_version") == [(1,)],
           "the schema is migrated once")
-    check(database.execute("PRAGMA journal_mode").fetchone() == ("wal",), "WAL mode")
-    database.close()
+    if STORE == "sqlite":
+        check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
+    # A database that a newer server migrated is left alone.
+    again.execute("INSERT INTO schema_version (version) VALUES (2)")
+    result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
+                             "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
+                            capture_output=True, text=True, timeout=30)
+    check(result.returncode == 1 and "schema version 2, newer than this server's 1" in
+          result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
+
+
+def check_two_servers(boards):
+    """Two servers started at once on a new database: it is migrated once;
+    runs sent to both at once are each listed once; a ticket offered to both
+    at once is taken once; a run whose replay a SIGKILL cut short on one is
+    replayed by the other; the database's restart is outlived."""
+    boards.options("shared")  # the database made, empty
+    first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
+    check(first.execute("SELECT version FROM schema_version") == [(1,)],
+          "two servers starting at once migrate once")
+    names = ["Both%d" % n for n in range(24)]
+    answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
+                          for n, name in enumerate(names)])
+    ids = {answer[1]["id"] for answer in answers
+           if isinstance(answer, tuple) and answer[0] == 201}
+    check(len(ids) == len(names), "runs sent to both at once are listed: %s" % answers)
+
+    ticket = first.ticket(recorded_clock=True)
+    body = {"ticket": ticket["ticket"], "name": "Twice",
+            "demo": on_clock(GAME_OVER, ticket["clock"])}
+    statuses = sorted(answer[0] for answer in in_threads(
+        [(server.json, "POST", "/api/runs", body) for server in (first, second, first, second)]))
+    check(statuses == [201, 409, 409, 409], "a ticket offered to both at once: %s" % statuses)
+    check(sorted(name for name, _ in scores_listed(first)) == sorted(names + ["Twice"]),
+          "the board of both: %s" % scores_listed(first))
+    check(first.verdicts() and second.verdicts(),
+          "both servers replay runs: %d and %d" % (len(first.verdicts()), len(second.verdicts())))
+
+    # The second is busy (stopped) while the first is killed.
+    second.process.send_signal(signal.SIGSTOP)
+    cut = kill_mid_replay(first, ["Cut%d" % n for n in range(6)])
+    second.process.send_signal(signal.SIGCONT)
+    check(cut is not None, "the first server was caught replaying a run")
+    check(wait_judged(second), "the runs the first left are judged by the second")
+    time.sleep(0.1)
+    check(cut in second.verdicts() and cut not in first.verdicts(),
+          "the run cut short (%s) is replayed by the other server" % cut)
+    check_judged_once([first, second])
+
+    # The database restarts under the server: it makes new connections.
+    boards.restart()
+    status, _, _ = second.request("GET", "/api/scores")
+    check(status == 200, "the board read after the database restarted: %d" % status)
+    status, answer = submit(second, "After", GAME_OVER)
+    check(status == 201, "a run after the database restarted: %d %s" % (status, answer))
+    second.stop()
 
 
 def check_options(folder):
@@ -432,7 +688,9 @@ def check_options(folder):
                           (("--data", folder, "--bogus"), 'unknown option "--bogus"'),
                           (("--data", folder, "--listen", "8080"), "--listen needs HOST:PORT"),
                           (("--data", folder, "--listen", "127.0.0.1:70000"), "--listen needs"),
-                          (("--data", folder, "--runs-per-minute", "0"), "--runs-per-minute")]:
+                          (("--data", folder, "--runs-per-minute", "0"), "--runs-per-minute"),
+                          (("--database", "mysql://board"), "needs a postgresql:// address"),
+                          (("--data", folder, "--database", "postgresql://board"), "not both")]:
         result = run(*args)
         check(result.returncode == 2 and message in result.stderr,
               "%s: %d %s" % (args, result.returncode, result.stderr[:100]))
@@ -445,33 +703,46 @@ def check_options(folder):
               "root without --user is refused")
         result = run("--data", folder, "--listen", "127.0.0.1:0", "--user", "no-such-user-here")
         check(result.returncode == 1 and "no user" in result.stderr, "an unknown --user")
+    # No database there: said, and the server ends.
+    result = run("--database", "postgresql://rungs@127.0.0.1:1/board", "--listen", "127.0.0.1:0",
+                 *(["--user", "nobody"] if ROOT else []))
+    check(result.returncode == 1 and "rungs-server: PostgreSQL: " in result.stderr,
+          "no database at the address: %d %s" % (result.returncode, result.stderr[:200]))
 
 
 def main():
     folder = tempfile.mkdtemp(prefix="rungs-server-")
     os.chmod(folder, 0o755)  # the user the server becomes reaches its board
+    boards = None
     try:
         check_options(folder)
-        server = Server(os.path.join(folder, "board"), "--tickets-per-minute", "1000",
-                        "--runs-per-minute", "1000")
-        try:
-            check_listed_runs(server)
-            check_refusals(server)
-            check_names(server)
-            check_hostile(server)
-            check_slow_clients(server)
-            check_stop_and_restart(server)
-        finally:
-            if server.process.poll() is None:
-                server.process.kill()
-            if failures:
-                print("The server's log:\n" + "".join(server.lines))
-        check_rate_limits(folder)
+        boards = PostgresBoard(folder) if STORE == "postgresql" else SqliteBoard(folder)
+        server = Server(boards, "board", *UNLIMITED)
+        check_listed_runs(server)
+        check_refusals(server)
+        check_names(server)
+        check_hostile(server)
+        check_slow_clients(server)
+        check_stop_and_restart(server)
+        if STORE == "postgresql":
+            check_two_servers(boards)
+        check_rate_limits(boards)
     finally:
+        for server in Server.started:
+            if server.process.poll() is None:
+                server.process.send_signal(signal.SIGCONT)
+                server.process.kill()
+                server.process.wait(10)
+        if failures:
+            for server in Server.started:
+                print("The log of the server on port %s:\n%s"
+                      % (server.port, "".join(server.lines)))
+        if boards is not None:
+            boards.stop()
         shutil.rmtree(folder, ignore_errors=True)
     if failures:
         sys.exit("%d failed" % len(failures))
-    print("all server checks passed")
+    print("all server checks passed (%s)" % STORE)
 
 
 main()
