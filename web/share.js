@@ -72,6 +72,9 @@ window.RungsShare = (function () {
 
   async function readRunLink(data) {
     if (data === '') throw new Error('the link holds no run');
+    if (typeof DecompressionStream === 'undefined') {
+      throw new Error('this browser cannot read a run\'s link (it has no DecompressionStream)');
+    }
     const text = await inflate(base64UrlBytes(data));
     if (text.length === 0) throw new Error('the link holds no run');
     return text;
