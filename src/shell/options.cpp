@@ -3,9 +3,12 @@
 #include <charconv>
 #include <string_view>
 
+#include "shell/demo.h"
+
 namespace {
 
-bool ParseNumber(std::string_view text, int* value) {
+template <typename Number>
+bool ParseNumber(std::string_view text, Number* value) {
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size();
@@ -41,6 +44,9 @@ const char* UsageText() {
          "  --watch N              play the replay of saved score N, then hand over\n"
          "  --playrun FILE         as --playdemo, but a faulty FILE is told and the game\n"
          "                         starts at the title (the page's run links)\n"
+         "  --clock SECONDS        the game's calendar clock starts at SECONDS (since\n"
+         "                         1970, UTC) and runs with the frames, as a demo's does\n"
+         "                         (a run on a board's ticket)\n"
          "  --link FILE            print the link that plays the demo FILE in the page,\n"
          "                         and exit\n"
          "  --base URL             the page's address for --link (by default the\n"
@@ -101,6 +107,15 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     } else if (arg == "--playrun") {
       if (!value(&options->playdemo_path)) return false;
       options->playdemo_or_title = true;
+    } else if (arg == "--clock") {
+      std::string text;
+      if (!value(&text)) return false;
+      if (!ParseNumber(text, &options->clock) || options->clock < 0 ||
+          options->clock > DEMO_MAX_CLOCK_SECONDS) {
+        *error = "--clock needs seconds from 0 to " + std::to_string(DEMO_MAX_CLOCK_SECONDS) +
+                 ", not \"" + text + "\"";
+        return false;
+      }
     } else if (arg == "--link") {
       if (!value(&options->link_path)) return false;
     } else if (arg == "--base") {

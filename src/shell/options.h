@@ -1,6 +1,7 @@
 // The command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@ struct Options {
   bool integer_scale = false;
   bool help = false;
   bool version = false;
-  bool scores = false;             // print the saved scores and exit
-  bool forget_scores = false;      // empty the saved scores and exit
-  bool reset_settings = false;     // remove the saved settings and exit
-  int watch = 0;                   // play the replay of this saved score (1 to 5); 0: none
-  std::string link_path;           // print the link of this demo and exit
-  std::string link_base;           // the page's address for --link; "": the build's
+  bool scores = false;          // print the saved scores and exit
+  bool forget_scores = false;   // empty the saved scores and exit
+  bool reset_settings = false;  // remove the saved settings and exit
+  int watch = 0;                // play the replay of this saved score (1 to 5); 0: none
+  int64_t clock = -1;           // --clock: the calendar clock's second at frame 0; -1: the real one
+  std::string link_path;        // print the link of this demo and exit
+  std::string link_base;        // the page's address for --link; "": the build's
   bool playdemo_or_title = false;  // --playrun: a faulty demo is told, and the title follows
   std::string record_path;
   std::string playdemo_path;

@@ -336,7 +336,11 @@ struct Session {
       SetScriptedClock(false, 0);
       if (frame == demo->quit_frame && frame < handover_frame) RequestQuit();
     }
-    if (outputs.recorder && !scripted) {
+    if (!scripted && options.clock >= 0) {
+      // The clock a board's ticket gave: from its second at frame 0, with the
+      // frames, so that a recording has that one clock line.
+      SetScriptedClock(true, DemoClockAt(0, options.clock, frame));
+    } else if (outputs.recorder && !scripted) {
       // The clock is read once per frame, so the demo holds what the game saw.
       SetScriptedClock(false, 0);
       SetScriptedClock(true, GetCalendarSeconds());
