@@ -18,6 +18,9 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
+// The longest a kept first page of the board is answered, in seconds: the
+// delay before a verdict given by another server sharing the database shows.
+constexpr double kKeptPageLifetime = 1.0;
 
 double SteadySeconds() {
   using namespace std::chrono;
@@ -235,6 +238,7 @@ void Api::PostRun(const httplib::Request& request, httplib::Response& response) 
     response.set_header("Location", location);
     return Reply(response, 202, json{{"id", id}, {"status", "queued"}, {"location", location}});
   }
+  ++runs_answered_;
   const std::optional<StoredRun> run = store_->FindRun(id);
   if (!run) return Refuse(response, 500, "the run was lost");
   if (run->status != "listed") {
@@ -262,9 +266,34 @@ void Api::GetScores(const httplib::Request& request, httplib::Response& response
     return Refuse(response, 400,
                   "offset is a whole number from 0 to " + std::to_string(kBoardMaxOffset));
   }
+  response.status = 200;
+  if (offset != 0) return response.set_content(BoardPage(limit, offset), "application/json");
+  const uint64_t changes = BoardChanges();
+  const double now = SteadySeconds();
+  {
+    std::lock_guard lock(kept_mutex_);
+    const auto kept = kept_first_pages_.find(limit);
+    if (kept != kept_first_pages_.end() && kept->second.changes == changes &&
+        now - kept->second.made < kKeptPageLifetime) {
+      return response.set_content(kept->second.body, "application/json");
+    }
+  }
+  const std::string body = BoardPage(limit, 0);
+  {
+    std::lock_guard lock(kept_mutex_);
+    kept_first_pages_[limit] = KeptPage{body, changes, now};
+  }
+  response.set_content(body, "application/json");
+}
+
+std::string Api::BoardPage(int64_t limit, int64_t offset) {
   json rows = json::array();
   for (const StoredRun& run : store_->Board(limit, offset)) rows.push_back(RowJson(run));
-  Reply(response, 200, json{{"scores", rows}, {"limit", limit}, {"offset", offset}});
+  return json{{"scores", rows}, {"limit", limit}, {"offset", offset}}.dump();
+}
+
+uint64_t Api::BoardChanges() const {
+  return verifier_->Verdicts() + runs_answered_.load();
 }
 
 void Api::GetRun(const httplib::Request& request, httplib::Response& response) {

@@ -3,7 +3,11 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "board.h"
 #include "rate_limit.h"
@@ -33,10 +37,26 @@ class Api {
   void GetDemo(const httplib::Request& request, httplib::Response& response);
   std::string ClientAddress(const httplib::Request& request) const;
   bool WithinLimit(RateLimit* limit, const httplib::Request& request, httplib::Response& response);
+  // The board's page as JSON.
+  std::string BoardPage(int64_t limit, int64_t offset);
+  uint64_t BoardChanges() const;
 
   Store* store_;
   Verifier* verifier_;
   ApiSettings settings_;
   RateLimit tickets_;
   RateLimit runs_;
+
+  // The board's first page is read far more often than the board changes:
+  // it is kept, by its length, as it was answered, until a verdict is given
+  // here or a submission answered here (with PostgreSQL another server may
+  // have judged the run), and at most a second (another server's verdicts).
+  struct KeptPage {
+    std::string body;
+    uint64_t changes = 0;  // BoardChanges() before it was read
+    double made = 0;       // steady seconds
+  };
+  std::mutex kept_mutex_;
+  std::map<int64_t, KeptPage> kept_first_pages_;
+  std::atomic<uint64_t> runs_answered_{0};
 };
