@@ -93,12 +93,13 @@ Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
 void Api::Serve(httplib::Server* server) {
   server->set_payload_max_length(BODY_MAX_BYTES);
   // A client that sends or reads too slowly is dropped; the connections are
-  // served by a fixed number of threads.
+  // served by a fixed number of threads, a kept connection by one thread
+  // until it ends.
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(100);
-  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server->new_task_queue = [] { return new httplib::ThreadPool(SERVING_THREADS); };
 
   server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     request_started = SteadySeconds();
@@ -268,22 +269,39 @@ void Api::GetScores(const httplib::Request& request, httplib::Response& response
   }
   response.status = 200;
   if (offset != 0) return response.set_content(BoardPage(limit, offset), "application/json");
+  response.set_content(FirstPage(limit), "application/json");
+}
+
+std::string Api::FirstPage(int64_t limit) {
   const uint64_t changes = BoardChanges();
-  const double now = SteadySeconds();
-  {
-    std::lock_guard lock(kept_mutex_);
-    const auto kept = kept_first_pages_.find(limit);
-    if (kept != kept_first_pages_.end() && kept->second.changes == changes &&
-        now - kept->second.made < kKeptPageLifetime) {
-      return response.set_content(kept->second.body, "application/json");
+  std::unique_lock lock(kept_mutex_);
+  KeptPage& kept = kept_first_pages_[limit];
+  for (;;) {
+    // A page that only grew old is answered while one request reads it
+    // anew; one that a verdict made out of date is waited for.
+    const bool current = kept.made > 0 && kept.changes >= changes;
+    if (current && (kept.reading || SteadySeconds() - kept.made < kKeptPageLifetime)) {
+      return kept.body;
     }
+    if (!kept.reading) break;
+    kept_read_.wait(lock);
   }
-  const std::string body = BoardPage(limit, 0);
-  {
-    std::lock_guard lock(kept_mutex_);
-    kept_first_pages_[limit] = KeptPage{body, changes, now};
+  kept.reading = true;
+  lock.unlock();
+  const double started = SteadySeconds();
+  std::string body;
+  try {
+    body = BoardPage(limit, 0);
+  } catch (...) {
+    lock.lock();
+    kept.reading = false;
+    kept_read_.notify_all();
+    throw;
   }
-  response.set_content(body, "application/json");
+  lock.lock();
+  kept = KeptPage{body, changes, started, false};
+  kept_read_.notify_all();
+  return body;
 }
 
 std::string Api::BoardPage(int64_t limit, int64_t offset) {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +15,9 @@
 #include "store.h"
 
 inline constexpr size_t BODY_MAX_BYTES = 256 * 1024;
+// Threads serving connections: a kept connection holds one while it lasts,
+// so fewer threads than busy clients leaves clients waiting for a turn.
+inline constexpr size_t SERVING_THREADS = 128;
 
 struct ApiSettings {
   double tickets_per_minute = 20;  // per client address, as many at once
@@ -39,6 +43,8 @@ class Api {
   bool WithinLimit(RateLimit* limit, const httplib::Request& request, httplib::Response& response);
   // The board's page as JSON.
   std::string BoardPage(int64_t limit, int64_t offset);
+  // The first page, kept (see below).
+  std::string FirstPage(int64_t limit);
   uint64_t BoardChanges() const;
 
   Store* store_;
@@ -54,9 +60,11 @@ class Api {
   struct KeptPage {
     std::string body;
     uint64_t changes = 0;  // BoardChanges() before it was read
-    double made = 0;       // steady seconds
+    double made = 0;       // steady seconds, when its reading began
+    bool reading = false;  // a request is reading it anew
   };
   std::mutex kept_mutex_;
+  std::condition_variable kept_read_;
   std::map<int64_t, KeptPage> kept_first_pages_;
   std::atomic<uint64_t> runs_answered_{0};
 };
