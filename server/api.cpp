@@ -18,6 +18,9 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
+// The longest a kept first page of the board is answered, in seconds: the
+// delay before a verdict given by another server sharing the database shows.
+constexpr double kKeptPageLifetime = 1.0;
 
 double SteadySeconds() {
   using namespace std::chrono;
@@ -90,12 +93,13 @@ Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
 void Api::Serve(httplib::Server* server) {
   server->set_payload_max_length(BODY_MAX_BYTES);
   // A client that sends or reads too slowly is dropped; the connections are
-  // served by a fixed number of threads.
+  // served by a fixed number of threads, a kept connection by one thread
+  // until it ends.
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(100);
-  server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server->new_task_queue = [] { return new httplib::ThreadPool(SERVING_THREADS); };
 
   server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     request_started = SteadySeconds();
@@ -235,6 +239,7 @@ void Api::PostRun(const httplib::Request& request, httplib::Response& response) 
     response.set_header("Location", location);
     return Reply(response, 202, json{{"id", id}, {"status", "queued"}, {"location", location}});
   }
+  ++runs_answered_;
   const std::optional<StoredRun> run = store_->FindRun(id);
   if (!run) return Refuse(response, 500, "the run was lost");
   if (run->status != "listed") {
@@ -262,9 +267,51 @@ void Api::GetScores(const httplib::Request& request, httplib::Response& response
     return Refuse(response, 400,
                   "offset is a whole number from 0 to " + std::to_string(kBoardMaxOffset));
   }
+  response.status = 200;
+  if (offset != 0) return response.set_content(BoardPage(limit, offset), "application/json");
+  response.set_content(FirstPage(limit), "application/json");
+}
+
+std::string Api::FirstPage(int64_t limit) {
+  const uint64_t changes = BoardChanges();
+  std::unique_lock lock(kept_mutex_);
+  KeptPage& kept = kept_first_pages_[limit];
+  for (;;) {
+    // A page that only grew old is answered while one request reads it
+    // anew; one that a verdict made out of date is waited for.
+    const bool current = kept.made > 0 && kept.changes >= changes;
+    if (current && (kept.reading || SteadySeconds() - kept.made < kKeptPageLifetime)) {
+      return kept.body;
+    }
+    if (!kept.reading) break;
+    kept_read_.wait(lock);
+  }
+  kept.reading = true;
+  lock.unlock();
+  const double started = SteadySeconds();
+  std::string body;
+  try {
+    body = BoardPage(limit, 0);
+  } catch (...) {
+    lock.lock();
+    kept.reading = false;
+    kept_read_.notify_all();
+    throw;
+  }
+  lock.lock();
+  kept = KeptPage{body, changes, started, false};
+  kept_read_.notify_all();
+  return body;
+}
+
+std::string Api::BoardPage(int64_t limit, int64_t offset) {
   json rows = json::array();
   for (const StoredRun& run : store_->Board(limit, offset)) rows.push_back(RowJson(run));
-  Reply(response, 200, json{{"scores", rows}, {"limit", limit}, {"offset", offset}});
+  return json{{"scores", rows}, {"limit", limit}, {"offset", offset}}.dump();
+}
+
+uint64_t Api::BoardChanges() const {
+  return verifier_->Verdicts() + runs_answered_.load();
 }
 
 void Api::GetRun(const httplib::Request& request, httplib::Response& response) {

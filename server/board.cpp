@@ -171,6 +171,7 @@ void Verifier::Work() {
           std::fprintf(stderr, "verdict run=%lld refused ms=%.1f\n", static_cast<long long>(run.id),
                        milliseconds);
         }
+        ++verdicts_;
         std::lock_guard lock(mutex_);
         judged_.push_back(run.id);
         if (judged_.size() > kJudgedKept) judged_.pop_front();

@@ -2,6 +2,7 @@
 // that gives its score, on a thread of its own.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -59,6 +60,9 @@ class Verifier {
   bool WaitFor(int64_t id, std::chrono::milliseconds wait);
   // Finishes the run under way and stops.
   void Stop();
+  // How many verdicts were given here so far: the board may have changed
+  // since this was last read.
+  uint64_t Verdicts() const { return verdicts_.load(); }
 
  private:
   void Work();
@@ -71,5 +75,6 @@ class Verifier {
   // The runs judged lately, the oldest first: a request may come to wait
   // for its run only after the run was judged.
   std::deque<int64_t> judged_;
+  std::atomic<uint64_t> verdicts_{0};
   std::thread thread_;
 };

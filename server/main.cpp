@@ -222,6 +222,11 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
+  // An answer goes out in more than one write (its head, then its body):
+  // without this the body waits for the client's delayed acknowledgement of
+  // the head, some 40 ms. Set before the port is opened: the connections
+  // take it from the listening socket.
+  server.set_tcp_nodelay(true);
   const int port = options.port == 0
                        ? server.bind_to_any_port(options.host)
                        : (server.bind_to_port(options.host, options.port) ? options.port : -1);

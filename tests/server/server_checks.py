@@ -482,7 +482,7 @@ def check_slow_clients(server):
     hold a thread for a bounded time: the others are answered, and the slow
     ones are dropped."""
     slow = []
-    for _ in range(32):  # as many as the server's threads: the next one waits
+    for _ in range(128):  # as many as the server's threads: the next one waits
         connection = socket.create_connection(("127.0.0.1", server.port))
         connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
         slow.append(connection)
