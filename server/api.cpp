@@ -101,6 +101,9 @@ void Api::Serve(httplib::Server* server) {
   server->set_keep_alive_max_count(100);
   server->new_task_queue = [] { return new httplib::ThreadPool(SERVING_THREADS); };
 
+  // A game's page on another site reads the board and submits to it: any
+  // site may, as the API carries no cookies or credentials of anyone's.
+  server->set_default_headers({{"Access-Control-Allow-Origin", "*"}});
   server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     request_started = SteadySeconds();
     // Bodies are taken as they are sent: an inflated one could be far
@@ -157,6 +160,13 @@ void Api::Serve(httplib::Server* server) {
   server->Get("/api/scores", route(&Api::GetScores));
   server->Get(R"(/api/runs/(\d{1,18}))", route(&Api::GetRun));
   server->Get(R"(/api/runs/(\d{1,18})/demo)", route(&Api::GetDemo));
+  // A browser asks before it posts JSON from another site.
+  server->Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 204;
+    response.set_header("Access-Control-Allow-Methods", "GET, POST");
+    response.set_header("Access-Control-Allow-Headers", "Content-Type");
+    response.set_header("Access-Control-Max-Age", "86400");
+  });
   server->Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {
     if (store_->Healthy()) {
       Reply(response, 200, json{{"status", "ok"}});

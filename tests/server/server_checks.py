@@ -418,6 +418,26 @@ def check_names(server):
                   "name %r: got %d %s, expected %r" % (given, status, answer, expected))
 
 
+def check_other_sites(server):
+    """A page on another site may read the board and post to it (no
+    credentials are involved): the answers allow any origin, and a browser's
+    question before a JSON post is answered."""
+    status, headers, _ = server.request("GET", "/api/scores", headers={"Origin": "https://a.example"})
+    check(status == 200 and headers.get("Access-Control-Allow-Origin") == "*",
+          "the board allows any site: %s" % headers)
+    status, headers, body = server.request(
+        "OPTIONS", "/api/runs", headers={"Origin": "https://a.example",
+                                         "Access-Control-Request-Method": "POST",
+                                         "Access-Control-Request-Headers": "content-type"})
+    check(status == 204 and body == "" and headers.get("Access-Control-Allow-Origin") == "*"
+          and "POST" in headers.get("Access-Control-Allow-Methods", "")
+          and headers.get("Access-Control-Allow-Headers", "").lower() == "content-type",
+          "a browser's question before a post: %d %s" % (status, headers))
+    status, headers, _ = server.request("POST", "/api/tickets", headers={"Origin": "https://a.example"})
+    check(status == 201 and headers.get("Access-Control-Allow-Origin") == "*",
+          "a ticket for another site's page: %d %s" % (status, headers))
+
+
 def check_hostile(server):
     """Requests that are not what they should be: a clear 4xx each, and the
     server goes on."""
@@ -722,6 +742,7 @@ def main():
         check_refusals(server)
         check_names(server)
         check_hostile(server)
+        check_other_sites(server)
         check_slow_clients(server)
         check_stop_and_restart(server)
         if STORE == "postgresql":
