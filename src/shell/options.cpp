@@ -52,6 +52,12 @@ const char* UsageText() {
          "  --base URL             the page's address for --link (by default the\n"
          "                         build's: " RUNGS_PAGE_URL
          ")\n"
+         "  --board URL            play for the board at URL: each game starts on the\n"
+         "                         board's ticket and is sent to it when it ends\n"
+         "  --name NAME            the player's name on the board (by default the\n"
+         "                         login name)\n"
+         "  --submit FILE          send FILE, a run kept when the board could not be\n"
+         "                         reached, to the board of --board, and exit\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
@@ -120,6 +126,18 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!value(&options->link_path)) return false;
     } else if (arg == "--base") {
       if (!value(&options->link_base)) return false;
+    } else if (arg == "--board") {
+      if (!value(&options->board_url)) return false;
+      if (options->board_url.rfind("http://", 0) != 0 &&
+          options->board_url.rfind("https://", 0) != 0) {
+        *error = "--board needs the board's address, http://... or https://..., not \"" +
+                 options->board_url + "\"";
+        return false;
+      }
+    } else if (arg == "--name") {
+      if (!value(&options->board_name)) return false;
+    } else if (arg == "--submit") {
+      if (!value(&options->submit_path)) return false;
     } else if (arg == "--timedemo") {
       if (!value(&options->timedemo_path)) return false;
     } else if (arg == "--trace") {
@@ -147,6 +165,24 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
   }
   if (!options->link_base.empty() && options->link_path.empty()) {
     *error = "--base goes with --link FILE";
+    return false;
+  }
+  if (!options->submit_path.empty() && options->board_url.empty()) {
+    *error = "--submit FILE needs --board URL";
+    return false;
+  }
+  if (!options->board_name.empty() && options->board_url.empty()) {
+    *error = "--name goes with --board URL";
+    return false;
+  }
+  if (!options->board_url.empty() && options->submit_path.empty() &&
+      (options->headless || !options->timedemo_path.empty() || !options->playdemo_path.empty() ||
+       options->watch > 0 || options->stage > 0 || options->clock >= 0 ||
+       !options->record_path.empty() || !options->trace_path.empty() ||
+       !options->screenshots.empty())) {
+    *error =
+        "--board plays live games from the title on the board's clock: not with a demo, "
+        "--stage, --clock, --record, --trace or --screenshot";
     return false;
   }
   if (options->windowed && options->fullscreen) {

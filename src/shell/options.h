@@ -24,6 +24,9 @@ struct Options {
   int64_t clock = -1;           // --clock: the calendar clock's second at frame 0; -1: the real one
   std::string link_path;        // print the link of this demo and exit
   std::string link_base;        // the page's address for --link; "": the build's
+  std::string board_url;        // --board: the games are played for this board
+  std::string board_name;       // --name: the player's name on the board; "": the login name
+  std::string submit_path;      // send this kept run to the board and exit
   bool playdemo_or_title = false;  // --playrun: a faulty demo is told, and the title follows
   std::string record_path;
   std::string playdemo_path;

@@ -29,6 +29,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitPlatform = 1;      // no window or picture could be made (no display)
 constexpr int kExitFiles = 2;         // a wrong option, a faulty demo, a file not read or written
+constexpr int kExitBoard = 3;         // the board did not list the run sent to it
 constexpr int kExitSignalBase = 128;  // plus the signal's number: 130 SIGINT, 143 SIGTERM
 
 // At a replay's fastest, frames run for this long in each tick of the display.
@@ -168,17 +169,17 @@ struct SavedScores {
 
   // After `frame` ran with `input` and `seconds`: the frame's line of the
   // replay, and the entry when the frame put the score in the table (a
-  // person's score, not a demo's).
-  void FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person) {
+  // person's score, not a demo's). True when a game ended in the frame (the
+  // title is back): then `run_replay` holds the run.
+  bool FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person) {
     replay->Record(frame, input, seconds);
-    // A game that ended (the title is back) is offered as a run to share.
-    if (in_game_before && !game.in_game && replay->CopyUpTo(frame, &run_replay)) {
-      OfferRun(run_replay);
-    }
+    // A game that ended is offered as a run to share.
+    const bool ended = in_game_before && !game.in_game && replay->CopyUpTo(frame, &run_replay);
+    if (ended) OfferRun(run_replay);
     in_game_before = game.in_game;
-    if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return;
+    if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return ended;
     std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
-    if (!by_person) return;
+    if (!by_person) return ended;
     Wait();
     entry = {game.score, seconds, std::min(game.stage_index + 1, 4), frame + 1, ""};
     if (!replay->CopyUpTo(frame, &entry_replay)) entry_replay.clear();  // too long to keep
@@ -189,6 +190,7 @@ struct SavedScores {
           KeepScores();
         },
         this);
+    return ended;
   }
 
   // Waits for the save under way, if any.
@@ -214,6 +216,10 @@ struct Session {
   Viewer viewer;                       // a replay watched in a window
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
+  // Games for a board: each starts from the title on a ticket's clock.
+  bool for_board = false;
+  std::optional<BoardTicket> board_ticket;  // the game from the title is on it
+  std::optional<BoardTicket> next_ticket;   // came; taken up when the title is next on show
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -300,6 +306,11 @@ struct Session {
     // the run is recorded or photographed, whose frames must run in order.
     viewer.on = demo && !headless && options.record_path.empty() && options.screenshots.empty();
     WatchReplay(viewer.on);
+    if (!options.board_url.empty() && saved) {
+      for_board = true;
+      OpenBoard(options.board_url, options.board_name);
+      AskBoardTicket();
+    }
     start_seconds = GetMonotonicSeconds();
     return -1;
   }
@@ -309,6 +320,7 @@ struct Session {
   // False when the run is over.
   bool Frame() {
     if (viewer.on) return ViewerTick();
+    if (for_board) TakeUpTicket();
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
@@ -353,7 +365,14 @@ struct Session {
   void FinishFrame() {
     const bool scripted = Scripted();
     if (outputs.recorder) outputs.recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
-    if (saved) saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted);
+    if (saved && saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted) &&
+        for_board) {
+      // The game is over: the run goes to the board, and the next game
+      // asks for its own ticket.
+      if (board_ticket) OfferBoardRun(*board_ticket, saved->run_replay);
+      board_ticket.reset();
+      if (!next_ticket) AskBoardTicket();
+    }
     if (frame == frames_traced) {  // a frame run again after a seek is traced once
       outputs.FrameDone(options, frame);
       if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
@@ -365,6 +384,24 @@ struct Session {
   bool Ended() {
     end = StopSignal() != 0 ? RunEnd::Signal : RunEnd::Quit;
     return false;
+  }
+
+  // --- Games for a board.
+
+  // Before a frame: a ticket that came is taken up while the title is on
+  // show. The game starts again from its first frame with the table it has
+  // now, on the ticket's clock, so that its run is one game from the title
+  // the board can replay. (The ticket comes a moment after the program
+  // starts or a game ends: the title has barely begun.)
+  void TakeUpTicket() {
+    BoardTicket ticket;
+    if (TakeBoardTicket(&ticket)) next_ticket = ticket;
+    if (!next_ticket || game.in_game || game.title_phase != TITLE_PHASE_TITLE) return;
+    std::copy_n(game.high_scores, start_table.size(), start_table.begin());
+    options.clock = next_ticket->clock;
+    board_ticket = next_ticket;
+    next_ticket.reset();
+    StartAgain();
   }
 
   // --- Watching a replay.
@@ -418,12 +455,12 @@ struct Session {
     return true;
   }
 
-  // Back to the replay's first frame: the game as it started, to be run again
-  // up to the frame sought.
+  // Back to the first frame: the game as it started with `start_table` (a
+  // replay's, to be run again up to the frame sought).
   void StartAgain() {
     ResetGame();
     SetHighScores(start_table.data());
-    player.emplace(*demo);
+    if (demo) player.emplace(*demo);
     StopAllSounds();
     if (saved) {
       saved->Wait();
@@ -447,6 +484,7 @@ struct Session {
     const double seconds = GetMonotonicSeconds() - start_seconds;
     if (saved) saved->Wait();  // a score is saved before the program ends
     PlatformEnd();
+    if (for_board) CloseBoard();  // after the window: a run under way is sent
     outputs.Close(options, frame);
     if (watch) {
       watch->ran = true;
@@ -542,6 +580,40 @@ std::string SavedReplay(int place) {
   return path;
 }
 
+// --submit FILE: a run kept when the board could not be reached, sent to
+// the board. Its first line names its ticket ("# board ticket T"); the rest
+// is the demo, sent as it was recorded.
+int SubmitKeptRun(const Options& options) {
+  const std::string& path = options.submit_path;
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (!ReadWholeFile(path.c_str(), &bytes, &reason)) {
+    Complain("cannot read " + path + ": " + reason);
+    return kExitFiles;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  constexpr std::string_view kTicketLine = "# board ticket ";
+  const size_t line_end = text.find('\n');
+  if (text.rfind(kTicketLine, 0) != 0 || line_end == std::string::npos) {
+    std::fprintf(stderr, "%s:1: not a kept run: its first line is not \"%.*s...\"\n", path.c_str(),
+                 static_cast<int>(kTicketLine.size() - 1), kTicketLine.data());
+    return kExitFiles;
+  }
+  std::string ticket = text.substr(kTicketLine.size(), line_end - kTicketLine.size());
+  if (!ticket.empty() && ticket.back() == '\r') ticket.pop_back();
+  Demo demo;
+  std::string error;
+  if (!ParseDemo(text, path, &demo, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kExitFiles;
+  }
+  std::string message;
+  const bool listed = SubmitBoardRun(options.board_url, options.board_name, ticket,
+                                     text.substr(line_end + 1), &message);
+  Complain(message);
+  return listed ? kExitOk : kExitBoard;
+}
+
 }  // namespace
 
 int RunProgram(int argc, const char* const* argv) {
@@ -562,6 +634,7 @@ int RunProgram(int argc, const char* const* argv) {
   if (options.scores) return ListScores();
   if (options.forget_scores) return ForgetSavedScores();
   if (options.reset_settings) return ResetSettings();
+  if (!options.submit_path.empty()) return SubmitKeptRun(options);
   if (!options.link_path.empty()) {
     std::string link;
     if (!MakeRunLink(options.link_path,

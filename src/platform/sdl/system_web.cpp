@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 #include "platform/common/files.h"
 #include "platform/sdl/loader.h"
@@ -181,6 +182,57 @@ EM_JS(void, TellPageRun, (const char* text, int size), {
 void OfferRun(const std::string& demo_text) {
   TellPageRun(demo_text.c_str(), static_cast<int>(demo_text.size()));
 }
+
+// The board is the page's (web/board.js): it asks for the tickets with the
+// browser's fetch, hands them to the program through rungs_board_ticket, and
+// offers a finished run for the player to submit under a name.
+namespace {
+std::optional<BoardTicket> board_ticket;  // came, not yet taken
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rungs_board_ticket(const char* ticket, double clock) {
+  board_ticket = BoardTicket{ticket, static_cast<int64_t>(clock)};
+}
+
+EM_JS(void, TellPageBoard, (const char* url), {
+  if (Module['onRungsBoard']) Module['onRungsBoard'](UTF8ToString(url));
+});
+EM_JS(void, AskPageTicket, (), {
+  if (Module['onRungsTicketWanted']) Module['onRungsTicketWanted']();
+});
+EM_JS(void, TellPageBoardRun, (const char* ticket, const char* text, int size), {
+  if (Module['onRungsBoardRun']) {
+    Module['onRungsBoardRun'](UTF8ToString(ticket), UTF8ToString(text, size));
+  }
+});
+
+void OpenBoard(const std::string& url, const std::string&) {
+  TellPageBoard(url.c_str());
+}
+
+void AskBoardTicket() {
+  AskPageTicket();
+}
+
+bool TakeBoardTicket(BoardTicket* ticket) {
+  if (!board_ticket) return false;
+  *ticket = *board_ticket;
+  board_ticket.reset();
+  return true;
+}
+
+void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
+  TellPageBoardRun(ticket.ticket.c_str(), demo_text.c_str(), static_cast<int>(demo_text.size()));
+}
+
+bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, const std::string&,
+                    std::string* message) {
+  *message = "the page submits its runs itself";
+  return false;
+}
+
+// The page's own requests end with the page.
+void CloseBoard() {}
 
 // A page has no signals to wait for.
 ModalBox::ModalBox() {}

@@ -1,0 +1,25 @@
+// A build without a board client (the null platform, and Windows for now):
+// a game for the board is played as any other, and said to be so.
+#include <cstdio>
+
+#include "platform/shell.h"
+
+void OpenBoard(const std::string&, const std::string&) {
+  std::fprintf(stderr, "rungs: this build has no board client: the game is not for the board\n");
+}
+
+void AskBoardTicket() {}
+
+bool TakeBoardTicket(BoardTicket*) {
+  return false;
+}
+
+void OfferBoardRun(const BoardTicket&, const std::string&) {}
+
+bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, const std::string&,
+                    std::string* message) {
+  *message = "this build has no board client: send the run with the Linux build";
+  return false;
+}
+
+void CloseBoard() {}

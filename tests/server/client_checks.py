@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""client_checks.py RUNGS RUNGS_SERVER: the game played for a board, in a
+window on a display of its own (run under tests/support/with_display.sh),
+against a real rungs-server on 127.0.0.1 with an SQLite board.
+
+One program plays two games with Right held: the first is sent when it ends
+and listed; the server is stopped before the second ends, so its run is kept
+in the scores folder, and `rungs --submit` sends it to the server started
+again (once: the second time its ticket is used). A board that cannot be
+reached leaves the game as it is but for one line; the options and the kept
+files that are wrong are told."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+RUNGS, SERVER = sys.argv[1:3]
+ROOT = os.geteuid() == 0
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, flush=True)
+
+
+class Server:
+    """A rungs-server on a free port with the board in `folder`."""
+
+    def __init__(self, folder):
+        args = [SERVER, "--data", folder, "--listen", "127.0.0.1:0"]
+        if ROOT:
+            args += ["--user", "nobody"]
+        self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.port = None
+        ready = threading.Event()
+
+        def read():
+            for line in self.process.stderr:
+                self.lines.append(line)
+                found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+                if found:
+                    self.port = int(found.group(1))
+                    ready.set()
+            ready.set()
+
+        threading.Thread(target=read, daemon=True).start()
+        ready.wait(10)
+        if self.port is None:
+            raise RuntimeError("the server did not start:\n" + "".join(self.lines))
+        self.url = "http://127.0.0.1:%d/" % self.port
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=10) as answer:
+            return answer.read().decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(10)
+
+
+def rungs(*args, **kwargs):
+    return subprocess.run([RUNGS, *args], capture_output=True, text=True, timeout=60, **kwargs)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+class Game:
+    """The game in a window, for the board at `url`, its stderr kept."""
+
+    def __init__(self, url, data):
+        self.stderr = open(os.path.join(data, "stderr"), "w+")
+        environment = dict(os.environ, XDG_DATA_HOME=data, XDG_CONFIG_HOME=data,
+                           SDL_AUDIODRIVER="dummy")
+        self.process = subprocess.Popen([RUNGS, "--windowed", "--board", url, "--name", "Tester"],
+                                        stderr=self.stderr, env=environment)
+        self.window = ""
+        for _ in range(100):
+            self.window = xdotool("search", "--name", "^Rungs$").split("\n")[0]
+            if self.window:
+                break
+            time.sleep(0.1)
+        xdotool("windowfocus", "--sync", self.window)
+
+    def said(self):
+        self.stderr.seek(0)
+        return self.stderr.read()
+
+    def play_until(self, line, seconds):
+        """Starts a game and walks right until stderr holds `line` (a game
+        over with X pressed now and then, which leaves the game-over screen
+        for the title); False when it never came."""
+        time.sleep(1)
+        xdotool("key", "--window", self.window, "--delay", "300", "x", "x")
+        xdotool("keydown", "--window", self.window, "Right")
+        until = time.time() + seconds
+        started = time.time()
+        while time.time() < until and self.said().count(line) == 0:
+            time.sleep(1)
+            if time.time() - started > 20:
+                xdotool("key", "--window", self.window, "x")
+        xdotool("keyup", "--window", self.window, "Right")
+        return self.said().count(line) > 0
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        return self.process.wait(30)
+
+
+def check_options(work):
+    """Options that cannot go together, and kept runs that are not."""
+    for args, status, message in [
+        (("--board", "ftp://board"), 2, "--board needs the board's address"),
+        (("--board", "http://board", "--stage", "2"), 2, "--board plays live games"),
+        (("--board", "http://board", "--playdemo", "x.demo"), 2, "--board plays live games"),
+        (("--name", "Tester"), 2, "--name goes with --board"),
+        (("--submit", "x.demo"), 2, "--submit FILE needs --board"),
+    ]:
+        result = rungs(*args)
+        check(result.returncode == status and message in result.stderr,
+              "%s: %d %s" % (args, result.returncode, result.stderr[:200]))
+    kept = os.path.join(work, "kept.demo")
+    for text, status, message in [
+        (None, 2, "cannot read " + kept),
+        ("rungs-demo 1\n0 -\n", 2, kept + ":1: not a kept run"),
+        ("# board ticket 00\nrungs-demo 1\n0 JUMP\n", 2, kept + ":3: unknown key"),
+        ("# board ticket 00\nrungs-demo 1\n0 -\n", 3, "board offline"),
+    ]:
+        if os.path.exists(kept):
+            os.unlink(kept)
+        if text is not None:
+            with open(kept, "w") as file:
+                file.write(text)
+        result = rungs("--submit", kept, "--board", "http://127.0.0.1:1", "--name", "Tester")
+        check(result.returncode == status and message in result.stderr,
+              "--submit of %r: %d %s" % (text, result.returncode, result.stderr[:200]))
+
+
+def check_offline(work):
+    """A board that cannot be reached: one quiet line, and the game plays."""
+    data = os.path.join(work, "offline")
+    os.makedirs(data)
+    game = Game("http://127.0.0.1:1/", data)
+    time.sleep(3)
+    status = game.stop()
+    said = game.said()
+    check(status == 128 + signal.SIGTERM, "the game without its board ends as asked: %d" % status)
+    check(said.count("board offline") == 1 and len(said.splitlines()) == 1,
+          "an offline board is one line: %r" % said)
+
+
+def check_two_games(work):
+    """Listed at the end of the first game; kept and sent later for the
+    second, which ended while the board was down."""
+    board = os.path.join(work, "board")
+    os.makedirs(board)
+    os.chmod(work, 0o777)
+    os.chmod(board, 0o777)
+    data = os.path.join(work, "player")
+    os.makedirs(data)
+    server = Server(board)
+    game = Game(server.url, data)
+    listed = "rungs: the board listed the run: score "
+    check(game.play_until(listed, 150), "the first game is listed: %r" % game.said())
+    # The next game's ticket is asked for when the first ends.
+    for _ in range(50):
+        if server.get("healthz") and "".join(server.lines).count("path=/api/tickets") >= 2:
+            break
+        time.sleep(0.1)
+    board_rows = json.loads(server.get("api/scores"))["scores"]
+    check([row["name"] for row in board_rows] == ["Tester"], "the board lists it: %s" % board_rows)
+    if board_rows:
+        demo = server.get("api/runs/%d/demo" % board_rows[0]["id"])
+        clocks = re.findall(r"^\d+ clock \d+$", demo, re.M)
+        check(len(clocks) == 1 and clocks[0].startswith("0 clock "),
+              "the run is one game on its ticket's clock: %s" % clocks)
+    server.stop()
+    kept_line = "the run is kept; send it within 6 hours of its start with: rungs --submit "
+    check(game.play_until(kept_line, 150), "the second game is kept: %r" % game.said())
+    status = game.stop()
+    check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
+    found = re.search(r"rungs --submit (\S+) --board", game.said())
+    kept = found.group(1) if found else ""
+    check(os.path.dirname(kept) == os.path.join(data, "rungs"), "kept in the scores folder")
+    server = Server(board)
+    result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
+    check(result.returncode == 0 and listed in result.stderr,
+          "the kept run is listed: %d %s" % (result.returncode, result.stderr))
+    result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
+    check(result.returncode == 3 and "the ticket was used" in result.stderr,
+          "a kept run is listed once: %d %s" % (result.returncode, result.stderr))
+    server.stop()
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="rungs-client-")
+    try:
+        check_options(work)
+        check_offline(work)
+        check_two_games(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit("%d failed" % len(failures))
+    print("all board client checks passed")
+
+
+main()
