@@ -170,12 +170,15 @@ struct SavedScores {
   // After `frame` ran with `input` and `seconds`: the frame's line of the
   // replay, and the entry when the frame put the score in the table (a
   // person's score, not a demo's). True when a game ended in the frame (the
-  // title is back): then `run_replay` holds the run.
+  // title is back): then `run_replay` holds the run, or nothing when it was
+  // too long to keep.
   bool FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person) {
     replay->Record(frame, input, seconds);
-    // A game that ended is offered as a run to share.
-    const bool ended = in_game_before && !game.in_game && replay->CopyUpTo(frame, &run_replay);
-    if (ended) OfferRun(run_replay);
+    // A game that ended is offered as a run to share (unless it is too long
+    // to keep).
+    const bool ended = in_game_before && !game.in_game;
+    if (ended && !replay->CopyUpTo(frame, &run_replay)) run_replay.clear();
+    if (ended && !run_replay.empty()) OfferRun(run_replay);
     in_game_before = game.in_game;
     if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return ended;
     std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
@@ -369,7 +372,11 @@ struct Session {
         for_board) {
       // The game is over: the run goes to the board, and the next game
       // asks for its own ticket.
-      if (board_ticket) OfferBoardRun(*board_ticket, saved->run_replay);
+      if (board_ticket && !saved->run_replay.empty()) {
+        OfferBoardRun(*board_ticket, saved->run_replay);
+      } else if (board_ticket) {
+        Complain("the game was too long to send to the board");
+      }
       board_ticket.reset();
       if (!next_ticket) AskBoardTicket();
     }
