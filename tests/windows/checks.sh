@@ -17,12 +17,14 @@
 #     window shows the title, and what it recorded plays back headless to
 #     the same trace; the start-up question is in Japanese and in the
 #     language of Windows; the settings box's keys are kept in
-#     %APPDATA%\Rungs and walk after a restart.
+#     %APPDATA%\Rungs and walk after a restart;
+#   - a kept run sent with --submit is listed by the Linux build's
+#     rungs-server (when it was built beside LINUX_RUNGS).
 # Needs wine, xvfb-run, xwd, ImageMagick, script (util-linux) and the
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
 [ $# -eq 2 ] || {
-  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 zip=$(readlink -f "$1")
@@ -75,6 +77,7 @@ imports() {
   local dll
   local system=" advapi32 cfgmgr32 comdlg32 gdi32 hid imm32 kernel32 msvcrt ole32 oleaut32 "
   system+=" setupapi shell32 shlwapi user32 uxtheme version winmm ws2_32 "
+  system+=" bcrypt crypt32 secur32 iphlpapi "  # the board's HTTPS (Schannel)
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p'); do
     dll=${dll,,}
     case $system in
@@ -374,6 +377,50 @@ EOS
   done
 }
 step "question" question
+
+# --- the board ---------------------------------------------------------------
+
+# A kept run sent with --submit to the Linux build's rungs-server: listed
+# with the score the server's replay gives, and refused the second time.
+# (The run is game_over.demo on a ticket whose clock is set to the one the
+# demo was recorded on, as the server's own checks do.)
+board() {
+  local server status=0 port= ticket clock=1765843200 i
+  server=$(dirname "$linux")/server/rungs-server
+  [ -x "$server" ] || { echo "checks: no rungs-server beside $linux: the board is not checked"; return; }
+  chmod 711 "$work" # the server's user reaches its folder
+  mkdir -m 777 "$work/board"
+  local as=()
+  [ "$(id -u)" != 0 ] || as=(--user nobody)
+  "$server" --data "$work/board" --listen 127.0.0.1:0 "${as[@]}" 2>"$work/server.log" &
+  local pid=$!
+  for i in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { fail "rungs-server did not start: $(cat "$work/server.log")"; return; }
+  ticket=$(curl -s -X POST -H 'Content-Type: application/json' -d '{}' \
+    "http://127.0.0.1:$port/api/tickets" | sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p')
+  python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE tickets SET clock = ? WHERE ticket = ?", (int(sys.argv[2]), sys.argv[3]))
+db.commit()' "$work/board/rungs.db" "$clock" "$ticket"
+  { echo "# board ticket $ticket"; sed "s/^rungs-demo 1$/rungs-demo 1\nversion $("$linux" --version | cut -d' ' -f2)/" \
+    "$demos/game_over.demo"; } >"$root/kept.demo"
+  win --submit "$wroot\\kept.demo" --board "http://127.0.0.1:$port" --name Tester \
+    2>"$work/submit.err" || status=$?
+  grep -qF "rungs: the board listed the run: score 0, stage 1, rank 1" "$work/submit.err" &&
+    [ $status = 0 ] || fail "--submit: status $status: $(cat "$work/submit.err")"
+  status=0
+  win --submit "$wroot\\kept.demo" --board "http://127.0.0.1:$port" --name Tester \
+    2>"$work/submit.err" || status=$?
+  grep -qF "the ticket was used" "$work/submit.err" && [ $status = 3 ] ||
+    fail "--submit again: status $status: $(cat "$work/submit.err")"
+  kill "$pid"
+  wait "$pid" || true
+}
+step "board" board
 
 if [ $failures -gt 0 ]; then
   echo "checks: $failures failed"

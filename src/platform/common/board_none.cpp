@@ -1,4 +1,4 @@
-// A build without a board client (the null platform, and Windows for now):
+// A build without a board client (the null platform):
 // a game for the board is played as any other, and said to be so.
 #include <cstdio>
 
