@@ -25,6 +25,7 @@ import urllib.request
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
 failures = []
+started = []  # every process started, ended at the last whatever happened
 
 
 def check(condition, what):
@@ -41,6 +42,7 @@ class Server:
         if ROOT:
             args += ["--user", "nobody"]
         self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        started.append(self.process)
         self.lines = []
         self.port = None
         ready = threading.Event()
@@ -86,7 +88,9 @@ class Game:
         environment = dict(os.environ, XDG_DATA_HOME=data, XDG_CONFIG_HOME=data,
                            SDL_AUDIODRIVER="dummy")
         self.process = subprocess.Popen([RUNGS, "--windowed", "--board", url, "--name", "Tester"],
-                                        stderr=self.stderr, env=environment)
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                        env=environment)
+        started.append(self.process)
         self.window = ""
         for _ in range(100):
             self.window = xdotool("search", "--name", "^Rungs$").split("\n")[0]
@@ -174,7 +178,8 @@ def check_two_games(work):
     server = Server(board)
     game = Game(server.url, data)
     listed = "rungs: the board listed the run: score "
-    check(game.play_until(listed, 150), "the first game is listed: %r" % game.said())
+    print("the first game", flush=True)
+    check(game.play_until(listed, 300), "the first game is listed: %r" % game.said())
     # The next game's ticket is asked for when the first ends.
     for _ in range(50):
         if server.get("healthz") and "".join(server.lines).count("path=/api/tickets") >= 2:
@@ -189,13 +194,18 @@ def check_two_games(work):
               "the run is one game on its ticket's clock: %s" % clocks)
     server.stop()
     kept_line = "the run is kept; send it within 6 hours of its start with: rungs --submit "
-    check(game.play_until(kept_line, 150), "the second game is kept: %r" % game.said())
+    print("the second game", flush=True)
+    check(game.play_until(kept_line, 300), "the second game is kept: %r" % game.said())
     status = game.stop()
     check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
     found = re.search(r"rungs --submit (\S+) --board", game.said())
     kept = found.group(1) if found else ""
     check(os.path.dirname(kept) == os.path.join(data, "rungs"), "kept in the scores folder")
     server = Server(board)
+    # A name the board does not list leaves the ticket unused.
+    result = rungs("--submit", kept, "--board", server.url, "--name", "<b>Tester</b>")
+    check(result.returncode == 3 and "the board refused the run: " in result.stderr,
+          "a name the board refuses: %d %s" % (result.returncode, result.stderr))
     result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
     check(result.returncode == 0 and listed in result.stderr,
           "the kept run is listed: %d %s" % (result.returncode, result.stderr))
@@ -212,6 +222,10 @@ def main():
         check_offline(work)
         check_two_games(work)
     finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         sys.exit("%d failed" % len(failures))

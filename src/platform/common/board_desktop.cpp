@@ -123,9 +123,10 @@ std::string ListedText(const std::string& url, const json& body) {
 }
 
 // Whether a failed submission is worth sending again later: the board was
-// not reached, or was busy or broken, rather than refusing the run.
+// not reached, was busy or broken, or refused what may be mended (the name:
+// the login name may have letters a board does not list).
 bool WorthKeeping(const Answer& answer) {
-  return answer.status == 0 || answer.status == 429 || answer.status >= 500;
+  return answer.status == 0 || answer.status == 422 || answer.status == 429 || answer.status >= 500;
 }
 
 // Sends a run and waits for the board's verdict. True when it was listed.
