@@ -370,15 +370,7 @@ struct Session {
     if (outputs.recorder) outputs.recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
     if (saved && saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted) &&
         for_board) {
-      // The game is over: the run goes to the board, and the next game
-      // asks for its own ticket.
-      if (board_ticket && !saved->run_replay.empty()) {
-        OfferBoardRun(*board_ticket, saved->run_replay);
-      } else if (board_ticket) {
-        Complain("the game was too long to send to the board");
-      }
-      board_ticket.reset();
-      if (!next_ticket) AskBoardTicket();
+      SendBoardRun();
     }
     if (frame == frames_traced) {  // a frame run again after a seek is traced once
       outputs.FrameDone(options, frame);
@@ -409,6 +401,20 @@ struct Session {
     board_ticket = next_ticket;
     next_ticket.reset();
     StartAgain();
+  }
+
+  // After a game for a board ended: its run goes to the board, and the next
+  // game asks for a ticket of its own.
+  void SendBoardRun() {
+    if (board_ticket && !saved->run_replay.empty()) {
+      OfferBoardRun(*board_ticket, saved->run_replay);
+    } else if (board_ticket) {
+      Complain("the game was too long to send to the board");
+    } else if (next_ticket) {
+      Complain("the game started before the board's ticket came: it is not sent; the next is");
+    }
+    board_ticket.reset();
+    if (!next_ticket) AskBoardTicket();
   }
 
   // --- Watching a replay.
