@@ -48,6 +48,8 @@ struct Page {
   std::deque<Job> jobs;  // added, not run, in order
   Ticket added = 0;
   Ticket done = 0;  // jobs run or dropped, in order
+
+  std::optional<BoardTicket> board_ticket;  // came from the board, not yet taken
 };
 Page page;
 
@@ -186,12 +188,8 @@ void OfferRun(const std::string& demo_text) {
 // The board is the page's (web/board.js): it asks for the tickets with the
 // browser's fetch, hands them to the program through rungs_board_ticket, and
 // offers a finished run for the player to submit under a name.
-namespace {
-std::optional<BoardTicket> board_ticket;  // came, not yet taken
-}  // namespace
-
 extern "C" EMSCRIPTEN_KEEPALIVE void rungs_board_ticket(const char* ticket, double clock) {
-  board_ticket = BoardTicket{ticket, static_cast<int64_t>(clock)};
+  page.board_ticket = BoardTicket{ticket, static_cast<int64_t>(clock)};
 }
 
 EM_JS(void, TellPageBoard, (const char* url), {
@@ -215,9 +213,9 @@ void AskBoardTicket() {
 }
 
 bool TakeBoardTicket(BoardTicket* ticket) {
-  if (!board_ticket) return false;
-  *ticket = *board_ticket;
-  board_ticket.reset();
+  if (!page.board_ticket) return false;
+  *ticket = *page.board_ticket;
+  page.board_ticket.reset();
   return true;
 }
 
