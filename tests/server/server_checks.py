@@ -331,6 +331,28 @@ def check_listed_runs(server):
     check(status == 200, "every listed run's demo is served, not only a name's best")
 
 
+def check_stopped_at_once(boards):
+    """SIGTERM as soon as the server says it listens ends it all the same."""
+    args = [SERVER, *boards.options("quick"), "--listen", "127.0.0.1:0",
+            *(["--user", "nobody"] if ROOT else [])]
+    for _ in range(10):
+        process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        for line in process.stderr:
+            if "listening on" in line:
+                break
+        process.send_signal(signal.SIGTERM)
+        try:
+            status = process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+            status = "still running after 10 s"
+        process.stderr.close()
+        if status != 0:
+            check(False, "a server stopped as it started: %s" % status)
+            return
+
+
 def check_best_kept(boards):
     """Each name's best is kept beside the runs: filled from the runs listed
     on a board of the first schema when the server brings it up to date, then
@@ -795,6 +817,7 @@ def main():
         check_other_sites(server)
         check_slow_clients(server)
         check_stop_and_restart(server)
+        check_stopped_at_once(boards)
         check_best_kept(boards)
         if STORE == "postgresql":
             check_two_servers(boards)
