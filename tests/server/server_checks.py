@@ -7,8 +7,9 @@ exit 77, when none can be).
 A run rebuilt on its ticket's clock is listed with the score the checker
 gives; every refusal and every hostile request is turned away with its
 status and message; the server drops root, keeps its board across a restart,
-finishes the request under way on SIGTERM, and a run whose replay a SIGKILL
-cut short is replayed after. On PostgreSQL, two servers share one board:
+finishes the request under way on SIGTERM (and stops on one that comes as it
+starts), and a run whose replay a SIGKILL cut short is replayed after. Each
+name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
 none of the runs sent to both at once is lost or judged twice."""
 
 import http.client
