@@ -4,7 +4,8 @@ with each store in turn (both by default), on a board of its own in a
 temporary folder: SQLite in a file, PostgreSQL 15 started here (initdb and
 pg_ctl, fsync off; skipped when /usr/lib/postgresql/15 is not there).
 
-1. The board is filled with 10,000 names, three listed runs each.
+1. The board is filled with 10,000 names, three listed runs each (and the
+   table of each name's best from them).
 2. Runs verified: whole games submitted one after another, each on a ticket of
    its own, and the replay's time read from the server's verdict line
    (`verdict run=N ... ms=T`: the replay alone, on the verifier's one thread)
@@ -42,6 +43,13 @@ SERVER = os.path.join(BUILD, "server", "rungs-server")
 GAME = os.path.join(BUILD, "rungs")
 ROOT = os.geteuid() == 0
 RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
+# Each name's best of the runs put straight into the board, as the server's
+# schema step fills it from the runs listed before.
+FILL_BEST = ("INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+             " SELECT name, id, score, stage, frames, submitted FROM ("
+             " SELECT name, id, score, stage, frames, submitted, ROW_NUMBER() OVER"
+             " (PARTITION BY name ORDER BY score DESC, id) AS nth"
+             " FROM runs WHERE status = 'listed') AS ranked WHERE nth = 1")
 NAMES = 10000
 RUNS_PER_NAME = 3
 READS = 50000
@@ -93,6 +101,7 @@ class SqliteBoard:
                      " VALUES (?, '', ?, 'listed', ?, 1, 5000)",
                      [("player %d" % (n % NAMES), now, (n * 7919) % 100000 // 10 * 10)
                       for n in range(NAMES * RUNS_PER_NAME)])
+        self.execute(FILL_BEST)
 
     def stop(self):
         pass
@@ -146,8 +155,8 @@ class PostgresBoard:
         self.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
                      " SELECT 'player ' || (n %% %d), '', %d, 'listed',"
                      " (n * 7919) %% 100000 / 10 * 10, 1, 5000"
-                     " FROM generate_series(0, %d) AS n; ANALYZE runs"
-                     % (NAMES, now, NAMES * RUNS_PER_NAME - 1))
+                     " FROM generate_series(0, %d) AS n; %s; ANALYZE runs; ANALYZE best_runs"
+                     % (NAMES, now, NAMES * RUNS_PER_NAME - 1, FILL_BEST))
 
     def stop(self):
         self.owner(["pg_ctl", "-D", self.data, "-m", "immediate", "-w", "stop"])

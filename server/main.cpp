@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -258,14 +260,23 @@ int main(int argc, char** argv) {
   Api api(store.get(), &verifier, options.api);
   api.Serve(&server);
 
-  std::thread serving([&] { server.listen_after_bind(); });
+  std::atomic<bool> served{false};
+  std::thread serving([&] {
+    server.listen_after_bind();
+    served = true;
+  });
   std::fprintf(stderr, "rungs-server %s: listening on %s:%d, the board in %s\n", RUNGS_VERSION,
                options.host.c_str(), port, where.c_str());
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   std::fprintf(stderr, "rungs-server: %s: finishing the requests under way\n",
                signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
-  // Stops taking connections and waits for the requests under way.
+  // Stops taking connections and waits for the requests under way. A stop
+  // does nothing before the serving thread has begun to listen: a signal
+  // that came at once waits for it.
+  while (!server.is_running() && !served) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   server.stop();
   serving.join();
   verifier.Stop();

@@ -29,6 +29,24 @@ const std::vector<const char*> kMigrations = {
     "  error TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX runs_by_status ON runs (status, id);"
     "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
+    // 2: each name's best listed run, kept with every verdict, for the board
+    // and the ranks to read in the order of its index; filled from the runs
+    // listed before.
+    "CREATE TABLE best_runs ("
+    "  name TEXT PRIMARY KEY,"
+    "  id BIGINT NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  stage INTEGER NOT NULL,"
+    "  frames BIGINT NOT NULL,"
+    "  submitted BIGINT NOT NULL);"
+    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    "  SELECT name, id, score, stage, frames, submitted FROM ("
+    "    SELECT name, id, score, stage, frames, submitted,"
+    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "    FROM runs WHERE status = 'listed') AS ranked"
+    "  WHERE nth = 1;"
+    "DROP INDEX runs_by_name;",
 };
 
 // The advisory lock under which one server at a time brings the schema up
@@ -43,12 +61,27 @@ constexpr const char* kClaimTimeout = "SET idle_in_transaction_session_timeout =
 // The connections that the requests share, at most this many at once.
 constexpr size_t kConnectionsMax = 8;
 
-constexpr const char* kBest =
-    "SELECT id, name, score, stage, frames, submitted FROM ("
-    "  SELECT id, name, score, stage, frames, submitted,"
-    "         ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
-    "  FROM runs WHERE status = 'listed') AS ranked"
-    " WHERE nth = 1";
+// Keeps the listed run $1 as its name's best when it is better than the one
+// kept: a higher score, or the same from an earlier submission. Two servers
+// listing runs of one name at once take turns on its row.
+constexpr const char* kKeepBest =
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    " SELECT name, id, score, stage, frames, submitted FROM runs"
+    " WHERE id = $1 AND status = 'listed'"
+    " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
+    " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
+    " WHERE excluded.score > best_runs.score"
+    " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
+
+// The names' bests ahead of run $1 on the board, less its own name's: each
+// read from the index.
+constexpr const char* kAhead =
+    "WITH run AS (SELECT name, score, id FROM runs WHERE id = $1)"
+    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
+    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
+    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
+    " FROM run";
 
 // Connections kept open for the requests: taken by one thread at a time and
 // given back; one that broke is dropped, and a new one made when needed.
@@ -240,15 +273,21 @@ class PostgresStore : public Store {
   }
 
   void ListRun(int64_t id, int score, int stage, int64_t frames) override {
-    Judge(id,
+    Judge(id, [&](pqxx::work& work) {
+      work.exec_params0(
           "UPDATE runs SET status = 'listed', score = $2, stage = $3, frames = $4"
           " WHERE id = $1 AND status = 'queued'",
-          score, stage, frames);
+          id, score, stage, frames);
+      work.exec_params0(kKeepBest, id);
+    });
   }
 
   void RefuseRun(int64_t id, const std::string& error) override {
-    Judge(id, "UPDATE runs SET status = 'refused', error = $2 WHERE id = $1 AND status = 'queued'",
+    Judge(id, [&](pqxx::work& work) {
+      work.exec_params0(
+          "UPDATE runs SET status = 'refused', error = $2 WHERE id = $1 AND status = 'queued'", id,
           error);
+    });
   }
 
   // Nothing to do: a claim never outlives its holder (see ClaimRun).
@@ -273,8 +312,10 @@ class PostgresStore : public Store {
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
-    const pqxx::result found =
-        Read(std::string(kBest) + " ORDER BY score DESC, id LIMIT $1 OFFSET $2", limit, offset);
+    const pqxx::result found = Read(
+        "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+        " ORDER BY score DESC, id LIMIT $1 OFFSET $2",
+        limit, offset);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -284,15 +325,8 @@ class PostgresStore : public Store {
   }
 
   int64_t Rank(int64_t id) override {
-    return Read(std::string("WITH run AS (SELECT name, score, id FROM runs"
-                            " WHERE id = $1), best AS (") +
-                    kBest +
-                    ") SELECT COUNT(*) FROM best, run WHERE best.name <> run.name AND"
-                    " (best.score > run.score OR"
-                    " (best.score = run.score AND best.id < run.id))",
-                id)[0][0]
-               .as<int64_t>() +
-           1;
+    const pqxx::result ahead = Read(kAhead, id);
+    return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
   bool Healthy() override {
@@ -332,15 +366,15 @@ class PostgresStore : public Store {
     });
   }
 
-  // Writes the verdict of the run `id` and ends its claim.
-  template <typename... Values>
-  void Judge(int64_t id, const char* sql, const Values&... values) {
+  // Writes the verdict of the run `id` with `write` and ends its claim.
+  template <typename Write>
+  void Judge(int64_t id, Write&& write) {
     std::lock_guard lock(claim_mutex_);
     if (!claim_ || claimed_ != id) {
       throw std::logic_error("a verdict for run " + std::to_string(id) + ", which is not claimed");
     }
     try {
-      claim_->exec_params0(sql, id, values...);
+      write(*claim_);
       claim_->commit();
       claim_.reset();
     } catch (const pqxx::broken_connection&) {

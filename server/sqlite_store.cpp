@@ -32,15 +32,46 @@ const std::vector<const char*> kMigrations = {
     "  error TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX runs_by_status ON runs (status, id);"
     "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
+    // 2: each name's best listed run, kept with every verdict, for the board
+    // and the ranks to read in the order of its index; filled from the runs
+    // listed before.
+    "CREATE TABLE best_runs ("
+    "  name TEXT PRIMARY KEY,"
+    "  id INTEGER NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  stage INTEGER NOT NULL,"
+    "  frames INTEGER NOT NULL,"
+    "  submitted INTEGER NOT NULL);"
+    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    "  SELECT name, id, score, stage, frames, submitted FROM ("
+    "    SELECT name, id, score, stage, frames, submitted,"
+    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "    FROM runs WHERE status = 'listed')"
+    "  WHERE nth = 1;"
+    "DROP INDEX runs_by_name;",
 };
 
-// Every listed name's best run, with its place in the ordering of the board.
-constexpr const char* kBest =
-    "SELECT id, name, score, stage, frames, submitted FROM ("
-    "  SELECT id, name, score, stage, frames, submitted,"
-    "         ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
-    "  FROM runs WHERE status = 'listed')"
-    " WHERE nth = 1";
+// Keeps the listed run ?1 as its name's best when it is better than the one
+// kept: a higher score, or the same from an earlier submission.
+constexpr const char* kKeepBest =
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    " SELECT name, id, score, stage, frames, submitted FROM runs"
+    " WHERE id = ?1 AND status = 'listed'"
+    " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
+    " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
+    " WHERE excluded.score > best_runs.score"
+    " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
+
+// The names' bests ahead of run ?1 on the board, less its own name's: each
+// read from the index.
+constexpr const char* kAhead =
+    "WITH run AS (SELECT name, score, id FROM runs WHERE id = ?1)"
+    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
+    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
+    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
+    " FROM run";
 
 class Statement {
  public:
@@ -155,13 +186,21 @@ class SqliteStore : public Store {
 
   void ListRun(int64_t id, int score, int stage, int64_t frames) override {
     std::lock_guard lock(mutex_);
-    Statement(db_,
-              "UPDATE runs SET status = 'listed', score = ?, stage = ?, frames = ? WHERE id = ?")
-        .Bind(1, score)
-        .Bind(2, stage)
-        .Bind(3, frames)
-        .Bind(4, id)
-        .Step();
+    Execute("BEGIN IMMEDIATE");
+    try {
+      Statement(db_,
+                "UPDATE runs SET status = 'listed', score = ?, stage = ?, frames = ? WHERE id = ?")
+          .Bind(1, score)
+          .Bind(2, stage)
+          .Bind(3, frames)
+          .Bind(4, id)
+          .Step();
+      Statement(db_, kKeepBest).Bind(1, id).Step();
+      Execute("COMMIT");
+    } catch (...) {
+      Execute("ROLLBACK");
+      throw;
+    }
   }
 
   void RefuseRun(int64_t id, const std::string& error) override {
@@ -201,7 +240,8 @@ class SqliteStore : public Store {
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
     std::lock_guard lock(mutex_);
     Statement board(db_,
-                    (std::string(kBest) + " ORDER BY score DESC, id LIMIT ? OFFSET ?").c_str());
+                    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+                    " ORDER BY score DESC, id LIMIT ? OFFSET ?");
     board.Bind(1, limit).Bind(2, offset);
     std::vector<StoredRun> rows;
     while (board.Step()) {
@@ -213,15 +253,9 @@ class SqliteStore : public Store {
 
   int64_t Rank(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement rank(db_,
-                   (std::string("WITH run AS (SELECT name, score, id FROM runs WHERE id = ?),"
-                                " best AS (") +
-                    kBest +
-                    ") SELECT COUNT(*) FROM best, run WHERE best.name <> run.name AND"
-                    " (best.score > run.score OR (best.score = run.score AND best.id < run.id))")
-                       .c_str());
-    rank.Bind(1, id);
-    return rank.Step() ? rank.Int(0) + 1 : 0;
+    Statement ahead(db_, kAhead);
+    ahead.Bind(1, id);
+    return (ahead.Step() ? ahead.Int(0) : 0) + 1;
   }
 
   bool Healthy() override {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kRowSpacing = 30;
 
+bool pictures_drawn = true;  // see SetPicturesDrawn
+
 // Scores show as six digits with leading zeros (every score is a multiple of
 // 100): the zeros written before `value`, from "00000" for 0 to none from
 // 100000 on; nullptr for a negative value, which is not drawn at all.
@@ -36,7 +38,12 @@ void DrawHighScoreRows(const GameState& g, int x, int first_y, int font) {
 
 }  // namespace
 
+void SetPicturesDrawn(bool drawn) {
+  pictures_drawn = drawn;
+}
+
 void DrawTitleScreen(TitlePhase shown) {
+  if (!pictures_drawn) return;
   if (shown == TITLE_PHASE_TITLE) {
     DrawImage(96, 72, assets.title_image, 1);
     DrawTextWithFont(300, 410, "PLESS 3 BUTTON", text_color, assets.font_18);
@@ -46,10 +53,12 @@ void DrawTitleScreen(TitlePhase shown) {
 }
 
 void DrawStageIntro(const GameState& g) {
+  if (!pictures_drawn) return;
   DrawFormattedText(340, 300, text_color, assets.font_22, "STAGE %d", g.stage_index + 1);
 }
 
 void DrawPlay(const GameState& g, bool item_popup_shown) {
+  if (!pictures_drawn) return;
   DrawStageMap(g, g.stage_index);
   DrawGoal(g);
   DrawJumpOverPoints(g);
@@ -59,6 +68,7 @@ void DrawPlay(const GameState& g, bool item_popup_shown) {
 }
 
 void DrawDeath(const GameState& g, int frame) {
+  if (!pictures_drawn) return;
   DrawStageMap(g, g.stage_index);
   DrawObjects(g, g.stage_index, g.active_object_count);
   if (frame < DEATH_SPIN_FRAMES) {
@@ -71,6 +81,7 @@ void DrawDeath(const GameState& g, int frame) {
 // The objects are drawn under the hut and the figure, and then once more over
 // them.
 void DrawStageClear(const GameState& g, int stage, int object_count) {
+  if (!pictures_drawn) return;
   const StageRecord& record = StageRecordOf(stage);
   DrawStageMap(g, stage);
   DrawObjects(g, stage, object_count);
@@ -83,6 +94,7 @@ void DrawStageClear(const GameState& g, int stage, int object_count) {
 // Its texts show the state after this frame's update (a fresh X has already
 // reset the score).
 void DrawGameOver(const GameState& g, int stage) {
+  if (!pictures_drawn) return;
   DrawStageMap(g, stage);
   DrawFigure(g, FIGURE_LYING);
   DrawImage(230, 250, assets.game_over_image, 0);
@@ -94,6 +106,7 @@ void DrawGameOver(const GameState& g, int stage) {
 }
 
 void DrawEnding(const GameState& g) {
+  if (!pictures_drawn) return;
   DrawTextWithFont(240, 160, "GAME CLEAR!!", text_color, assets.font_30);
   DrawFormattedText(280, 240, text_color, assets.font_22, "SCORE = %d", g.score);
   DrawFormattedText(320, 300, text_color, assets.font_22, "HISCORE");
@@ -103,6 +116,7 @@ void DrawEnding(const GameState& g) {
 }
 
 void DrawHud(const GameState& g) {
+  if (!pictures_drawn) return;
   if (const char* zeros = ScoreZeros(g.score)) {  // a negative score is not shown
     DrawFormattedText(10, 10, text_color, assets.font_14, "SCORE = %s%d", zeros, g.score);
   }

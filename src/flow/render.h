@@ -5,6 +5,12 @@
 
 #include "core/game_state.h"
 
+// Whether the frames draw their pictures; they do unless this is turned off.
+// A run whose pictures nobody sees and no trace lists (a replay that only
+// wants its outcome) leaves them out: the draws only read the state, so the
+// run itself is the same either way.
+void SetPicturesDrawn(bool drawn);
+
 // The title picture or the instructions picture, as `shown`.
 void DrawTitleScreen(TitlePhase shown);
 // "STAGE n" on a black screen.

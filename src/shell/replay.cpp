@@ -1,12 +1,23 @@
 #include "shell/replay.h"
 
 #include "core/game_state.h"
+#include "flow/render.h"
 
 namespace {
 
 struct Follower {
   ReplayOutcome* outcome;
   bool running = false;  // in the frame before
+};
+
+// Turns the frames' pictures off for the life of a replay that nobody sees,
+// and on again after it.
+class UnseenPictures {
+ public:
+  explicit UnseenPictures(bool unseen) { SetPicturesDrawn(!unseen); }
+  ~UnseenPictures() { SetPicturesDrawn(true); }
+  UnseenPictures(const UnseenPictures&) = delete;
+  UnseenPictures& operator=(const UnseenPictures&) = delete;
 };
 
 void FollowGame(int64_t, void* context) {
@@ -35,6 +46,10 @@ int ReplayDemo(const Options& options, ReplayOutcome* outcome) {
   RunWatch watch;
   watch.frame_done = FollowGame;
   watch.context = &follower;
+  // A headless replay shows no pictures, and lists them only in a trace or
+  // a screenshot: without those, its frames leave the drawing out.
+  const UnseenPictures unseen(options.headless && options.trace_path.empty() &&
+                              options.screenshots.empty());
   const int status = RunWithOptions(options, &watch);
   outcome->ran = watch.ran;
   outcome->end = watch.end;

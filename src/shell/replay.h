@@ -25,7 +25,9 @@ struct ReplayOutcome {
 };
 
 // Plays the demo that `options` name (a headless run) and follows its games.
-// Returns the exit status the run gives, as RunWithOptions does.
+// Returns the exit status the run gives, as RunWithOptions does. With no
+// trace and no screenshot asked for, the frames draw nothing (their outcome
+// is the same).
 int ReplayDemo(const Options& options, ReplayOutcome* outcome);
 
 // Plays the demo `text` headless from the title, with nothing written, and

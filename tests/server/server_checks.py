@@ -7,8 +7,9 @@ exit 77, when none can be).
 A run rebuilt on its ticket's clock is listed with the score the checker
 gives; every refusal and every hostile request is turned away with its
 status and message; the server drops root, keeps its board across a restart,
-finishes the request under way on SIGTERM, and a run whose replay a SIGKILL
-cut short is replayed after. On PostgreSQL, two servers share one board:
+finishes the request under way on SIGTERM (and stops on one that comes as it
+starts), and a run whose replay a SIGKILL cut short is replayed after. Each
+name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
 none of the runs sent to both at once is lost or judged twice."""
 
 import http.client
@@ -331,6 +332,78 @@ def check_listed_runs(server):
     check(status == 200, "every listed run's demo is served, not only a name's best")
 
 
+def check_stopped_at_once(boards):
+    """SIGTERM as soon as the server says it listens ends it all the same."""
+    args = [SERVER, *boards.options("quick"), "--listen", "127.0.0.1:0",
+            *(["--user", "nobody"] if ROOT else [])]
+    for _ in range(10):
+        process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        for line in process.stderr:
+            if "listening on" in line:
+                break
+        process.send_signal(signal.SIGTERM)
+        try:
+            status = process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(10)
+            status = "still running after 10 s"
+        process.stderr.close()
+        if status != 0:
+            check(False, "a server stopped as it started: %s" % status)
+            return
+
+
+def check_best_kept(boards):
+    """Each name's best is kept beside the runs: filled from the runs listed
+    on a board of the first schema when the server brings it up to date, then
+    kept with every verdict; a worse run after a better one, or an equal one
+    after it, changes nothing. The board and the ranks read it."""
+    first = Server(boards, "best", *UNLIMITED)
+    first.stop()
+    # The board as the first schema kept it, with runs listed on it then.
+    first.execute("DROP TABLE best_runs")
+    first.execute("CREATE INDEX runs_by_name ON runs (status, name, score DESC, id)")
+    first.execute("DELETE FROM schema_version WHERE version > 1")
+    for name, status, score in [("Ann", "listed", 300), ("Ann", "listed", 500),
+                                ("Ann", "listed", 500), ("Ann", "listed", 100),
+                                ("Ben", "listed", 500), ("Cal", "refused", 900)]:
+        first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
+                      " VALUES (?, '', 1765843200, ?, ?, 1, 5000)", (name, status, score))
+    # Ann's runs by score; of her two 500s, the earlier.
+    ids = {score: run for run, score in first.execute(
+        "SELECT id, score FROM runs WHERE name = 'Ann' ORDER BY id DESC")}
+
+    def board():
+        status, page = server.json("GET", "/api/scores?limit=100")
+        assert status == 200, page
+        return [(row["name"], row["score"], row["id"]) for row in page["scores"]]
+
+    server = Server(boards, "best", *UNLIMITED)
+    ben = first.execute("SELECT id FROM runs WHERE name = 'Ben'")[0][0]
+    check(board() == [("Ann", 500, ids[500]), ("Ben", 500, ben)],
+          "the bests filled from the runs listed before: %s" % board())
+    status, worse = submit(server, "Ben", GAME_OVER)
+    check(status == 201 and worse["rank"] == 2, "Ben's worse run, behind Ann: %s" % worse)
+    status, dot = submit(server, "Dot", STAGE2_OVER)
+    check(status == 201 and dot["rank"] == 1, "Dot's run, first: %s" % dot)
+    status, ann = submit(server, "Ann", STAGE2_OVER)
+    check(status == 201 and ann["rank"] == 2, "Ann's as good as Dot's, later: %s" % ann)
+    status, again = submit(server, "Dot", STAGE2_OVER)
+    check(status == 201 and again["rank"] == 2,
+          "Dot's second as good: behind Ann, and not behind Dot's own: %s" % again)
+    expected = [("Dot", 5300, dot["id"]), ("Ann", 5300, ann["id"]), ("Ben", 500, ben)]
+    check(board() == expected, "the bests kept with the verdicts: %s" % board())
+    _, row = server.json("GET", "/api/runs/%d" % dot["id"])
+    _, page = server.json("GET", "/api/scores?limit=1")
+    check(page["scores"][0] == {key: row[key] for key in page["scores"][0]},
+          "a board row is its run's: %s, %s" % (page["scores"][0], row))
+    server.stop()
+    server = Server(boards, "best", *UNLIMITED)
+    check(board() == expected, "the bests after a restart: %s" % board())
+    server.stop()
+
+
 def check_refusals(server):
     """Every run the board turns away, with its status and message."""
     bad_key = demo_text("bad_key.demo")
@@ -637,17 +710,17 @@ def check_stop_and_restart(server):
     names = [name for name, _ in scores_listed(again)]
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
-    check(again.execute("SELECT version FROM schema_version") == [(1,)],
+    check(again.execute("SELECT version FROM schema_version ORDER BY version") == [(1,), (2,)],
           "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (2)")
+    again.execute("INSERT INTO schema_version (version) VALUES (3)")
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 2, newer than this server's 1" in
+    check(result.returncode == 1 and "schema version 3, newer than this server's 2" in
           result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
@@ -658,7 +731,7 @@ def check_two_servers(boards):
     replayed by the other; the database's restart is outlived."""
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
-    check(first.execute("SELECT version FROM schema_version") == [(1,)],
+    check(first.execute("SELECT version FROM schema_version ORDER BY version") == [(1,), (2,)],
           "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
@@ -745,6 +818,8 @@ def main():
         check_other_sites(server)
         check_slow_clients(server)
         check_stop_and_restart(server)
+        check_stopped_at_once(boards)
+        check_best_kept(boards)
         if STORE == "postgresql":
             check_two_servers(boards)
         check_rate_limits(boards)
