@@ -18,9 +18,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.request
+
+from listening import Listening
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
@@ -41,25 +42,9 @@ class Server:
         args = [SERVER, "--data", folder, "--listen", "127.0.0.1:0"]
         if ROOT:
             args += ["--user", "nobody"]
-        self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        listening = Listening(args)
+        self.process, self.lines, self.port = listening.process, listening.lines, listening.port
         started.append(self.process)
-        self.lines = []
-        self.port = None
-        ready = threading.Event()
-
-        def read():
-            for line in self.process.stderr:
-                self.lines.append(line)
-                found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
-                if found:
-                    self.port = int(found.group(1))
-                    ready.set()
-            ready.set()
-
-        threading.Thread(target=read, daemon=True).start()
-        ready.wait(10)
-        if self.port is None:
-            raise RuntimeError("the server did not start:\n" + "".join(self.lines))
         self.url = "http://127.0.0.1:%d/" % self.port
 
     def get(self, path):

@@ -28,6 +28,8 @@ import threading
 import time
 import unicodedata
 
+from listening import Listening
+
 SERVER, VERIFY, DEMOS = sys.argv[1:4]
 STORE = sys.argv[4] if len(sys.argv) > 4 else "sqlite"
 ROOT = os.geteuid() == 0
@@ -172,25 +174,9 @@ class Server:
         args = [SERVER, *boards.options(board), "--listen", "127.0.0.1:0", *options]
         if ROOT:
             args += ["--user", "nobody"]
-        self.process = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
+        started = Listening(args)
+        self.process, self.lines, self.port = started.process, started.lines, started.port
         Server.started.append(self)
-        self.lines = []
-        self.port = None
-        ready = threading.Event()
-
-        def read():
-            for line in self.process.stderr:
-                self.lines.append(line)
-                found = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
-                if found:
-                    self.port = int(found.group(1))
-                    ready.set()
-            ready.set()
-
-        threading.Thread(target=read, daemon=True).start()
-        ready.wait(10)
-        if self.port is None:
-            raise RuntimeError("the server did not start:\n" + "".join(self.lines))
 
     def request(self, method, path, body=None, headers=None):
         """(status, headers, body text) of one request on a new connection."""
