@@ -119,7 +119,8 @@ window.RungsBoard = (function () {
     none.hidden = rowsRead.length > 0;
   }
 
-  // A listed run played from its link, as a shared run plays. The board's
+  // A listed run played from its link, as a shared run plays, in the page
+  // or full screen as now (the question is not asked again). The board's
   // own address stays in the link's query when the page was given one.
   async function watch(id) {
     let link;
@@ -135,11 +136,11 @@ window.RungsBoard = (function () {
       return;
     }
     const query = new URLSearchParams(location.search);
-    if (query.has('board')) {
-      const [page, run] = link.split('#');
-      link = page + '?' + new URLSearchParams({ board: query.get('board') }) + '#' + run;
-    }
-    location.assign(link);
+    const kept = new URLSearchParams();
+    kept.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+    if (query.has('board')) kept.set('board', query.get('board'));
+    const [page, run] = link.split('#');
+    location.assign(page + '?' + kept + '#' + run);
   }
 
   // --- Tickets: one for each game the program plays for the board.
