@@ -2,8 +2,8 @@
 // options, fetches a demo into the program's in-memory files, asks the
 // start-up question, owns full screen (a browser grants it only inside a
 // click or key press), shows what the program writes to stderr, keeps the
-// saved scores in the browser's storage and shows them beside the picture,
-// and tells when the run is over:
+// saved scores in the browser's storage and shows them beside the picture
+// with the board's (board.js), and tells when the run is over:
 //   window.rungsDone        true once the run has ended
 //   window.rungsExitStatus  the status the desktop program would exit with
 //   window.rungsTrace()     the trace (?trace) as text, once the run has ended
@@ -437,6 +437,8 @@
     onRungsScores: scoresSaved,
     onRungsWholeScale: wholeScaleChanged,
     onRungsRun: (text) => RungsShare.offer(text),
+    onRungsTicketWanted: RungsBoard.ticketWanted,
+    onRungsBoardRun: RungsBoard.offerRun,
     rungsToggleFullScreen: toggleFullScreen,
   };
 
@@ -501,6 +503,20 @@
     if (location.hash.startsWith('#run=')) location.reload();
   });
 
+  // The board the page plays for: the build's (tools/build-web --board URL),
+  // or the query's (?board=URL), none with ?board=.
+  const boardAddress = query.has('board') ? query.get('board') : '@RUNGS_BOARD_URL@';
+
+  // Only a live game from the title plays for the board: not a demo, a
+  // replay, a run's link, a practice stage, a clock of one's own, a
+  // recording, a trace or screenshots.
+  function playsForBoard(run) {
+    const notLive = ['playdemo', 'timedemo', 'watch', 'record', 'trace', 'screenshot', 'stage',
+      'clock', 'headless'];
+    return boardAddress !== '' && !run && !endsBeforeFrames &&
+      !notLive.some((option) => query.has(option));
+  }
+
   // The query as the desktop program's options: ?stage=2 is --stage 2,
   // ?headless is --headless; a demo is fetched first, the trace and the
   // recording go to in-memory files. The page is the program's window (full
@@ -510,8 +526,9 @@
     const run = await runFromLink();
     if (run) args.push('--playrun', run);
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
+    if (playsForBoard(run)) args.push('--board', boardAddress);
     for (const [key, value] of query) {
-      if (key === 'windowed' || key === 'fullscreen') continue;
+      if (key === 'windowed' || key === 'fullscreen' || key === 'board') continue;
       args.push('--' + key);
       if (key === 'playdemo' || key === 'timedemo') {
         args.push(await fetchDemo(value));
@@ -622,6 +639,7 @@
   }
 
   async function start() {
+    if (!headless && boardAddress !== '') RungsBoard.open(boardAddress);
     let args, fullScreenLater;
     try {
       [args, fullScreenLater] = await Promise.all([

@@ -13,7 +13,9 @@
 //
 // Everything else goes to the network: other paths and sites, and demos
 // (?playdemo=). A demo fetched is kept too, and played from there when the
-// network fails, so that a demo played once plays again offline.
+// network fails, so that a demo played once plays again offline. The board's
+// requests (board.js: its api/ paths, on its own site or the page's) go to
+// the network untouched, never kept: its list, tickets and runs are live.
 'use strict';
 
 const version = '@RUNGS_SITE_VERSION@';
@@ -134,9 +136,10 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET') return;
   const url = new URL(request.url);
   const name = ownFile(url);
+  const board = url.pathname.includes('/api/');
   if (name) {
     event.respondWith(fromFiles(request, name));
-  } else if (url.origin === folder.origin && url.pathname.endsWith('.demo')) {
+  } else if (!board && url.origin === folder.origin && url.pathname.endsWith('.demo')) {
     event.respondWith(demo(request));
   }
 });

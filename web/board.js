@@ -1,0 +1,316 @@
+// The board beside the picture: a server that replays every run it is sent
+// and lists the best run of each name (docs/server.md). The page shows its
+// best 20, each with "watch", which plays the run's replay from its link
+// (share.js); when the program plays for the board (--board, which page.js
+// passes for a live game), the page asks the board for each game's ticket
+// and, after the game, offers "Submit to the board" with a name field.
+// A board that cannot be reached changes nothing in the game: the panel
+// says "board offline", quietly, and nothing else does.
+//   window.RungsBoard.open(address)   shows the board at `address`
+//   window.RungsBoard.ticketWanted()  the program wants a game's ticket
+//   window.RungsBoard.offerRun(ticket, demo)  a game on `ticket` ended
+// Every text from the board goes into the page as text, never as markup.
+'use strict';
+
+window.RungsBoard = (function () {
+  const rowsShown = 20;
+  const readEvery = 60 * 1000; // the board read again, milliseconds
+  const askAgainAfter = 60 * 1000; // a ticket that did not come
+  const pollEvery = 2000; // a run waiting for its replay
+  const pollsAtMost = 150;
+  const waitAtMost = 10 * 1000; // for any one answer
+  const longestName = 16;
+  const nameKey = 'rungs-board-name';
+  // The latest second a game's clock may start at (DEMO_MAX_CLOCK_SECONDS
+  // in src/shell/demo.h).
+  const latestClock = 253402300799;
+
+  const panel = document.getElementById('scores');
+  const section = document.getElementById('board');
+  const rows = document.getElementById('board-rows');
+  const none = document.getElementById('board-none');
+  const offline = document.getElementById('board-offline');
+  const form = document.getElementById('board-submit');
+  const nameField = document.getElementById('board-name');
+  const sendButton = document.getElementById('board-send');
+  const answer = document.getElementById('board-answer');
+
+  let base = null; // the board's root, ending in "/"
+  let wanted = false; // the program waits for a ticket
+  let asking = false;
+  let askAgain = null;
+  let offered = null; // the run to submit: {ticket, demo}
+
+  // --- Talking to the board.
+
+  // The board's JSON answer to `path` (relative to its root): {status, body}.
+  // A board that cannot be reached, or that answers with something that is
+  // not JSON, throws.
+  async function request(path, options) {
+    const response = await fetch(new URL(path, base), {
+      cache: 'no-store',
+      credentials: 'omit',
+      signal: AbortSignal.timeout ? AbortSignal.timeout(waitAtMost) : undefined,
+      ...options,
+    });
+    const body = await response.json();
+    if (body === null || typeof body !== 'object') throw new Error('not a JSON object');
+    return { status: response.status, body: body };
+  }
+
+  function isCount(value) {
+    return Number.isSafeInteger(value) && value >= 0;
+  }
+
+  function sayOffline(off) {
+    offline.hidden = !off;
+  }
+
+  function showPanel() {
+    section.hidden = false;
+    if (panel.hidden) {
+      panel.hidden = false;
+      window.dispatchEvent(new Event('resize'));
+    }
+  }
+
+  // --- The best 20.
+
+  async function read() {
+    let rowsRead;
+    try {
+      const got = await request('api/scores?limit=' + rowsShown);
+      rowsRead = got.body.scores;
+      if (got.status !== 200 || !Array.isArray(rowsRead)) throw new Error('not the board');
+      for (const row of rowsRead) {
+        if (
+          !row || !isCount(row.id) || typeof row.name !== 'string' ||
+          !isCount(row.score) || !isCount(row.stage)
+        ) {
+          throw new Error('not a row of the board');
+        }
+      }
+    } catch (error) {
+      sayOffline(true);
+      return;
+    }
+    sayOffline(false);
+    rows.replaceChildren();
+    rowsRead.slice(0, rowsShown).forEach((row, index) => {
+      const line = document.createElement('tr');
+      for (const text of [index + 1, row.name, row.score, row.stage]) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        line.appendChild(cell);
+      }
+      const cell = document.createElement('td');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'watch';
+      button.title = 'Watch the run of ' + row.name;
+      button.addEventListener('click', () => {
+        button.blur();
+        watch(row.id);
+      });
+      cell.appendChild(button);
+      line.appendChild(cell);
+      rows.appendChild(line);
+    });
+    none.hidden = rowsRead.length > 0;
+  }
+
+  // A listed run played from its link, as a shared run plays, in the page
+  // or full screen as now (the question is not asked again). The board's
+  // own address stays in the link's query when the page was given one.
+  async function watch(id) {
+    let link;
+    try {
+      const response = await fetch(new URL('api/runs/' + id + '/demo', base), {
+        cache: 'no-store',
+        credentials: 'omit',
+      });
+      if (!response.ok) throw new Error(response.status);
+      link = await RungsShare.makeRunLink(new Uint8Array(await response.arrayBuffer()));
+    } catch (error) {
+      answer.textContent = 'The run\'s replay could not be fetched.';
+      return;
+    }
+    const query = new URLSearchParams(location.search);
+    const kept = new URLSearchParams();
+    kept.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+    if (query.has('board')) kept.set('board', query.get('board'));
+    const [page, run] = link.split('#');
+    location.assign(page + '?' + kept + '#' + run);
+  }
+
+  // --- Tickets: one for each game the program plays for the board.
+
+  async function askTicket() {
+    if (!wanted || asking) return;
+    asking = true;
+    clearTimeout(askAgain);
+    let ticket = null;
+    try {
+      const got = await request('api/tickets', { method: 'POST' });
+      const { ticket: text, clock } = got.body;
+      if (
+        got.status === 201 && typeof text === 'string' && /^[0-9A-Za-z_-]{1,128}$/.test(text) &&
+        isCount(clock) && clock <= latestClock
+      ) {
+        ticket = { text: text, clock: clock };
+      }
+    } catch (error) {
+      // unreachable, or no board there: as a refusal
+    }
+    asking = false;
+    if (!ticket) {
+      sayOffline(true);
+      askAgain = setTimeout(askTicket, askAgainAfter);
+      return;
+    }
+    wanted = false;
+    try {
+      Module.ccall('rungs_board_ticket', null, ['string', 'number'], [ticket.text, ticket.clock]);
+    } catch (error) {
+      // the program has ended meanwhile
+    }
+  }
+
+  function ticketWanted() {
+    if (!base) return;
+    wanted = true;
+    askTicket();
+  }
+
+  // --- A finished game, offered for the board.
+
+  function storedName() {
+    try {
+      return localStorage.getItem(nameKey) || '';
+    } catch (error) {
+      return ''; // no storage: the field starts empty
+    }
+  }
+
+  function storeName(name) {
+    try {
+      localStorage.setItem(nameKey, name);
+    } catch (error) {
+      // no storage: asked again next time
+    }
+  }
+
+  function offerRun(ticket, demo) {
+    if (!base) return;
+    offered = { ticket: ticket, demo: demo };
+    if (!nameField.value) nameField.value = storedName();
+    sendButton.disabled = false;
+    answer.textContent = '';
+    if (form.hidden) {
+      form.hidden = false;
+      window.dispatchEvent(new Event('resize'));
+    }
+  }
+
+  function listedLine(run) {
+    return 'Listed: score ' + run.score + ', stage ' + run.stage + ', rank ' + run.rank;
+  }
+
+  // The verdict on run `id`, once the board has replayed it: the line to show.
+  async function verdict(id) {
+    for (let asked = 0; asked < pollsAtMost; ++asked) {
+      await new Promise((resolve) => setTimeout(resolve, pollEvery));
+      let got;
+      try {
+        got = await request('api/runs/' + id);
+      } catch (error) {
+        continue; // asked again; the run waits on the board
+      }
+      if (got.body.status === 'listed') return listedLine(got.body);
+      if (got.body.status === 'refused') return String(got.body.error);
+      if (got.status !== 200) return String(got.body.error || 'The board lost the run.');
+    }
+    return 'The board has not replayed the run yet.';
+  }
+
+  async function submit(event) {
+    event.preventDefault();
+    if (!offered || sendButton.disabled) return;
+    const name = nameField.value.trim();
+    const length = Array.from(name).length;
+    if (length < 1 || length > longestName) {
+      answer.textContent = 'A name has 1 to ' + longestName + ' characters.';
+      return;
+    }
+    storeName(name);
+    sendButton.disabled = true;
+    nameField.blur();
+    Module.canvas.focus(); // the keys go to the game again
+    answer.textContent = 'Sending…';
+    const run = offered;
+    let got;
+    try {
+      got = await request('api/runs', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ ticket: run.ticket, name: name, demo: run.demo }),
+      });
+    } catch (error) {
+      sayOffline(true);
+      answer.textContent = '';
+      sendButton.disabled = false; // sent again when the board answers
+      return;
+    }
+    sayOffline(false);
+    const body = got.body;
+    if (got.status === 201) {
+      answer.textContent = listedLine(body);
+    } else if (got.status === 202 && isCount(body.id)) {
+      answer.textContent = 'Waiting for the board to replay the run…';
+      answer.textContent = await verdict(body.id);
+    } else {
+      answer.textContent = String(body.error || 'The board refused the run (' + got.status + ').');
+      // A request the board did not take the ticket for can be mended (the
+      // name, a moment's wait) and sent again.
+      if (!('id' in body) && ![403, 409, 410].includes(got.status)) {
+        sendButton.disabled = false;
+        return;
+      }
+    }
+    if (offered === run) {
+      offered = null;
+      form.hidden = true;
+      window.dispatchEvent(new Event('resize'));
+    }
+    read();
+  }
+
+  // The name field's keys are the field's: the game (which hears the
+  // window's keys) does not see them.
+  for (const type of ['keydown', 'keyup', 'keypress']) {
+    form.addEventListener(type, (event) => event.stopPropagation());
+  }
+  form.addEventListener('submit', submit);
+  nameField.maxLength = longestName;
+
+  // Shows the board at `address` (its root, http:// or https://), read now
+  // and every minute.
+  function open(address) {
+    let url;
+    try {
+      url = new URL(address);
+    } catch (error) {
+      return;
+    }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+    if (!url.pathname.endsWith('/')) url.pathname += '/';
+    url.search = '';
+    url.hash = '';
+    base = url.href;
+    showPanel();
+    read();
+    setInterval(read, readEvery);
+  }
+
+  return { open: open, ticketWanted: ticketWanted, offerRun: offerRun };
+})();
