@@ -138,6 +138,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
       if (!value(&options->board_name)) return false;
     } else if (arg == "--submit") {
       if (!value(&options->submit_path)) return false;
+      if (options->submit_path.empty()) {
+        *error = "--submit needs the file of a kept run";
+        return false;
+      }
     } else if (arg == "--timedemo") {
       if (!value(&options->timedemo_path)) return false;
     } else if (arg == "--trace") {

@@ -3,7 +3,7 @@
 window on a display of its own (run under tests/support/with_display.sh),
 against a real rungs-server on 127.0.0.1 with an SQLite board.
 
-One program plays two games with Right held: the first is sent when it ends
+One program plays two games with Left held: the first is sent when it ends
 and listed; the server is stopped before the second ends, so its run is kept
 in the scores folder, and `rungs --submit` sends it to the server started
 again (once: the second time its ticket is used). A board that cannot be
@@ -89,19 +89,20 @@ class Game:
         return self.stderr.read()
 
     def play_until(self, line, seconds):
-        """Starts a game and walks right until stderr holds `line` (a game
-        over with X pressed now and then, which leaves the game-over screen
-        for the title); False when it never came."""
+        """Starts a game and holds Left against the wall, where stage 1's
+        walkers take a life every 20 s or so, until stderr holds `line`;
+        after 90 s X is pressed every second, which leaves the game-over
+        screen for the title. False when the line never came."""
         time.sleep(1)
         xdotool("key", "--window", self.window, "--delay", "300", "x", "x")
-        xdotool("keydown", "--window", self.window, "Right")
+        xdotool("keydown", "--window", self.window, "Left")
         until = time.time() + seconds
         started = time.time()
         while time.time() < until and self.said().count(line) == 0:
             time.sleep(1)
-            if time.time() - started > 20:
+            if time.time() - started > 90:
                 xdotool("key", "--window", self.window, "x")
-        xdotool("keyup", "--window", self.window, "Right")
+        xdotool("keyup", "--window", self.window, "Left")
         return self.said().count(line) > 0
 
     def stop(self):
@@ -117,6 +118,7 @@ def check_options(work):
         (("--board", "http://board", "--playdemo", "x.demo"), 2, "--board plays live games"),
         (("--name", "Tester"), 2, "--name goes with --board"),
         (("--submit", "x.demo"), 2, "--submit FILE needs --board"),
+        (("--submit", "", "--board", "http://board"), 2, "--submit needs the file"),
     ]:
         result = rungs(*args)
         check(result.returncode == status and message in result.stderr,
@@ -184,7 +186,9 @@ def check_two_games(work):
     status = game.stop()
     check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
     found = re.search(r"rungs --submit (\S+) --board", game.said())
-    kept = found.group(1) if found else ""
+    if not found:
+        return check(False, "the kept run's file is named")
+    kept = found.group(1)
     check(os.path.dirname(kept) == os.path.join(data, "rungs"), "kept in the scores folder")
     server = Server(board)
     # A name the board does not list leaves the ticket unused.
