@@ -21,7 +21,7 @@
 #include "shell/question_text.h"
 #include "shell/run_link.h"
 #include "shell/trace.h"
-#include "shell/viewer.h"
+#include "shell/replay_viewer.h"
 
 namespace {
 

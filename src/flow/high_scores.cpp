@@ -1,22 +1,7 @@
-// The high-score table and the ending.
-#include "core/assets.h"
+// The high-score table: a game's score put in its place, and the table a
+// game starts with.
 #include "core/game_state.h"
 #include "flow/flow.h"
-#include "flow/render.h"
-#include "flow/scenes.h"
-#include "platform/platform.h"
-
-namespace {
-
-void UpdateEnding() {
-  if (!game.ending_music_started) {
-    StartSound(assets.ending_sound, PLAY_ONCE);
-    game.ending_music_started = true;
-  }
-  if (GetKeyCount(KEY_X) == 1) ReturnToTitle();  // the ending sound plays on
-}
-
-}  // namespace
 
 void InsertHighScore() {
   int32_t* const table = game.high_scores;
@@ -36,9 +21,4 @@ void InsertHighScore() {
 
 void SetHighScores(const int32_t* scores) {
   for (int i = 0; i < HIGH_SCORE_ROWS; ++i) game.high_scores[i] = scores[i];
-}
-
-void EndingFrame() {
-  UpdateEnding();
-  DrawEnding(game);
 }

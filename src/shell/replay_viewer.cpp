@@ -1,4 +1,4 @@
-#include "shell/viewer.h"
+#include "shell/replay_viewer.h"
 
 #include <algorithm>
 
