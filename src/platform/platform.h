@@ -19,6 +19,10 @@
 inline constexpr int SCREEN_WIDTH = 832;
 inline constexpr int SCREEN_HEIGHT = 624;
 
+// The game's frames a second: the pacers show them at this rate on any
+// display, and a demo's clock moves on a second every this many frames.
+inline constexpr int FRAMES_PER_SECOND = 60;
+
 // StartSound modes.
 inline constexpr int PLAY_ONCE = 1;
 inline constexpr int PLAY_LOOP = 3;
@@ -83,3 +87,5 @@ int StopSound(int sound);
 // The calendar time in whole seconds since 1970 (UTC), or the scripted clock
 // while a demo is playing.
 int64_t GetCalendarSeconds();
+// The latest calendar second a demo, a --clock or a board's ticket may name.
+inline constexpr int64_t LATEST_CLOCK_SECONDS = 253402300799;  // 9999-12-31 23:59:59 UTC

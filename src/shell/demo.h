@@ -34,7 +34,7 @@
 #include "platform/platform.h"
 
 inline constexpr int64_t DEMO_MAX_FRAME = 2147483647;            // 2^31 - 1
-inline constexpr int64_t DEMO_MAX_CLOCK_SECONDS = 253402300799;  // 9999-12-31 23:59:59 UTC
+inline constexpr int64_t DEMO_MAX_CLOCK_SECONDS = LATEST_CLOCK_SECONDS;
 inline constexpr size_t DEMO_MAX_LINE = 1024;                    // bytes, without the newline
 
 struct DemoEvent {
@@ -164,10 +164,10 @@ class DemoRecorder {
 };
 
 // Frames between two flushes of a recording: one second.
-inline constexpr int64_t DEMO_FLUSH_FRAMES = 60;
+inline constexpr int64_t DEMO_FLUSH_FRAMES = FRAMES_PER_SECOND;
 
 // The clock a demo's rule gives at `frame` for a clock line (frame0, seconds0).
 // Within the limits above this never overflows.
 inline int64_t DemoClockAt(int64_t frame0, int64_t seconds0, int64_t frame) {
-  return seconds0 + (frame - frame0) / 60;
+  return seconds0 + (frame - frame0) / FRAMES_PER_SECOND;
 }

@@ -12,13 +12,15 @@
 //   pacer falls back to the timer for good.
 #pragma once
 
+#include "platform/platform.h"
+
 class FramePacer {
  public:
-  static constexpr double kFramePeriod = 1.0 / 60.0;
+  static constexpr double kFramePeriod = 1.0 / FRAMES_PER_SECOND;
   // Later than this many frames, the deadline is re-anchored.
   static constexpr int kMaxLateFrames = 4;
   // Frames over which the retrace's intervals are judged.
-  static constexpr int kRetraceWindow = 60;
+  static constexpr int kRetraceWindow = FRAMES_PER_SECOND;
   // Median interval that counts as a 60 Hz retrace (59.94 Hz included).
   static constexpr double kRetraceMin = 0.0164, kRetraceMax = 0.0170;
 

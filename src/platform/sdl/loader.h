@@ -1,18 +1,15 @@
 // Work done behind the game: letters made and sounds decoded while the game
 // starts. Jobs run one after the other, in the order added, on the loader's
 // own thread; in the browser, which has no threads here, on the game's
-// thread: when a ticket is waited for, and one between two frames.
-// Only the game's thread adds jobs, waits for them or stops.
+// thread: when a ticket is waited for, and one between two frames (the
+// page's loop calls RunNextLoaderJob). Only the game's thread adds jobs,
+// waits for them or stops.
 #pragma once
 
-#include <atomic>
+#include "platform/common/job_queue.h"
 
-// A job: `stopping` is set when the program ends; a long job may watch it
-// and give up early.
-using LoaderJob = void (*)(void* context, const std::atomic<bool>& stopping);
-
-// A job's place in the order: waiting for it waits for every job before it.
-using Ticket = long;
+using LoaderJob = JobQueue::Job;
+using Ticket = JobQueue::Ticket;
 
 Ticket AddJob(LoaderJob job, void* context);
 // Returns once the job of `ticket`, and so every job added before it, is done
@@ -21,3 +18,7 @@ void WaitFor(Ticket ticket);
 // Drops the jobs not started, tells the one under way to stop and waits for
 // it, and ends the thread; the next AddJob starts another.
 void StopLoader();
+
+// The loader's queue (sdl/loader_thread.cpp on the desktops, on a thread of
+// its own; sdl/system_web.cpp in the page, run by the page's loop).
+JobQueue& LoaderQueue();

@@ -25,13 +25,6 @@ namespace {
 // page responsive between them.
 constexpr double kHeadlessSlice = 0.010;
 
-const std::atomic<bool> kNeverStopping = false;
-
-struct Job {
-  LoaderJob run;
-  void* context;
-};
-
 // The page's frames, and its loader. A page has no threads of its own here:
 // the loader's jobs wait in order and run on the game's thread, those a
 // ticket needs when it is waited for, and the rest one a tick once the
@@ -45,20 +38,11 @@ struct Page {
   int frames_run = 0;
   int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
 
-  std::deque<Job> jobs;  // added, not run, in order
-  Ticket added = 0;
-  Ticket done = 0;  // jobs run or dropped, in order
+  JobQueue loader{JobQueue::Runner::Caller};
 
   std::optional<BoardTicket> board_ticket;  // came from the board, not yet taken
 };
 Page page;
-
-void RunNextJob() {
-  const Job job = page.jobs.front();
-  page.jobs.pop_front();
-  job.run(job.context, kNeverStopping);
-  ++page.done;
-}
 
 // The page learns that the frames have started (the program's main returns
 // at once), counts the frames run (the browser shows each as the tick
@@ -97,7 +81,7 @@ void Tick(void*) {
   if (!page.frame(page.context)) return EndFrames();
   TellPageFrameRun();
   if (page.frames_run < 2) ++page.frames_run;  // counted as far as the rule needs
-  if (page.frames_run > 1 && !page.jobs.empty()) RunNextJob();
+  if (page.frames_run > 1) page.loader.RunNext();
 }
 
 }  // namespace
@@ -279,18 +263,8 @@ bool SystemFullScreen() {
   return PageFullScreen() != 0;
 }
 
-Ticket AddJob(LoaderJob job, void* context) {
-  page.jobs.push_back({job, context});
-  return ++page.added;
-}
-
-void WaitFor(Ticket ticket) {
-  while (page.done < ticket && !page.jobs.empty()) RunNextJob();
-}
-
-void StopLoader() {
-  page.jobs.clear();
-  page.done = page.added;
+JobQueue& LoaderQueue() {
+  return page.loader;
 }
 
 // The page's touch controls (web/touch.js): `action` is one of the settings'

@@ -12,9 +12,11 @@
 // hidden tab the game goes on at its pace instead of racing to catch up.
 #pragma once
 
+#include "platform/platform.h"
+
 class TickPacer {
  public:
-  static constexpr double kFramePeriod = 1.0 / 60.0;
+  static constexpr double kFramePeriod = 1.0 / FRAMES_PER_SECOND;
   static constexpr double kEarly = kFramePeriod / 4;
   static constexpr double kMaxOwed = 2 * kFramePeriod;
 

@@ -100,13 +100,14 @@ void SetWindowIcon() {
   SDL_FreeSurface(icon);
 }
 
-// Whether the display says it refreshes at about 60 Hz (59.94 Hz may be
-// given as 59 or 60); the frame pacer then checks what it really does.
-bool RefreshRateNear60() {
+// Whether the display says it refreshes at about the game's frame rate
+// (59.94 Hz may be given as 59 or 60); the frame pacer then checks what it
+// really does.
+bool RefreshRateNearFrameRate() {
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(platform.window);
   return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
-         mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+         mode.refresh_rate >= FRAMES_PER_SECOND - 1 && mode.refresh_rate <= FRAMES_PER_SECOND + 1;
 }
 
 // SDL falls back to drivers that show nothing when it finds no display.
@@ -161,8 +162,8 @@ bool InitWindow() {
   // cheaper for a picture this small.
   // The retrace paces the frames only on a 60 Hz display; elsewhere the
   // frame timer does, without the retrace wait.
-  const bool at_60 = RefreshRateNear60();
-  const Uint32 vsync = at_60 ? SDL_RENDERER_PRESENTVSYNC : 0;
+  const bool at_frame_rate = RefreshRateNearFrameRate();
+  const Uint32 vsync = at_frame_rate ? SDL_RENDERER_PRESENTVSYNC : 0;
   if (SystemHasGraphicsCard()) {
     platform.renderer = SDL_CreateRenderer(
         platform.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
