@@ -165,41 +165,6 @@ void KeepScores();
 // is shared from a file (rungs --link).
 void OfferRun(const std::string& demo_text);
 
-// ---------------------------------------------------------------------------
-// The board: a server that replays every run it is sent and lists the
-// best score of each name (docs/server.md).
-
-// A board's ticket: a run for the board starts its calendar clock at the
-// ticket's second, so no one chooses the hazards' draw.
-struct BoardTicket {
-  std::string ticket;
-  int64_t clock = 0;
-};
-
-// Plays for the board at `url` (the server's root, "https://host/") as
-// `name`: the desktop's --name, or "" for the login name; the page asks the
-// player. Nothing is sent yet.
-void OpenBoard(const std::string& url, const std::string& name);
-// Asks the board for a ticket behind the frames; TakeBoardTicket hands it
-// over once it came. A board that cannot be reached gives none, and the
-// platform says so once, quietly ("board offline").
-void AskBoardTicket();
-bool TakeBoardTicket(BoardTicket* ticket);
-// After a game on `ticket` ended: the demo of the game from the title. The
-// desktop sends it with the player's name and tells the board's answer in a
-// line on stderr (a run the board could not be reached for is kept in the
-// scores folder, to send later with --submit); the page offers "Submit to
-// the board".
-void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text);
-// Sends a kept run (rungs --submit): `demo_text` on `ticket` as `name`, and
-// waits for the board's answer. True when the board listed it; `message`
-// is the line to show either way.
-bool SubmitBoardRun(const std::string& url, const std::string& name, const std::string& ticket,
-                    const std::string& demo_text, std::string* message);
-// Before the program ends: waits for a submission under way (at most its
-// time-out), so a finished game's run is not dropped by closing the window.
-void CloseBoard();
-
 // Work done behind the frame loop (the scores saved), one job after another
 // with the platform's own loading; in the page, between two frames. The
 // context must live until the job is done; every job must be waited for

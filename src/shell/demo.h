@@ -33,9 +33,9 @@
 
 #include "platform/platform.h"
 
-inline constexpr int64_t DEMO_MAX_FRAME = 2147483647;            // 2^31 - 1
+inline constexpr int64_t DEMO_MAX_FRAME = 2147483647;  // 2^31 - 1
 inline constexpr int64_t DEMO_MAX_CLOCK_SECONDS = LATEST_CLOCK_SECONDS;
-inline constexpr size_t DEMO_MAX_LINE = 1024;                    // bytes, without the newline
+inline constexpr size_t DEMO_MAX_LINE = 1024;  // bytes, without the newline
 
 struct DemoEvent {
   enum Kind { Keys, Clock };

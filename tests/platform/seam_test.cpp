@@ -34,11 +34,12 @@ TEST(SeamTest, OnlyTheSdlBackendNamesSdl) {
 
 // The folders stack one way: each includes only from the folders below it
 // (and from itself). Player and objects stand side by side and never include
-// each other; so do flow and the saved scores.
+// each other; so do flow and the saved scores. The board's client stands
+// between the saved scores and the program around the game.
 TEST(SeamTest, FoldersIncludeOnlyDownwards) {
   const std::map<std::string, int> level = {
-      {"shell", 6}, {"flow", 5},  {"scores", 5}, {"player", 4}, {"objects", 4},
-      {"world", 3}, {"core", 2}, {"platform", 1},
+      {"shell", 7},   {"board", 6}, {"flow", 5}, {"scores", 5},   {"player", 4},
+      {"objects", 4}, {"world", 3}, {"core", 2}, {"platform", 1},
   };
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
   const std::regex include_line(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
@@ -74,6 +75,7 @@ TEST(SeamTest, EachPartSeesOnlyItsDoorIntoThePlatform) {
       {"player", game},
       {"flow", game},
       {"shell", program},
+      {"board", program},
       {"scores", program},
       {"platform/common", program},
       {"platform/sdl", {"platform/"}},
@@ -101,6 +103,29 @@ TEST(SeamTest, EachPartSeesOnlyItsDoorIntoThePlatform) {
       for (const std::string& prefix : allowed.at(part)) ok = ok || header.starts_with(prefix);
       if (forbidden.count(part) && header.starts_with(forbidden.at(part))) ok = false;
       EXPECT_TRUE(ok) << relative << ":" << number << " reaches past its door: " << line;
+    }
+  }
+}
+
+// The network is the board's: only its HTTP unit includes libcurl, only the
+// board reads JSON, and the platform includes neither, nor any HTTP library.
+TEST(SeamTest, OnlyTheBoardTalksToTheNetwork) {
+  const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
+  const std::regex curl(R"re(^\s*#\s*include\s*<curl/)re");
+  const std::regex json_or_http(
+      R"re(^\s*#\s*include\s*<(nlohmann/|httplib|curl/|emscripten/fetch))re");
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(src);
+    const bool board = *relative.begin() == "board";
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (std::regex_search(line, curl)) {
+        EXPECT_EQ(relative, "board/curl_http.cpp") << number << ": " << line;
+      } else if (std::regex_search(line, json_or_http)) {
+        EXPECT_TRUE(board) << relative << ":" << number << ": " << line;
+      }
     }
   }
 }

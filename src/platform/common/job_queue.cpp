@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-JobQueue::JobQueue(Runner runner, void (*thread_end)()) : runner_(runner), thread_end_(thread_end) {}
+JobQueue::JobQueue(Runner runner, void (*thread_end)())
+    : runner_(runner), thread_end_(thread_end) {}
 
 JobQueue::~JobQueue() {
   Stop();
@@ -11,7 +12,8 @@ JobQueue::~JobQueue() {
 JobQueue::Ticket JobQueue::Add(Job job, void* context) {
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_.push_back({job, context});
-  if (runner_ == Runner::OwnThread && !thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  if (runner_ == Runner::OwnThread && !thread_.joinable())
+    thread_ = std::thread([this] { Work(); });
   changed_.notify_all();
   return ++added_;
 }

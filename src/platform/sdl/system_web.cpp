@@ -7,10 +7,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <atomic>
 #include <cstdio>
-#include <deque>
-#include <optional>
 
 #include "platform/common/files.h"
 #include "platform/sdl/loader.h"
@@ -39,8 +36,6 @@ struct Page {
   int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
 
   JobQueue loader{JobQueue::Runner::Caller};
-
-  std::optional<BoardTicket> board_ticket;  // came from the board, not yet taken
 };
 Page page;
 
@@ -168,53 +163,6 @@ EM_JS(void, TellPageRun, (const char* text, int size), {
 void OfferRun(const std::string& demo_text) {
   TellPageRun(demo_text.c_str(), static_cast<int>(demo_text.size()));
 }
-
-// The board is the page's (web/board.js): it asks for the tickets with the
-// browser's fetch, hands them to the program through rungs_board_ticket, and
-// offers a finished run for the player to submit under a name.
-extern "C" EMSCRIPTEN_KEEPALIVE void rungs_board_ticket(const char* ticket, double clock) {
-  page.board_ticket = BoardTicket{ticket, static_cast<int64_t>(clock)};
-}
-
-EM_JS(void, TellPageBoard, (const char* url), {
-  if (Module['onRungsBoard']) Module['onRungsBoard'](UTF8ToString(url));
-});
-EM_JS(void, AskPageTicket, (), {
-  if (Module['onRungsTicketWanted']) Module['onRungsTicketWanted']();
-});
-EM_JS(void, TellPageBoardRun, (const char* ticket, const char* text, int size), {
-  if (Module['onRungsBoardRun']) {
-    Module['onRungsBoardRun'](UTF8ToString(ticket), UTF8ToString(text, size));
-  }
-});
-
-void OpenBoard(const std::string& url, const std::string&) {
-  TellPageBoard(url.c_str());
-}
-
-void AskBoardTicket() {
-  AskPageTicket();
-}
-
-bool TakeBoardTicket(BoardTicket* ticket) {
-  if (!page.board_ticket) return false;
-  *ticket = *page.board_ticket;
-  page.board_ticket.reset();
-  return true;
-}
-
-void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
-  TellPageBoardRun(ticket.ticket.c_str(), demo_text.c_str(), static_cast<int>(demo_text.size()));
-}
-
-bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, const std::string&,
-                    std::string* message) {
-  *message = "the page submits its runs itself";
-  return false;
-}
-
-// The page's own requests end with the page.
-void CloseBoard() {}
 
 // A page has no signals to wait for.
 ModalBox::ModalBox() {}

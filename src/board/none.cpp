@@ -1,8 +1,8 @@
-// A build without a board client (the null platform):
-// a game for the board is played as any other, and said to be so.
+// No board client (rungs-verify, rungs-server, the tests): a game for the
+// board is played as any other, and said to be so.
 #include <cstdio>
 
-#include "platform/shell.h"
+#include "board/board.h"
 
 void OpenBoard(const std::string&, const std::string&) {
   std::fprintf(stderr, "rungs: this build has no board client: the game is not for the board\n");

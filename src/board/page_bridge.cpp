@@ -1,0 +1,54 @@
+// The board in the page: web/board.js asks the board for the tickets with
+// the browser's fetch and hands them over through rungs_board_ticket, and
+// offers a finished run for the player to submit under a name.
+#include <emscripten.h>
+
+#include <optional>
+
+#include "board/board.h"
+
+namespace {
+
+std::optional<BoardTicket> came;  // from the board, not yet taken
+
+EM_JS(void, AskPageTicket, (), {
+  if (Module['onRungsTicketWanted']) Module['onRungsTicketWanted']();
+});
+EM_JS(void, TellPageBoardRun, (const char* ticket, const char* text, int size), {
+  if (Module['onRungsBoardRun']) {
+    Module['onRungsBoardRun'](UTF8ToString(ticket), UTF8ToString(text, size));
+  }
+});
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rungs_board_ticket(const char* ticket, double clock) {
+  came = BoardTicket{ticket, static_cast<int64_t>(clock)};
+}
+
+// The page knows its board already (?board=, or the build's).
+void OpenBoard(const std::string&, const std::string&) {}
+
+void AskBoardTicket() {
+  AskPageTicket();
+}
+
+bool TakeBoardTicket(BoardTicket* ticket) {
+  if (!came) return false;
+  *ticket = *came;
+  came.reset();
+  return true;
+}
+
+void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
+  TellPageBoardRun(ticket.ticket.c_str(), demo_text.c_str(), static_cast<int>(demo_text.size()));
+}
+
+bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, const std::string&,
+                    std::string* message) {
+  *message = "the page submits its runs itself";
+  return false;
+}
+
+// The page's own requests end with the page.
+void CloseBoard() {}
