@@ -46,4 +46,4 @@ void CloseBoard();
 inline constexpr int BOARD_CLOSE_SECONDS = 10;
 // How long rungs --submit waits in all: the board's answer, and a run the
 // board replays later asked after.
-inline constexpr int BOARD_SUBMIT_SECONDS = 90;
+inline constexpr int BOARD_SUBMIT_SECONDS = 60;

@@ -198,7 +198,9 @@ void CloseBoard() {
   if (sending) {
     Tell("sending the run to the board (" + std::to_string(BOARD_CLOSE_SECONDS) +
          " seconds at most)...");
-    board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS);
+    // A transfer told to stop ends within a second (libcurl asks after it
+    // about once a second when nothing comes).
+    board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS - 1);
   }
   // A ticket asked for is not wanted any more; a run under way gives up and
   // is kept.
