@@ -68,145 +68,181 @@ const char* UsageText() {
          "on; Alt+Enter or F11 switches between window and full screen.\n";
 }
 
-bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
-  *options = Options{};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    // Options that take a value.
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = "option " + std::string(arg) + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    if (arg == "--windowed") {
-      options->windowed = true;
-    } else if (arg == "--fullscreen") {
-      options->fullscreen = true;
-    } else if (arg == "--headless") {
-      options->headless = true;
-    } else if (arg == "--integer-scale") {
-      options->integer_scale = true;
-    } else if (arg == "--help") {
-      options->help = true;
-    } else if (arg == "--version") {
-      options->version = true;
-    } else if (arg == "--scores") {
-      options->scores = true;
-    } else if (arg == "--forget-scores") {
-      options->forget_scores = true;
-    } else if (arg == "--reset-settings") {
-      options->reset_settings = true;
-    } else if (arg == "--watch") {
-      std::string text;
-      if (!value(&text)) return false;
-      if (!ParseNumber(text, &options->watch) || options->watch < 1 || options->watch > 5) {
-        *error = "--watch needs a place in the scores from 1 to 5, not \"" + text + "\"";
-        return false;
-      }
-    } else if (arg == "--record") {
-      if (!value(&options->record_path)) return false;
-    } else if (arg == "--playdemo") {
-      if (!value(&options->playdemo_path)) return false;
-    } else if (arg == "--playrun") {
-      if (!value(&options->playdemo_path)) return false;
-      options->playdemo_or_title = true;
-    } else if (arg == "--clock") {
-      std::string text;
-      if (!value(&text)) return false;
-      if (!ParseNumber(text, &options->clock) || options->clock < 0 ||
-          options->clock > DEMO_MAX_CLOCK_SECONDS) {
-        *error = "--clock needs seconds from 0 to " + std::to_string(DEMO_MAX_CLOCK_SECONDS) +
-                 ", not \"" + text + "\"";
-        return false;
-      }
-    } else if (arg == "--link") {
-      if (!value(&options->link_path)) return false;
-    } else if (arg == "--base") {
-      if (!value(&options->link_base)) return false;
-    } else if (arg == "--board") {
-      if (!value(&options->board_url)) return false;
-      if (options->board_url.rfind("http://", 0) != 0 &&
-          options->board_url.rfind("https://", 0) != 0) {
-        *error = "--board needs the board's address, http://... or https://..., not \"" +
-                 options->board_url + "\"";
-        return false;
-      }
-    } else if (arg == "--name") {
-      if (!value(&options->board_name)) return false;
-    } else if (arg == "--submit") {
-      if (!value(&options->submit_path)) return false;
-      if (options->submit_path.empty()) {
-        *error = "--submit needs the file of a kept run";
-        return false;
-      }
-    } else if (arg == "--timedemo") {
-      if (!value(&options->timedemo_path)) return false;
-    } else if (arg == "--trace") {
-      if (!value(&options->trace_path)) return false;
-    } else if (arg == "--stage") {
-      std::string text;
-      if (!value(&text) || !ParseStage(text, &options->stage, error)) return false;
-    } else if (arg == "--screenshot") {
-      std::string text;
-      if (!value(&text)) return false;
-      const size_t colon = text.find(':');
-      Screenshot shot{};
-      if (colon == std::string::npos ||
-          !ParseNumber(std::string_view(text).substr(0, colon), &shot.frame) || shot.frame < 0 ||
-          colon + 1 == text.size()) {
-        *error = "--screenshot needs FRAME:FILE.png, not \"" + text + "\"";
-        return false;
-      }
-      shot.path = text.substr(colon + 1);
-      options->screenshots.push_back(shot);
-    } else {
-      *error = "unknown option \"" + std::string(arg) + "\"";
+namespace {
+
+// The switches: each sets its field.
+constexpr struct {
+  const char* name;
+  bool Options::*field;
+} kSwitches[] = {
+    {"--windowed", &Options::windowed},
+    {"--fullscreen", &Options::fullscreen},
+    {"--headless", &Options::headless},
+    {"--integer-scale", &Options::integer_scale},
+    {"--help", &Options::help},
+    {"--version", &Options::version},
+    {"--scores", &Options::scores},
+    {"--forget-scores", &Options::forget_scores},
+    {"--reset-settings", &Options::reset_settings},
+};
+
+// An option's value taken into the options; false, with the reason, when it
+// is not one.
+using TakeValue = bool (*)(const std::string& text, Options* options, std::string* error);
+
+// A value taken as it is: a file's path, an address, a name.
+template <std::string Options::*field>
+bool Text(const std::string& text, Options* options, std::string*) {
+  options->*field = text;
+  return true;
+}
+
+bool Watch(const std::string& text, Options* options, std::string* error) {
+  if (ParseNumber(text, &options->watch) && options->watch >= 1 && options->watch <= 5) return true;
+  *error = "--watch needs a place in the scores from 1 to 5, not \"" + text + "\"";
+  return false;
+}
+
+bool PlayRun(const std::string& text, Options* options, std::string*) {
+  options->playdemo_path = text;
+  options->playdemo_or_title = true;
+  return true;
+}
+
+bool Clock(const std::string& text, Options* options, std::string* error) {
+  if (ParseNumber(text, &options->clock) && options->clock >= 0 &&
+      options->clock <= DEMO_MAX_CLOCK_SECONDS) {
+    return true;
+  }
+  *error = "--clock needs seconds from 0 to " + std::to_string(DEMO_MAX_CLOCK_SECONDS) +
+           ", not \"" + text + "\"";
+  return false;
+}
+
+bool Board(const std::string& text, Options* options, std::string* error) {
+  options->board_url = text;
+  if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) return true;
+  *error = "--board needs the board's address, http://... or https://..., not \"" + text + "\"";
+  return false;
+}
+
+bool Submit(const std::string& text, Options* options, std::string* error) {
+  options->submit_path = text;
+  if (!text.empty()) return true;
+  *error = "--submit needs the file of a kept run";
+  return false;
+}
+
+bool Stage(const std::string& text, Options* options, std::string* error) {
+  return ParseStage(text, &options->stage, error);
+}
+
+bool Shot(const std::string& text, Options* options, std::string* error) {
+  const size_t colon = text.find(':');
+  Screenshot shot{};
+  if (colon == std::string::npos ||
+      !ParseNumber(std::string_view(text).substr(0, colon), &shot.frame) || shot.frame < 0 ||
+      colon + 1 == text.size()) {
+    *error = "--screenshot needs FRAME:FILE.png, not \"" + text + "\"";
+    return false;
+  }
+  shot.path = text.substr(colon + 1);
+  options->screenshots.push_back(shot);
+  return true;
+}
+
+// The options that take a value, the next argument.
+constexpr struct {
+  const char* name;
+  TakeValue take;
+} kValued[] = {
+    {"--watch", Watch},
+    {"--record", Text<&Options::record_path>},
+    {"--playdemo", Text<&Options::playdemo_path>},
+    {"--playrun", PlayRun},
+    {"--clock", Clock},
+    {"--link", Text<&Options::link_path>},
+    {"--base", Text<&Options::link_base>},
+    {"--board", Board},
+    {"--name", Text<&Options::board_name>},
+    {"--submit", Submit},
+    {"--timedemo", Text<&Options::timedemo_path>},
+    {"--trace", Text<&Options::trace_path>},
+    {"--stage", Stage},
+    {"--screenshot", Shot},
+};
+
+bool PlaysADemo(const Options& o) {
+  return o.headless || !o.timedemo_path.empty() || !o.playdemo_path.empty() || o.watch > 0;
+}
+
+// The options that do not go together, checked in this order once all are
+// read: the first rule broken is told.
+constexpr struct {
+  bool (*broken)(const Options& o);
+  const char* error;
+} kRules[] = {
+    {[](const Options& o) { return !o.link_base.empty() && o.link_path.empty(); },
+     "--base goes with --link FILE"},
+    {[](const Options& o) { return !o.submit_path.empty() && o.board_url.empty(); },
+     "--submit FILE needs --board URL"},
+    {[](const Options& o) { return !o.board_name.empty() && o.board_url.empty(); },
+     "--name goes with --board URL"},
+    {[](const Options& o) {
+       return !o.board_url.empty() && o.submit_path.empty() &&
+              (PlaysADemo(o) || o.stage > 0 || o.clock >= 0 || !o.record_path.empty() ||
+               !o.trace_path.empty() || !o.screenshots.empty());
+     },
+     "--board plays live games from the title on the board's clock: not with a demo, "
+     "--stage, --clock, --record, --trace or --screenshot"},
+    {[](const Options& o) { return o.windowed && o.fullscreen; },
+     "--windowed and --fullscreen cannot both be given"},
+    {[](const Options& o) { return o.headless && o.playdemo_path.empty() && o.watch == 0; },
+     "--headless needs --playdemo FILE or --watch N"},
+    {[](const Options& o) { return !o.timedemo_path.empty() && !o.playdemo_path.empty(); },
+     "--timedemo and --playdemo cannot both be given"},
+    {[](const Options& o) {
+       return o.watch > 0 && (!o.playdemo_path.empty() || !o.timedemo_path.empty());
+     },
+     "--watch plays a saved replay: not with --playdemo or --timedemo"},
+    {[](const Options& o) {
+       return !o.record_path.empty() && (o.headless || !o.timedemo_path.empty());
+     },
+     "--record needs a live game, not --headless or --timedemo"},
+};
+
+// The option named `arg`, taken; `*next` is the index of its value, moved on
+// past it.
+bool TakeOption(const std::string& arg, int argc, const char* const* argv, int* next,
+                Options* options, std::string* error) {
+  for (const auto& option : kSwitches) {
+    if (arg != option.name) continue;
+    options->*option.field = true;
+    return true;
+  }
+  for (const auto& option : kValued) {
+    if (arg != option.name) continue;
+    if (*next >= argc) {
+      *error = "option " + arg + " needs a value";
       return false;
     }
+    return option.take(argv[(*next)++], options, error);
   }
-  if (!options->link_base.empty() && options->link_path.empty()) {
-    *error = "--base goes with --link FILE";
-    return false;
+  *error = "unknown option \"" + arg + "\"";
+  return false;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+  *options = Options{};
+  for (int i = 1; i < argc;) {
+    const std::string arg = argv[i++];
+    if (!TakeOption(arg, argc, argv, &i, options, error)) return false;
   }
-  if (!options->submit_path.empty() && options->board_url.empty()) {
-    *error = "--submit FILE needs --board URL";
-    return false;
-  }
-  if (!options->board_name.empty() && options->board_url.empty()) {
-    *error = "--name goes with --board URL";
-    return false;
-  }
-  if (!options->board_url.empty() && options->submit_path.empty() &&
-      (options->headless || !options->timedemo_path.empty() || !options->playdemo_path.empty() ||
-       options->watch > 0 || options->stage > 0 || options->clock >= 0 ||
-       !options->record_path.empty() || !options->trace_path.empty() ||
-       !options->screenshots.empty())) {
-    *error =
-        "--board plays live games from the title on the board's clock: not with a demo, "
-        "--stage, --clock, --record, --trace or --screenshot";
-    return false;
-  }
-  if (options->windowed && options->fullscreen) {
-    *error = "--windowed and --fullscreen cannot both be given";
-    return false;
-  }
-  if (options->headless && options->playdemo_path.empty() && options->watch == 0) {
-    *error = "--headless needs --playdemo FILE or --watch N";
-    return false;
-  }
-  if (!options->timedemo_path.empty() && !options->playdemo_path.empty()) {
-    *error = "--timedemo and --playdemo cannot both be given";
-    return false;
-  }
-  if (options->watch > 0 && (!options->playdemo_path.empty() || !options->timedemo_path.empty())) {
-    *error = "--watch plays a saved replay: not with --playdemo or --timedemo";
-    return false;
-  }
-  if (!options->record_path.empty() && (options->headless || !options->timedemo_path.empty())) {
-    *error = "--record needs a live game, not --headless or --timedemo";
+  for (const auto& rule : kRules) {
+    if (!rule.broken(*options)) continue;
+    *error = rule.error;
     return false;
   }
   return true;
