@@ -127,6 +127,10 @@ TEST_P(BoardClosing, EndsWithinItsBoundAndKeepsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, BoardClosing,
-                         testing::Values(Silence::Always, Silence::AfterQueued));
+                         testing::Values(Silence::Always, Silence::AfterQueued),
+                         [](const testing::TestParamInfo<Silence>& info) {
+                           return info.param == Silence::Always ? "NeverAnswers"
+                                                                : "AnswersQueuedThenNothing";
+                         });
 
 }  // namespace

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Runners, JobQueueTest,
 
 // A job the queue's caller runs is run by RunNext, one at a time, or by a
 // wait; nothing runs by itself.
-TEST(JobQueueCaller, RunsNothingUntilAskedThenOneJobANext) {
+TEST(JobQueueCaller, RunsNothingUntilAskedThenOneJobAtATime) {
   JobQueue queue(JobQueue::Runner::Caller);
   Log log;
   Job first{&log, 1}, second{&log, 2}, third{&log, 3};
