@@ -2,6 +2,7 @@
 // so no frame ever waits for the network. The frames ask for tickets and
 // hand over finished runs; the queue's thread does one request after
 // another and leaves the tickets for the frames to take.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
