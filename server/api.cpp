@@ -247,12 +247,14 @@ void Api::PostRun(const httplib::Request& request, httplib::Response& response) 
   const std::string location = "/api/runs/" + std::to_string(id);
   if (!verifier_->WaitFor(id, kVerifyWait)) {
     response.set_header("Location", location);
-    return Reply(response, 202, json{{"id", id}, {"status", "queued"}, {"location", location}});
+    return Reply(
+        response, 202,
+        json{{"id", id}, {"status", RunStatusText(RunStatus::Queued)}, {"location", location}});
   }
   ++runs_answered_;
   const std::optional<StoredRun> run = store_->FindRun(id);
   if (!run) return Refuse(response, 500, "the run was lost");
-  if (run->status != "listed") {
+  if (run->status != RunStatus::Listed) {
     return Reply(response, 422, json{{"error", run->error}, {"id", id}});
   }
   response.set_header("Location", location);
@@ -331,14 +333,14 @@ void Api::GetRun(const httplib::Request& request, httplib::Response& response) {
   if (!run) return Refuse(response, 404, "there is no such run");
   json body{{"id", run->id},
             {"name", run->name},
-            {"status", run->status},
+            {"status", RunStatusText(run->status)},
             {"date", UtcDate(run->submitted)}};
-  if (run->status == "listed") {
+  if (run->status == RunStatus::Listed) {
     body["score"] = run->score;
     body["stage"] = run->stage;
     body["frames"] = run->frames;
     body["rank"] = store_->Rank(run->id);
-  } else if (run->status == "refused") {
+  } else if (run->status == RunStatus::Refused) {
     body["error"] = run->error;
   }
   Reply(response, 200, body);

@@ -131,7 +131,7 @@ bool Verifier::WaitFor(int64_t id, std::chrono::milliseconds wait) {
       // The database is away for a moment: the wait goes on.
     }
     lock.lock();
-    if (run && (run->status == "listed" || run->status == "refused")) return true;
+    if (run && Judged(run->status)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
 }

@@ -2,52 +2,18 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <pqxx/pqxx>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "queries.h"
 
 namespace {
 
-// The schema, one step a version, as in the SQLite store: the same tables
-// and columns. Steps are only ever added at the end.
-const std::vector<const char*> kMigrations = {
-    // 1: tickets, and runs with their queue.
-    "CREATE TABLE tickets ("
-    "  ticket TEXT PRIMARY KEY,"
-    "  clock BIGINT NOT NULL,"
-    "  expires BIGINT NOT NULL,"
-    "  used INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE runs ("
-    "  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
-    "  name TEXT NOT NULL,"
-    "  demo TEXT NOT NULL,"
-    "  submitted BIGINT NOT NULL,"
-    "  status TEXT NOT NULL,"
-    "  score INTEGER NOT NULL DEFAULT 0,"
-    "  stage INTEGER NOT NULL DEFAULT 0,"
-    "  frames BIGINT NOT NULL DEFAULT 0,"
-    "  error TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX runs_by_status ON runs (status, id);"
-    "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
-    // 2: each name's best listed run, kept with every verdict, for the board
-    // and the ranks to read in the order of its index; filled from the runs
-    // listed before.
-    "CREATE TABLE best_runs ("
-    "  name TEXT PRIMARY KEY,"
-    "  id BIGINT NOT NULL,"
-    "  score INTEGER NOT NULL,"
-    "  stage INTEGER NOT NULL,"
-    "  frames BIGINT NOT NULL,"
-    "  submitted BIGINT NOT NULL);"
-    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
-    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
-    "  SELECT name, id, score, stage, frames, submitted FROM ("
-    "    SELECT name, id, score, stage, frames, submitted,"
-    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
-    "    FROM runs WHERE status = 'listed') AS ranked"
-    "  WHERE nth = 1;"
-    "DROP INDEX runs_by_name;",
-};
+// A claimed run stays `queued`: the claim is its row's lock (see store.h).
+constexpr RunStatus kClaimed = RunStatus::Queued;
 
 // The advisory lock under which one server at a time brings the schema up
 // to date: the letters "RUNGS" as a number, the board's alone.
@@ -58,30 +24,13 @@ constexpr int64_t kMigrationLock = 0x52554e4753;
 // A replay takes well under a second.
 constexpr const char* kClaimTimeout = "SET idle_in_transaction_session_timeout = '60s'";
 
+// The ticket offered with a run, its row locked to the end of the
+// transaction: a second run offering the same ticket at once, on any
+// server, waits and finds it used.
+const std::string kFindTicketLocked = std::string(SQL_FIND_TICKET) + " FOR UPDATE";
+
 // The connections that the requests share, at most this many at once.
 constexpr size_t kConnectionsMax = 8;
-
-// Keeps the listed run $1 as its name's best when it is better than the one
-// kept: a higher score, or the same from an earlier submission. Two servers
-// listing runs of one name at once take turns on its row.
-constexpr const char* kKeepBest =
-    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
-    " SELECT name, id, score, stage, frames, submitted FROM runs"
-    " WHERE id = $1 AND status = 'listed'"
-    " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
-    " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
-    " WHERE excluded.score > best_runs.score"
-    " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
-
-// The names' bests ahead of run $1 on the board, less its own name's: each
-// read from the index.
-constexpr const char* kAhead =
-    "WITH run AS (SELECT name, score, id FROM runs WHERE id = $1)"
-    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
-    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
-    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
-    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
-    " FROM run";
 
 // Connections kept open for the requests: taken by one thread at a time and
 // given back; one that broke is dropped, and a new one made when needed.
@@ -194,18 +143,17 @@ class PostgresStore : public Store {
   void Migrate() {
     Borrowed connection(&connections_);
     pqxx::work work(*connection);
-    work.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
-    work.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    const auto version =
-        work.exec1("SELECT COALESCE(MAX(version), 0) FROM schema_version")[0].as<int64_t>();
-    if (version > static_cast<int64_t>(kMigrations.size())) {
+    work.exec_params(POSTGRES_MIGRATION_LOCK, kMigrationLock);
+    work.exec(SQL_MAKE_SCHEMA_VERSION);
+    const auto version = work.exec1(SQL_SCHEMA_VERSION)[0].as<int64_t>();
+    if (version > static_cast<int64_t>(POSTGRES_MIGRATIONS.size())) {
       throw std::runtime_error("the database has schema version " + std::to_string(version) +
-                               ", newer than this server's " + std::to_string(kMigrations.size()));
+                               ", newer than this server's " +
+                               std::to_string(POSTGRES_MIGRATIONS.size()));
     }
-    for (size_t step = static_cast<size_t>(version); step < kMigrations.size(); ++step) {
-      work.exec(kMigrations[step]);
-      work.exec_params("INSERT INTO schema_version (version) VALUES ($1)",
-                       static_cast<int64_t>(step + 1));
+    for (size_t step = static_cast<size_t>(version); step < POSTGRES_MIGRATIONS.size(); ++step) {
+      work.exec(POSTGRES_MIGRATIONS[step]);
+      work.exec_params(SQL_ADD_SCHEMA_VERSION, static_cast<int64_t>(step + 1));
     }
     work.commit();
   }
@@ -221,9 +169,8 @@ class PostgresStore : public Store {
     Use([&](pqxx::connection& connection) {
       pqxx::work work(connection);
       // Kept a day past their expiry, so a late run hears "expired".
-      work.exec_params("DELETE FROM tickets WHERE expires < $1", now - 86400);
-      work.exec_params("INSERT INTO tickets (ticket, clock, expires) VALUES ($1, $2, $3)", ticket,
-                       clock, expires);
+      work.exec_params(SQL_FORGET_TICKETS, now - 86400);
+      work.exec_params(SQL_ADD_TICKET, ticket, clock, expires);
       work.commit();
     });
   }
@@ -232,20 +179,16 @@ class PostgresStore : public Store {
                          const std::string& name, const std::string& demo, int64_t* id) override {
     return Use([&](pqxx::connection& connection) {
       pqxx::work work(connection);
-      // The row stays locked to the end of the transaction: a second run
-      // offering the same ticket at once, on any server, waits and finds it
-      // used.
-      const pqxx::result found = work.exec_params(
-          "SELECT clock, expires, used FROM tickets WHERE ticket = $1 FOR UPDATE", ticket);
-      if (found.empty()) return TicketCheck::Unknown;
-      if (found[0][2].as<int64_t>() != 0) return TicketCheck::Used;
-      if (found[0][1].as<int64_t>() <= now) return TicketCheck::Expired;
-      if (found[0][0].as<int64_t>() != clock) return TicketCheck::OtherClock;
-      work.exec_params0("UPDATE tickets SET used = 1 WHERE ticket = $1", ticket);
-      *id = work.exec_params1(
-                    "INSERT INTO runs (name, demo, submitted, status) VALUES ($1, $2, $3, 'queued')"
-                    " RETURNING id",
-                    name, demo, now)[0]
+      const pqxx::result found = work.exec_params(kFindTicketLocked, ticket);
+      std::optional<TicketRow> row;
+      if (!found.empty()) {
+        row = TicketRow{found[0][0].as<int64_t>(), found[0][1].as<int64_t>(),
+                        found[0][2].as<int64_t>() != 0};
+      }
+      const TicketCheck check = DecideTicket(row, now, clock);
+      if (check != TicketCheck::Taken) return check;
+      work.exec_params0(SQL_USE_TICKET, ticket);
+      *id = work.exec_params1(SQL_QUEUE_RUN, name, demo, now, RunStatusText(RunStatus::Queued))[0]
                 .as<int64_t>();
       work.commit();
       return TicketCheck::Taken;
@@ -274,19 +217,16 @@ class PostgresStore : public Store {
 
   void ListRun(int64_t id, int score, int stage, int64_t frames) override {
     Judge(id, [&](pqxx::work& work) {
-      work.exec_params0(
-          "UPDATE runs SET status = 'listed', score = $2, stage = $3, frames = $4"
-          " WHERE id = $1 AND status = 'queued'",
-          id, score, stage, frames);
-      work.exec_params0(kKeepBest, id);
+      work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), score, stage, frames,
+                        RunStatusText(kClaimed));
+      work.exec_params0(SQL_KEEP_BEST, id, RunStatusText(RunStatus::Listed));
     });
   }
 
   void RefuseRun(int64_t id, const std::string& error) override {
     Judge(id, [&](pqxx::work& work) {
-      work.exec_params0(
-          "UPDATE runs SET status = 'refused', error = $2 WHERE id = $1 AND status = 'queued'", id,
-          error);
+      work.exec_params0(SQL_REFUSE_RUN, id, RunStatusText(RunStatus::Refused), error,
+                        RunStatusText(kClaimed));
     });
   }
 
@@ -294,44 +234,38 @@ class PostgresStore : public Store {
   void RequeueUnfinished() override {}
 
   std::optional<StoredRun> FindRun(int64_t id) override {
-    const pqxx::result found = Read(
-        "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1",
-        id);
+    const pqxx::result found = Read(SQL_FIND_RUN, id);
     if (found.empty()) return std::nullopt;
     StoredRun run = RowOf(found[0]);
-    run.status = found[0][6].as<std::string>();
+    run.status = StoredStatus(found[0][6].as<std::string>(), id);
     run.error = found[0][7].as<std::string>();
     return run;
   }
 
   std::optional<std::string> ListedDemo(int64_t id) override {
-    const pqxx::result found =
-        Read("SELECT demo FROM runs WHERE id = $1 AND status = 'listed'", id);
+    const pqxx::result found = Read(SQL_LISTED_DEMO, id, RunStatusText(RunStatus::Listed));
     if (found.empty()) return std::nullopt;
     return found[0][0].as<std::string>();
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
-    const pqxx::result found = Read(
-        "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-        " ORDER BY score DESC, id LIMIT $1 OFFSET $2",
-        limit, offset);
+    const pqxx::result found = Read(SQL_BOARD, limit, offset);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
-      rows.back().status = "listed";
+      rows.back().status = RunStatus::Listed;
     }
     return rows;
   }
 
   int64_t Rank(int64_t id) override {
-    const pqxx::result ahead = Read(kAhead, id);
+    const pqxx::result ahead = Read(SQL_AHEAD, id);
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
   bool Healthy() override {
     try {
-      Read("SELECT 1");
+      Read(SQL_ANSWER);
       return true;
     } catch (const std::exception&) {
       return false;
@@ -346,9 +280,7 @@ class PostgresStore : public Store {
       setting.exec(kClaimTimeout);
     }
     auto work = std::make_unique<pqxx::work>(*claim_connection_);
-    const pqxx::result found = work->exec(
-        "SELECT id, demo FROM runs WHERE status = 'queued' ORDER BY id LIMIT 1"
-        " FOR UPDATE SKIP LOCKED");
+    const pqxx::result found = work->exec_params(POSTGRES_CLAIM_RUN, RunStatusText(kClaimed));
     if (found.empty()) return false;
     run->id = found[0][0].as<int64_t>();
     run->demo = found[0][1].as<std::string>();

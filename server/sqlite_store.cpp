@@ -4,79 +4,37 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
+#include "queries.h"
+
 namespace {
 
-// The schema, one step a version: a database at version N gets the steps
-// after N at start, each in a transaction of its own with the new version.
-// Steps are only ever added at the end.
-const std::vector<const char*> kMigrations = {
-    // 1: tickets, and runs with their queue.
-    "CREATE TABLE tickets ("
-    "  ticket TEXT PRIMARY KEY,"
-    "  clock INTEGER NOT NULL,"
-    "  expires INTEGER NOT NULL,"
-    "  used INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE runs ("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  name TEXT NOT NULL,"
-    "  demo TEXT NOT NULL,"
-    "  submitted INTEGER NOT NULL,"
-    "  status TEXT NOT NULL,"
-    "  score INTEGER NOT NULL DEFAULT 0,"
-    "  stage INTEGER NOT NULL DEFAULT 0,"
-    "  frames INTEGER NOT NULL DEFAULT 0,"
-    "  error TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX runs_by_status ON runs (status, id);"
-    "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
-    // 2: each name's best listed run, kept with every verdict, for the board
-    // and the ranks to read in the order of its index; filled from the runs
-    // listed before.
-    "CREATE TABLE best_runs ("
-    "  name TEXT PRIMARY KEY,"
-    "  id INTEGER NOT NULL,"
-    "  score INTEGER NOT NULL,"
-    "  stage INTEGER NOT NULL,"
-    "  frames INTEGER NOT NULL,"
-    "  submitted INTEGER NOT NULL);"
-    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
-    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
-    "  SELECT name, id, score, stage, frames, submitted FROM ("
-    "    SELECT name, id, score, stage, frames, submitted,"
-    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
-    "    FROM runs WHERE status = 'listed')"
-    "  WHERE nth = 1;"
-    "DROP INDEX runs_by_name;",
-};
+// A claimed run is `verifying` until its verdict (see store.h).
+constexpr RunStatus kClaimed = RunStatus::Verifying;
 
-// Keeps the listed run ?1 as its name's best when it is better than the one
-// kept: a higher score, or the same from an earlier submission.
-constexpr const char* kKeepBest =
-    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
-    " SELECT name, id, score, stage, frames, submitted FROM runs"
-    " WHERE id = ?1 AND status = 'listed'"
-    " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
-    " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
-    " WHERE excluded.score > best_runs.score"
-    " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
-
-// The names' bests ahead of run ?1 on the board, less its own name's: each
-// read from the index.
-constexpr const char* kAhead =
-    "WITH run AS (SELECT name, score, id FROM runs WHERE id = ?1)"
-    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
-    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
-    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
-    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
-    " FROM run";
+// The statement `sql` as SQLite reads it: each $N, the queries' numbered
+// parameter, written ?N.
+std::string InSqlite(const char* sql) {
+  std::string text = sql;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '$' && text[i + 1] >= '0' && text[i + 1] <= '9') text[i] = '?';
+  }
+  return text;
+}
 
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Throw();
+    const std::string text = InSqlite(sql);
+    if (sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
+      Throw();
+    }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -89,6 +47,12 @@ class Statement {
   Statement& Bind(int i, const std::string& value) {
     if (sqlite3_bind_text(stmt_, i, value.data(), static_cast<int>(value.size()),
                           SQLITE_TRANSIENT) != SQLITE_OK) {
+      Throw();
+    }
+    return *this;
+  }
+  Statement& Bind(int i, RunStatus status) {
+    if (sqlite3_bind_text(stmt_, i, RunStatusText(status), -1, SQLITE_STATIC) != SQLITE_OK) {
       Throw();
     }
     return *this;
@@ -120,23 +84,22 @@ class SqliteStore : public Store {
   ~SqliteStore() override { sqlite3_close(db_); }
 
   void Migrate() {
-    Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    Execute(SQL_MAKE_SCHEMA_VERSION);
     int64_t version = 0;
     {
-      Statement read(db_, "SELECT MAX(version) FROM schema_version");
+      Statement read(db_, SQL_SCHEMA_VERSION);
       if (read.Step()) version = read.Int(0);
     }
-    if (version > static_cast<int64_t>(kMigrations.size())) {
+    if (version > static_cast<int64_t>(SQLITE_MIGRATIONS.size())) {
       throw std::runtime_error("the database has schema version " + std::to_string(version) +
-                               ", newer than this server's " + std::to_string(kMigrations.size()));
+                               ", newer than this server's " +
+                               std::to_string(SQLITE_MIGRATIONS.size()));
     }
-    for (size_t step = static_cast<size_t>(version); step < kMigrations.size(); ++step) {
+    for (size_t step = static_cast<size_t>(version); step < SQLITE_MIGRATIONS.size(); ++step) {
       Execute("BEGIN IMMEDIATE");
       try {
-        Execute(kMigrations[step]);
-        Statement(db_, "INSERT INTO schema_version (version) VALUES (?)")
-            .Bind(1, static_cast<int64_t>(step + 1))
-            .Step();
+        Execute(SQLITE_MIGRATIONS[step]);
+        Statement(db_, SQL_ADD_SCHEMA_VERSION).Bind(1, static_cast<int64_t>(step + 1)).Step();
         Execute("COMMIT");
       } catch (...) {
         Execute("ROLLBACK");
@@ -148,12 +111,8 @@ class SqliteStore : public Store {
   void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
     std::lock_guard lock(mutex_);
     // Kept a day past their expiry, so a late run hears "expired".
-    Statement(db_, "DELETE FROM tickets WHERE expires < ?").Bind(1, now - 86400).Step();
-    Statement(db_, "INSERT INTO tickets (ticket, clock, expires) VALUES (?, ?, ?)")
-        .Bind(1, ticket)
-        .Bind(2, clock)
-        .Bind(3, expires)
-        .Step();
+    Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
+    Statement(db_, SQL_ADD_TICKET).Bind(1, ticket).Bind(2, clock).Bind(3, expires).Step();
   }
 
   TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
@@ -172,10 +131,8 @@ class SqliteStore : public Store {
 
   bool ClaimRun(QueuedRun* run) override {
     std::lock_guard lock(mutex_);
-    Statement claim(db_,
-                    "UPDATE runs SET status = 'verifying' WHERE id = "
-                    "(SELECT id FROM runs WHERE status = 'queued' ORDER BY id LIMIT 1) "
-                    "RETURNING id, demo");
+    Statement claim(db_, SQLITE_CLAIM_RUN);
+    claim.Bind(1, kClaimed).Bind(2, RunStatus::Queued);
     if (!claim.Step()) return false;
     run->id = claim.Int(0);
     run->demo = claim.Text(1);
@@ -188,14 +145,15 @@ class SqliteStore : public Store {
     std::lock_guard lock(mutex_);
     Execute("BEGIN IMMEDIATE");
     try {
-      Statement(db_,
-                "UPDATE runs SET status = 'listed', score = ?, stage = ?, frames = ? WHERE id = ?")
-          .Bind(1, score)
-          .Bind(2, stage)
-          .Bind(3, frames)
-          .Bind(4, id)
+      Statement(db_, SQL_LIST_RUN)
+          .Bind(1, id)
+          .Bind(2, RunStatus::Listed)
+          .Bind(3, score)
+          .Bind(4, stage)
+          .Bind(5, frames)
+          .Bind(6, kClaimed)
           .Step();
-      Statement(db_, kKeepBest).Bind(1, id).Step();
+      Statement(db_, SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
       Execute("COMMIT");
     } catch (...) {
       Execute("ROLLBACK");
@@ -205,55 +163,53 @@ class SqliteStore : public Store {
 
   void RefuseRun(int64_t id, const std::string& error) override {
     std::lock_guard lock(mutex_);
-    Statement(db_, "UPDATE runs SET status = 'refused', error = ? WHERE id = ?")
-        .Bind(1, error)
-        .Bind(2, id)
+    Statement(db_, SQL_REFUSE_RUN)
+        .Bind(1, id)
+        .Bind(2, RunStatus::Refused)
+        .Bind(3, error)
+        .Bind(4, kClaimed)
         .Step();
   }
 
   void RequeueUnfinished() override {
     std::lock_guard lock(mutex_);
-    Execute("UPDATE runs SET status = 'queued' WHERE status = 'verifying'");
+    Statement(db_, SQLITE_REQUEUE).Bind(1, RunStatus::Queued).Bind(2, kClaimed).Step();
   }
 
   std::optional<StoredRun> FindRun(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement find(db_,
-                   "SELECT id, name, score, stage, frames, submitted, status, error "
-                   "FROM runs WHERE id = ?");
+    Statement find(db_, SQL_FIND_RUN);
     find.Bind(1, id);
     if (!find.Step()) return std::nullopt;
     StoredRun run = RowOf(find);
-    run.status = find.Text(6);
+    run.status = StoredStatus(find.Text(6), id);
     run.error = find.Text(7);
     return run;
   }
 
   std::optional<std::string> ListedDemo(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement find(db_, "SELECT demo FROM runs WHERE id = ? AND status = 'listed'");
-    find.Bind(1, id);
+    Statement find(db_, SQL_LISTED_DEMO);
+    find.Bind(1, id).Bind(2, RunStatus::Listed);
     if (!find.Step()) return std::nullopt;
     return find.Text(0);
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
     std::lock_guard lock(mutex_);
-    Statement board(db_,
-                    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-                    " ORDER BY score DESC, id LIMIT ? OFFSET ?");
+    Statement board(db_, SQL_BOARD);
     board.Bind(1, limit).Bind(2, offset);
     std::vector<StoredRun> rows;
     while (board.Step()) {
       rows.push_back(RowOf(board));
-      rows.back().status = "listed";
+      rows.back().status = RunStatus::Listed;
     }
     return rows;
   }
 
   int64_t Rank(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement ahead(db_, kAhead);
+    Statement ahead(db_, SQL_AHEAD);
     ahead.Bind(1, id);
     return (ahead.Step() ? ahead.Int(0) : 0) + 1;
   }
@@ -261,7 +217,7 @@ class SqliteStore : public Store {
   bool Healthy() override {
     std::lock_guard lock(mutex_);
     try {
-      Statement(db_, "SELECT 1").Step();
+      Statement(db_, SQL_ANSWER).Step();
       return true;
     } catch (const std::exception&) {
       return false;
@@ -280,17 +236,17 @@ class SqliteStore : public Store {
 
   TicketCheck TakeTicketLocked(const std::string& ticket, int64_t clock, int64_t now,
                                const std::string& name, const std::string& demo, int64_t* id) {
-    Statement find(db_, "SELECT clock, expires, used FROM tickets WHERE ticket = ?");
-    find.Bind(1, ticket);
-    if (!find.Step()) return TicketCheck::Unknown;
-    if (find.Int(2) != 0) return TicketCheck::Used;
-    if (find.Int(1) <= now) return TicketCheck::Expired;
-    if (find.Int(0) != clock) return TicketCheck::OtherClock;
-    Statement(db_, "UPDATE tickets SET used = 1 WHERE ticket = ?").Bind(1, ticket).Step();
-    Statement queue(db_,
-                    "INSERT INTO runs (name, demo, submitted, status) VALUES (?, ?, ?, 'queued') "
-                    "RETURNING id");
-    queue.Bind(1, name).Bind(2, demo).Bind(3, now);
+    std::optional<TicketRow> row;
+    {
+      Statement find(db_, SQL_FIND_TICKET);
+      find.Bind(1, ticket);
+      if (find.Step()) row = TicketRow{find.Int(0), find.Int(1), find.Int(2) != 0};
+    }
+    const TicketCheck check = DecideTicket(row, now, clock);
+    if (check != TicketCheck::Taken) return check;
+    Statement(db_, SQL_USE_TICKET).Bind(1, ticket).Step();
+    Statement queue(db_, SQL_QUEUE_RUN);
+    queue.Bind(1, name).Bind(2, demo).Bind(3, now).Bind(4, RunStatus::Queued);
     if (!queue.Step()) throw std::runtime_error("the run was not queued");
     *id = queue.Int(0);
     while (queue.Step()) {

@@ -1,20 +1,61 @@
 // Where the board keeps its tickets and runs. The server speaks to this
 // interface only, so that another database can stand beside SQLite: runs
 // wait in a queue in the store itself, and whoever verifies takes them from
-// there.
+// there. The SQL the stores send is in queries.h.
+//
+// How each store claims a run for its replay:
+// - SQLite (one process, one connection, each call under the store's
+//   mutex): the claim is the run's status. ClaimRun turns the oldest
+//   `queued` run `verifying` with one UPDATE ... RETURNING, committed at
+//   once; the verdict writes `listed` or `refused` over it. A claim outlives
+//   a process stopped during the replay, so RequeueUnfinished turns
+//   `verifying` runs back to `queued` when the server starts. A ticket is
+//   taken and its run queued in one BEGIN IMMEDIATE transaction: the write
+//   lock is held from the ticket's reading to the run's queueing.
+// - PostgreSQL (any number of servers on one database): the claim is the
+//   run's row lock. ClaimRun reads the oldest `queued` run with SELECT ...
+//   FOR UPDATE SKIP LOCKED in a transaction left open, on a connection kept
+//   for the replays, until the verdict is written and committed in that same
+//   transaction. The status stays `queued` meanwhile; other servers pass
+//   over the locked row. When the holder dies its connection closes (or is
+//   cut after 60 s idle in the transaction), PostgreSQL rolls the claim back
+//   and the run is there for the next verifier: RequeueUnfinished has
+//   nothing to do. A ticket is read FOR UPDATE in the transaction that
+//   queues its run, so a second run offering it at once waits, then finds
+//   it used.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Where a run is on its way to the board. Stored, and answered in the API's
+// JSON, as the text RunStatusText gives.
+enum class RunStatus {
+  Queued,     // waiting for its replay (with PostgreSQL also while replayed)
+  Verifying,  // claimed for its replay (SQLite)
+  Listed,     // replayed and on the board
+  Refused,    // replayed and turned away, with the reason
+};
+
+// "queued", "verifying", "listed" or "refused".
+const char* RunStatusText(RunStatus status);
+// The status written `text`; none for a text that is no status.
+std::optional<RunStatus> RunStatusNamed(std::string_view text);
+// The status stored as `text` for the run `id`; throws for a text that is no
+// status (a database written by something else).
+RunStatus StoredStatus(std::string_view text, int64_t id);
+// Whether the replay has given its verdict: listed or refused.
+bool Judged(RunStatus status);
 
 // A run as the board knows it.
 struct StoredRun {
   int64_t id = 0;
   std::string name;
-  std::string status;  // "queued", "verifying", "listed" or "refused"
-  int score = 0;       // listed runs only, as the replay gave them
+  RunStatus status = RunStatus::Queued;
+  int score = 0;  // listed runs only, as the replay gave them
   int stage = 0;
   int64_t frames = 0;
   int64_t submitted = 0;  // calendar seconds (UTC)
@@ -27,6 +68,13 @@ struct QueuedRun {
   std::string demo;
 };
 
+// A ticket as kept.
+struct TicketRow {
+  int64_t clock = 0;    // the calendar second its run's clock must start at
+  int64_t expires = 0;  // calendar seconds: good until before this second
+  bool used = false;
+};
+
 // What came of offering a ticket with a run.
 enum class TicketCheck {
   Taken,       // the ticket was good: it is used now, and the run queued
@@ -35,6 +83,12 @@ enum class TicketCheck {
   Expired,     // older than its lifetime
   OtherClock,  // the demo's clock is not the ticket's
 };
+
+// The ticket rule, the same for every store: whether the ticket `row` (none
+// when there is no such ticket) may be taken at the calendar second `now` by
+// a run whose clock starts at `run_clock`. Taken when it may; otherwise the
+// first fault in the order of TicketCheck.
+TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock);
 
 class Store {
  public:
@@ -48,9 +102,9 @@ class Store {
   virtual TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                                  const std::string& name, const std::string& demo, int64_t* id) = 0;
 
-  // Takes the oldest queued run for verifying; false when none waits. One
-  // thread claims, and gives each run it claimed its verdict (ListRun or
-  // RefuseRun) before it claims the next.
+  // Takes the oldest queued run for verifying (see above); false when none
+  // waits. One thread claims, and gives each run it claimed its verdict
+  // (ListRun or RefuseRun) before it claims the next.
   virtual bool ClaimRun(QueuedRun* run) = 0;
   virtual void ListRun(int64_t id, int score, int stage, int64_t frames) = 0;
   virtual void RefuseRun(int64_t id, const std::string& error) = 0;

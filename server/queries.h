@@ -1,0 +1,178 @@
+// The SQL of the board's two stores, in one place. Statements are written
+// once, with PostgreSQL's numbered parameters ($1, $2...); the SQLite store
+// sends each $N as ?N, SQLite's own numbered parameter, so the numbers mean
+// the same in both. Every value goes in as a parameter, a run's status too
+// (as RunStatusText writes it), never into a statement's text; only the
+// schema's steps, fixed once released, name a status as it is stored. What
+// only one dialect has follows the statements they share.
+#pragma once
+
+#include <array>
+
+// The schema, one step a version: a database at version N gets the steps
+// after N at start, each with the new version. The same tables and columns
+// in both dialects, each step beside its twin. Steps are only ever added at
+// the end, and never changed once released.
+inline constexpr std::array<const char*, 2> SQLITE_MIGRATIONS = {
+    // 1: tickets, and runs with their queue.
+    "CREATE TABLE tickets ("
+    "  ticket TEXT PRIMARY KEY,"
+    "  clock INTEGER NOT NULL,"
+    "  expires INTEGER NOT NULL,"
+    "  used INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE runs ("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  name TEXT NOT NULL,"
+    "  demo TEXT NOT NULL,"
+    "  submitted INTEGER NOT NULL,"
+    "  status TEXT NOT NULL,"
+    "  score INTEGER NOT NULL DEFAULT 0,"
+    "  stage INTEGER NOT NULL DEFAULT 0,"
+    "  frames INTEGER NOT NULL DEFAULT 0,"
+    "  error TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX runs_by_status ON runs (status, id);"
+    "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
+    // 2: each name's best listed run, kept with every verdict, for the board
+    // and the ranks to read in the order of its index; filled from the runs
+    // listed before.
+    "CREATE TABLE best_runs ("
+    "  name TEXT PRIMARY KEY,"
+    "  id INTEGER NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  stage INTEGER NOT NULL,"
+    "  frames INTEGER NOT NULL,"
+    "  submitted INTEGER NOT NULL);"
+    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    "  SELECT name, id, score, stage, frames, submitted FROM ("
+    "    SELECT name, id, score, stage, frames, submitted,"
+    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "    FROM runs WHERE status = 'listed')"
+    "  WHERE nth = 1;"
+    "DROP INDEX runs_by_name;",
+};
+
+inline constexpr std::array<const char*, 2> POSTGRES_MIGRATIONS = {
+    // 1: tickets, and runs with their queue.
+    "CREATE TABLE tickets ("
+    "  ticket TEXT PRIMARY KEY,"
+    "  clock BIGINT NOT NULL,"
+    "  expires BIGINT NOT NULL,"
+    "  used INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE runs ("
+    "  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    "  name TEXT NOT NULL,"
+    "  demo TEXT NOT NULL,"
+    "  submitted BIGINT NOT NULL,"
+    "  status TEXT NOT NULL,"
+    "  score INTEGER NOT NULL DEFAULT 0,"
+    "  stage INTEGER NOT NULL DEFAULT 0,"
+    "  frames BIGINT NOT NULL DEFAULT 0,"
+    "  error TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX runs_by_status ON runs (status, id);"
+    "CREATE INDEX runs_by_name ON runs (status, name, score DESC, id);",
+    // 2: as SQLite's 2.
+    "CREATE TABLE best_runs ("
+    "  name TEXT PRIMARY KEY,"
+    "  id BIGINT NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  stage INTEGER NOT NULL,"
+    "  frames BIGINT NOT NULL,"
+    "  submitted BIGINT NOT NULL);"
+    "CREATE INDEX best_runs_by_place ON best_runs (score DESC, id);"
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    "  SELECT name, id, score, stage, frames, submitted FROM ("
+    "    SELECT name, id, score, stage, frames, submitted,"
+    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "    FROM runs WHERE status = 'listed') AS ranked"
+    "  WHERE nth = 1;"
+    "DROP INDEX runs_by_name;",
+};
+
+static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
+              "a schema version means the same tables in both stores");
+
+// --- Shared by both stores -------------------------------------------------
+
+// The schema's version (0 for a new database), and a step taken.
+inline constexpr const char* SQL_MAKE_SCHEMA_VERSION =
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
+inline constexpr const char* SQL_SCHEMA_VERSION =
+    "SELECT COALESCE(MAX(version), 0) FROM schema_version";
+inline constexpr const char* SQL_ADD_SCHEMA_VERSION =
+    "INSERT INTO schema_version (version) VALUES ($1)";
+
+// $1: calendar seconds before which expired tickets are forgotten.
+inline constexpr const char* SQL_FORGET_TICKETS = "DELETE FROM tickets WHERE expires < $1";
+inline constexpr const char* SQL_ADD_TICKET =
+    "INSERT INTO tickets (ticket, clock, expires) VALUES ($1, $2, $3)";
+// The ticket $1, as TicketRow reads it; PostgreSQL locks its row as well.
+inline constexpr const char* SQL_FIND_TICKET =
+    "SELECT clock, expires, used FROM tickets WHERE ticket = $1";
+inline constexpr const char* SQL_USE_TICKET = "UPDATE tickets SET used = 1 WHERE ticket = $1";
+// $1 name, $2 demo, $3 submitted, $4 queued.
+inline constexpr const char* SQL_QUEUE_RUN =
+    "INSERT INTO runs (name, demo, submitted, status) VALUES ($1, $2, $3, $4) RETURNING id";
+
+// The verdicts on the run $1, while it is in the status its store's claim
+// leaves it in (the last parameter). $2 listed, $3 score, $4 stage, $5 frames;
+// or $2 refused, $3 why.
+inline constexpr const char* SQL_LIST_RUN =
+    "UPDATE runs SET status = $2, score = $3, stage = $4, frames = $5"
+    " WHERE id = $1 AND status = $6";
+inline constexpr const char* SQL_REFUSE_RUN =
+    "UPDATE runs SET status = $2, error = $3 WHERE id = $1 AND status = $4";
+
+// Keeps the run $1, when it is $2 (listed), as its name's best when it is
+// better than the one kept: a higher score, or the same from an earlier
+// submission. With PostgreSQL two servers listing runs of one name at once
+// take turns on its row.
+inline constexpr const char* SQL_KEEP_BEST =
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    " SELECT name, id, score, stage, frames, submitted FROM runs"
+    " WHERE id = $1 AND status = $2"
+    " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
+    " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
+    " WHERE excluded.score > best_runs.score"
+    " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
+
+// The run $1. Its first six columns are the board's row (SQL_BOARD's).
+inline constexpr const char* SQL_FIND_RUN =
+    "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1";
+// The demo of the run $1 when it is $2 (listed).
+inline constexpr const char* SQL_LISTED_DEMO =
+    "SELECT demo FROM runs WHERE id = $1 AND status = $2";
+// $1 rows from the $2th.
+inline constexpr const char* SQL_BOARD =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
+// The names' bests ahead of run $1 on the board, less its own name's: each
+// read from the index.
+inline constexpr const char* SQL_AHEAD =
+    "WITH run AS (SELECT name, score, id FROM runs WHERE id = $1)"
+    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
+    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
+    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
+    " FROM run";
+// Whether the database answers.
+inline constexpr const char* SQL_ANSWER = "SELECT 1";
+
+// --- SQLite's own ----------------------------------------------------------
+
+// Claims the oldest run in status $2 (queued) by turning it $1 (verifying).
+inline constexpr const char* SQLITE_CLAIM_RUN =
+    "UPDATE runs SET status = $1 WHERE id ="
+    " (SELECT id FROM runs WHERE status = $2 ORDER BY id LIMIT 1) RETURNING id, demo";
+// Turns every run in status $2 (verifying) to $1 (queued).
+inline constexpr const char* SQLITE_REQUEUE = "UPDATE runs SET status = $1 WHERE status = $2";
+
+// --- PostgreSQL's own ------------------------------------------------------
+
+// One server at a time brings the schema up to date, under the advisory
+// lock $1.
+inline constexpr const char* POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_lock($1)";
+// The oldest run in status $1 (queued) that no other server holds, its row
+// locked to the end of the transaction.
+inline constexpr const char* POSTGRES_CLAIM_RUN =
+    "SELECT id, demo FROM runs WHERE status = $1 ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED";

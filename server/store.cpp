@@ -1,0 +1,60 @@
+#include "store.h"
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct StatusRow {
+  RunStatus status;
+  const char* text;  // as stored and answered: clients and databases rely on it
+};
+
+// One row a status, in the order of RunStatus.
+constexpr std::array<StatusRow, 4> kStatuses = {{
+    {RunStatus::Queued, "queued"},
+    {RunStatus::Verifying, "verifying"},
+    {RunStatus::Listed, "listed"},
+    {RunStatus::Refused, "refused"},
+}};
+
+constexpr bool InOrder() {
+  for (size_t i = 0; i < kStatuses.size(); ++i) {
+    if (static_cast<size_t>(kStatuses[i].status) != i) return false;
+  }
+  return static_cast<size_t>(RunStatus::Refused) + 1 == kStatuses.size();
+}
+static_assert(InOrder(), "kStatuses has one row for each RunStatus, in its order");
+
+}  // namespace
+
+const char* RunStatusText(RunStatus status) {
+  return kStatuses[static_cast<size_t>(status)].text;
+}
+
+std::optional<RunStatus> RunStatusNamed(std::string_view text) {
+  for (const StatusRow& row : kStatuses) {
+    if (text == row.text) return row.status;
+  }
+  return std::nullopt;
+}
+
+RunStatus StoredStatus(std::string_view text, int64_t id) {
+  if (const std::optional<RunStatus> status = RunStatusNamed(text)) return *status;
+  throw std::runtime_error("run " + std::to_string(id) + " has the status \"" + std::string(text) +
+                           "\", which is none of this server's");
+}
+
+bool Judged(RunStatus status) {
+  return status == RunStatus::Listed || status == RunStatus::Refused;
+}
+
+TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock) {
+  if (!row) return TicketCheck::Unknown;
+  if (row->used) return TicketCheck::Used;
+  if (row->expires <= now) return TicketCheck::Expired;
+  if (row->clock != run_clock) return TicketCheck::OtherClock;
+  return TicketCheck::Taken;
+}
