@@ -19,6 +19,10 @@
 inline constexpr int SCREEN_WIDTH = 832;
 inline constexpr int SCREEN_HEIGHT = 624;
 
+// The game's frames a second: the pacers show them at this rate on any
+// display, and a demo's clock moves on a second every this many frames.
+inline constexpr int FRAMES_PER_SECOND = 60;
+
 // StartSound modes.
 inline constexpr int PLAY_ONCE = 1;
 inline constexpr int PLAY_LOOP = 3;
