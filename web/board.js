@@ -21,9 +21,8 @@ window.RungsBoard = (function () {
   const waitAtMost = 10 * 1000; // for any one answer
   const longestName = 16;
   const nameKey = 'rungs-board-name';
-  // The latest second a game's clock may start at (DEMO_MAX_CLOCK_SECONDS
-  // in src/shell/demo.h).
-  const latestClock = 253402300799;
+  // The latest second a game's clock may start at: the program's (tables.js).
+  const latestClock = RungsTables.latestClockSeconds;
 
   const panel = document.getElementById('scores');
   const section = document.getElementById('board');

@@ -3,7 +3,10 @@
 // start-up question, owns full screen (a browser grants it only inside a
 // click or key press), shows what the program writes to stderr, keeps the
 // saved scores in the browser's storage and shows them beside the picture
-// with the board's (board.js), and tells when the run is over:
+// with the board's (board.js), and tells when the run is over. What it
+// shares with the program is the program's: the tables the build wrote from
+// its source (tables.js), and what it asks the program itself (the picture's
+// place, the saved scores' table).
 //   window.rungsDone        true once the run has ended
 //   window.rungsExitStatus  the status the desktop program would exit with
 //   window.rungsTrace()     the trace (?trace) as text, once the run has ended
@@ -32,9 +35,8 @@
   // Files the program writes for the page, in its in-memory file system.
   const tracePath = 'trace.jsonl';
   const recordPath = 'recording.demo';
-  // The program's folder for the saved scores (ScoresFolder in
-  // system_web.cpp): scores.txt and replays/.
-  const scoresFolder = '/home/web_user/.local/share/rungs';
+  // The program's folder for the saved scores: scores.txt and replays/.
+  const scoresFolder = RungsTables.scoresFolder;
 
   window.rungsDone = false;
   window.rungsExitStatus = null;
@@ -103,47 +105,33 @@
 
   // --- The picture's size: the canvas holds the game's 832 x 624 pixels
   // on any screen (a frame costs the same everywhere), and the browser
-  // scales it to the largest size that fits the stage, by the desktop's
-  // rule (src/platform/sdl/letterbox.cpp): in whole pixels of the display,
-  // centred, sharp (each pixel of the game a square of the display's) where
-  // that size is a whole factor, smooth otherwise; with the whole scale
-  // setting, the largest whole factor that fits (on a screen too small for
-  // the picture, the largest fit: the page does not crop it).
+  // scales it to the largest size that fits the stage, by the program's
+  // rule (PageLetterboxRect in src/platform/sdl/letterbox.cpp), which the
+  // page asks it for: in whole pixels of the display, centred, sharp (each
+  // pixel of the game a square of the display's) where that size is a whole
+  // factor, smooth otherwise; with the whole scale setting, the largest
+  // whole factor that fits (on a screen too small for the picture, the
+  // largest fit: the page does not crop it). Until the program is there,
+  // the canvas fills the stage as the style sheet has it.
 
   const stageElement = document.getElementById('stage');
-  const pictureWidth = 832;
-  const pictureHeight = 624;
   let wholeScale = false;
+  let programReady = false;
 
   // Where the picture goes in a stage of `width` x `height` display pixels:
-  // the rectangle, in display pixels, and whether it is a whole factor.
+  // the rectangle {x, y, w, h}, in display pixels, and whether it is sharp.
   function pictureBox(width, height, whole) {
-    const factor = Math.max(
-      1,
-      Math.min(Math.floor(width / pictureWidth), Math.floor(height / pictureHeight)),
+    return JSON.parse(
+      Module.ccall('rungs_picture_box', 'string', ['number', 'number', 'number'], [
+        width,
+        height,
+        whole ? 1 : 0,
+      ]),
     );
-    const fits = width >= pictureWidth && height >= pictureHeight;
-    let w, h;
-    if (whole && fits) {
-      w = pictureWidth * factor;
-      h = pictureHeight * factor;
-    } else if (width * pictureHeight <= height * pictureWidth) {
-      w = width;
-      h = Math.floor((width * pictureHeight * 2 + pictureWidth) / (pictureWidth * 2));
-    } else {
-      h = height;
-      w = Math.floor((height * pictureWidth * 2 + pictureHeight) / (pictureHeight * 2));
-    }
-    return {
-      x: Math.floor((width - w) / 2),
-      y: Math.floor((height - h) / 2),
-      w: w,
-      h: h,
-      sharp: w === pictureWidth * factor && h === pictureHeight * factor,
-    };
   }
 
   function fitPicture() {
+    if (!programReady) return;
     const ratio = window.devicePixelRatio || 1;
     const room = stageElement.getBoundingClientRect();
     // The stage's edges on the display's pixels (the canvas is placed from
@@ -283,47 +271,12 @@
     });
   }
 
-  // The table as the program writes it (src/scores/score_table.h), best
-  // first; none when it is not such a table (the program sets a damaged one
-  // aside).
+  // The table as the program reads it (rungs_scores, src/scores/
+  // score_book.h), best first: {rank, score, made, stage, replay}, `made`
+  // the time in UTC ("2026-12-16T19:06:24Z") and `replay` the replay's file
+  // or null; none when the table is damaged (the program sets it aside).
   function readScores() {
-    const FS = Module.FS;
-    let text;
-    try {
-      text = new TextDecoder().decode(FS.readFile(scoresFolder + '/scores.txt'));
-    } catch (error) {
-      return [];
-    }
-    const rows = [];
-    let header = false;
-    for (const line of text.split('\n')) {
-      const words = line.replace(/#.*/, '').trim().split(/\s+/);
-      if (words[0] === '') continue;
-      if (!header) {
-        if (words.join(' ') !== 'rungs-scores 1') return [];
-        header = true;
-        continue;
-      }
-      const [score, made, stage, , replay] = words;
-      if (words.length !== 5 || !/^\d{1,8}$/.test(score) || !/^[1-4]$/.test(stage)) return [];
-      const time = new Date(made);
-      if (!/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/.test(made) || isNaN(time)) return [];
-      let watchable = false;
-      if (/^[A-Za-z0-9_-][A-Za-z0-9._-]{0,58}\.demo$/.test(replay)) {
-        try {
-          watchable = FS.isFile(FS.stat(scoresFolder + '/replays/' + replay).mode);
-        } catch (error) {
-          // gone: the score stays, without its replay
-        }
-      }
-      rows.push({
-        score: Number(score),
-        time: time,
-        stage: Number(stage),
-        replay: watchable ? scoresFolder + '/replays/' + replay : null,
-      });
-    }
-    return rows.slice(0, 5);
+    return JSON.parse(Module.ccall('rungs_scores', 'string', [], []));
   }
 
   function twoDigits(number) {
@@ -337,13 +290,13 @@
     if (!keepsScores || headless) return;
     const rows = readScores();
     scoreRows.replaceChildren();
-    rows.forEach((row, index) => {
+    rows.forEach((row) => {
       const line = document.createElement('tr');
-      const t = row.time;
+      const t = new Date(row.made);
       const when =
         t.getFullYear() + '-' + twoDigits(t.getMonth() + 1) + '-' + twoDigits(t.getDate()) +
         ' ' + twoDigits(t.getHours()) + ':' + twoDigits(t.getMinutes());
-      for (const text of [index + 1, row.score, when, row.stage]) {
+      for (const text of [row.rank, row.score, when, row.stage]) {
         const cell = document.createElement('td');
         cell.textContent = text;
         line.appendChild(cell);
@@ -352,27 +305,27 @@
       if (row.replay) {
         const button = document.createElement('button');
         button.textContent = 'watch';
-        button.title = 'Watch the run that made score ' + (index + 1);
+        button.title = 'Watch the run that made score ' + row.rank;
         button.addEventListener('click', () => {
           const watch = new URLSearchParams();
           watch.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
-          watch.set('watch', String(index + 1));
+          watch.set('watch', String(row.rank));
           location.assign('?' + watch.toString());
         });
         cell.appendChild(button);
         const share = document.createElement('button');
         share.textContent = 'share';
-        share.title = 'Copy a link to the run that made score ' + (index + 1);
+        share.title = 'Copy a link to the run that made score ' + row.rank;
         share.addEventListener('click', () => {
           share.blur();
           let text;
           try {
             text = Module.FS.readFile(row.replay);
           } catch (error) {
-            complain('rungs: the replay of score ' + (index + 1) + ' is gone');
+            complain('rungs: the replay of score ' + row.rank + ' is gone');
             return;
           }
-          RungsShare.share(text, 'Share score ' + (index + 1));
+          RungsShare.share(text, 'Share score ' + row.rank);
         });
         cell.appendChild(share);
       }
@@ -432,7 +385,11 @@
     noInitialRun: true,
     print: show,
     printErr: complain,
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      programReady = true;
+      fitPicture();
+      runtimeReady();
+    },
     onRungsEnd: finished,
     onRungsScores: scoresSaved,
     onRungsWholeScale: wholeScaleChanged,
@@ -562,27 +519,24 @@
     return pieces;
   }
 
-  // The start-up question below its Japanese in the browser's language
-  // (English where there is no translation; the program has the same table,
-  // src/shell/question_text.cpp).
-  const questionTranslations = {
-    en: 'Play in full screen?',
-    de: 'Im Vollbild spielen?',
-    fr: 'Jouer en plein écran ?',
-    es: '¿Jugar a pantalla completa?',
-    it: 'Giocare a schermo intero?',
-    nl: 'Op volledig scherm spelen?',
-  };
-
-  function translateQuestion() {
-    const language = (navigator.language || 'en').toLowerCase().split('-')[0];
+  // The start-up question in the program's words (src/shell/
+  // question_text.h): its Japanese, and below it the browser's language
+  // (the program's untranslated one where it has no translation).
+  function questionWords() {
+    const words = RungsTables.question;
+    for (const [id, text] of [['question-caption', words.caption], ['question-text', words.text]]) {
+      const line = document.getElementById(id);
+      line.lang = words.language;
+      line.textContent = text;
+    }
+    const language = (navigator.language || words.untranslated).toLowerCase().split('-')[0];
     const line = document.getElementById('question-translation');
-    if (language === 'ja') {
+    if (language === words.language) {
       line.hidden = true;
       return;
     }
-    line.lang = language in questionTranslations ? language : 'en';
-    line.textContent = questionTranslations[line.lang];
+    line.lang = Object.hasOwn(words.translations, language) ? language : words.untranslated;
+    line.textContent = words.translations[line.lang];
   }
 
   // The options that end the program before its frames (as on the desktop,
@@ -621,7 +575,7 @@
       yes.addEventListener('click', () => answer(true));
       no.addEventListener('click', () => answer(false));
       document.addEventListener('keydown', onKey, true);
-      translateQuestion();
+      questionWords();
       question.hidden = false;
       yes.focus();
     });

@@ -13,10 +13,10 @@
 'use strict';
 
 window.RungsShare = (function () {
-  // The longest demo a link may carry, inflated: a kept replay's bound
-  // (RUN_LINK_MAX_BYTES in src/shell/run_link.h); a link that inflates to
-  // more is refused before it is all inflated.
-  const maxBytes = 1 << 20;
+  // The longest demo a link may carry, inflated: the program's bound
+  // (tables.js); a link that inflates to more is refused before it is all
+  // inflated.
+  const maxBytes = RungsTables.runLinkMaxBytes;
   // A link's longest fragment: the bound's demo compresses far below this.
   const maxLetters = 4 << 20;
 

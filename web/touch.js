@@ -8,13 +8,14 @@
 'use strict';
 
 (function () {
-  // The actions in the program's order (RungsTouch in system_web.cpp).
-  const LEFT = 0;
-  const RIGHT = 1;
-  const UP = 2;
-  const DOWN = 3;
-  const JUMP = 4;
-  const PAUSE = 5;
+  // The actions, by the program's names for them (settings.ini's, which
+  // rungs_touch takes).
+  const LEFT = 'left';
+  const RIGHT = 'right';
+  const UP = 'up';
+  const DOWN = 'down';
+  const JUMP = 'jump';
+  const PAUSE = 'pause';
 
   const ARROW = 'M5 12 L19 4 L19 20 Z'; // pointing left; turned for the others
   const controls = document.createElement('div');
@@ -47,17 +48,22 @@
 
   // How many fingers hold each action; the program hears of the first and
   // of the last.
-  const holding = [0, 0, 0, 0, 0, 0];
+  const holding = new Map();
   function tell(action, down) {
     const Module = window.Module;
-    if (!Module || Module.rungsFramesStarted !== true || !Module._RungsTouch) return;
-    Module._RungsTouch(action, down ? 1 : 0);
+    if (!Module || Module.rungsFramesStarted !== true || !Module._rungs_touch) return;
+    Module.ccall('rungs_touch', null, ['string', 'number'], [action, down ? 1 : 0]);
   }
   function hold(action) {
-    if (++holding[action] === 1) tell(action, true);
+    const fingersOn = (holding.get(action) || 0) + 1;
+    holding.set(action, fingersOn);
+    if (fingersOn === 1) tell(action, true);
   }
   function release(action) {
-    if (holding[action] > 0 && --holding[action] === 0) tell(action, false);
+    const fingersOn = holding.get(action) || 0;
+    if (fingersOn === 0) return;
+    holding.set(action, fingersOn - 1);
+    if (fingersOn === 1) tell(action, false);
   }
 
   // Each finger on a control: the action it holds (null on the pad's middle).

@@ -2,23 +2,25 @@
 // (a run's link, ?playdemo=, a saved score's replay): play and pause, a
 // frame back and on, the speed, the seek bar with the frame and its time,
 // and "Play from here", which hands the game to the player at the frame
-// shown. The program runs the frames (src/shell/viewer.h); the controls send
-// it requests (_RungsViewer) and show what it tells after every frame
-// (onRungsViewer). The keys do the same while watching: Space, comma and
+// shown. The program runs the frames (src/shell/replay_viewer.h); the
+// controls send it requests by their names (rungs_viewer) and show what it
+// tells after every frame (onRungsViewer); the speeds are its own
+// (tables.js). The keys do the same while watching: Space, comma and
 // full stop, [ and ], Home and End.
 //   window.rungsFrame()  the frame on show (from 0)
 'use strict';
 
 (function () {
-  // The program's requests (ViewerCommand in src/platform/shell.h).
-  const PAUSE = 0;
-  const STEP_BACK = 1;
-  const STEP_FORWARD = 2;
-  const SEEK = 7;
-  const SET_SPEED = 8;
-  const PLAY_FROM_HERE = 9;
-  const SPEEDS = ['1/4', '1/2', '1', '2', '4', 'MAX'];
-  const FRAMES_PER_SECOND = 60;
+  // The program's requests, by its names for them (VIEWER_COMMAND_NAMES in
+  // src/platform/shell.h).
+  const PAUSE = 'pause';
+  const STEP_BACK = 'step-back';
+  const STEP_FORWARD = 'step-forward';
+  const SEEK = 'seek';
+  const SET_SPEED = 'set-speed';
+  const PLAY_FROM_HERE = 'play-from-here';
+  const SPEEDS = RungsTables.viewerSpeeds;
+  const FRAMES_PER_SECOND = RungsTables.framesPerSecond;
 
   const bar = document.getElementById('viewer');
   const play = document.getElementById('viewer-play');
@@ -31,9 +33,20 @@
 
   window.rungsFrame = () => (window.rungsShownFrame === undefined ? -1 : window.rungsShownFrame);
 
+  // The list of speeds, slowest first; a choice is the speed's place in it.
+  SPEEDS.forEach((entry, index) => {
+    const option = document.createElement('option');
+    option.value = String(index);
+    option.textContent = entry.label;
+    option.selected = index === RungsTables.viewerNormalSpeed;
+    speed.appendChild(option);
+  });
+
   function ask(command, value) {
     const Module = window.Module;
-    if (Module && Module._RungsViewer) Module._RungsViewer(command, value || 0);
+    if (Module && Module._rungs_viewer) {
+      Module.ccall('rungs_viewer', null, ['string', 'number'], [command, value || 0]);
+    }
   }
 
   // A control clicked gives the keyboard back to the game (Space would
@@ -90,7 +103,7 @@
     play.setAttribute('aria-label', paused ? 'Play' : 'Pause');
     back.disabled = frame <= 0;
     step.disabled = frame >= last;
-    speed.value = String(SPEEDS.indexOf(speedName));
+    speed.value = String(SPEEDS.findIndex((entry) => entry.name === speedName));
     seek.max = String(last);
     if (!dragging) seek.value = String(frame);
     where.textContent = 'frame ' + frame + ' of ' + last + ' · ' + time(frame) + ' / ' + time(last);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,14 @@ enum class ViewerCommand {
   SetSpeed,      // to speed `value` (an index into the viewer's speeds)
   PlayFromHere,  // the player takes over at the frame shown
 };
+// Each request's name, in the order above: the page asks for them by name
+// (rungs_viewer in system_web.cpp).
+inline constexpr const char* VIEWER_COMMAND_NAMES[] = {
+    "pause",    "step-back", "step-forward", "slower",    "faster",
+    "to-start", "to-end",    "seek",         "set-speed", "play-from-here",
+};
+static_assert(std::size(VIEWER_COMMAND_NAMES) ==
+              static_cast<size_t>(ViewerCommand::PlayFromHere) + 1);
 struct ViewerRequest {
   ViewerCommand command;
   int64_t value;

@@ -52,37 +52,70 @@ void SetAside(const std::string& path, const std::string& what, int64_t now) {
   }
 }
 
-// Reads the table in `folder`; none yet is an empty table. A damaged one is
-// set aside.
-ScoreTable ReadTable(const std::string& folder, int64_t now) {
+// Reads the table in `folder`; none yet is an empty table. False, with what
+// is wrong, when it is damaged.
+bool ReadTableAsItStands(const std::string& folder, ScoreTable* table, std::string* fault) {
+  table->clear();
   const std::string path = TablePath(folder);
   std::error_code error;
   const fs::file_status status = fs::status(PathFromUtf8(path), error);
-  if (!fs::exists(status)) return {};
-  ScoreTable table;
+  if (!fs::exists(status)) return true;
   std::vector<unsigned char> bytes;
   std::string reason;
   // A table is a few hundred bytes: one of more than 64 KiB is not read at all.
   if (!fs::is_regular_file(status)) {
-    SetAside(path, path + ": not a file", now);
+    *fault = path + ": not a file";
   } else if (fs::file_size(PathFromUtf8(path), error) > 64 * 1024) {
-    SetAside(path, path + ": far too large for a score table", now);
+    *fault = path + ": far too large for a score table";
   } else if (!ReadWholeFile(path.c_str(), &bytes, &reason)) {
-    SetAside(path, path + ": " + reason, now);
+    *fault = path + ": " + reason;
   } else {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ParseScoreTable(text, path, &table, &reason)) SetAside(path, reason, now);
+    if (ParseScoreTable(text, path, table, fault)) return true;
   }
-  // A replay that is gone, or is not a file of a replay's size, loses its
-  // link; the score stays.
-  for (ScoreEntry& entry : table) {
+  table->clear();
+  return false;
+}
+
+// A replay that is gone, or is not a file of a replay's size, loses its
+// link; the score stays.
+void DropLostReplays(const std::string& folder, ScoreTable* table) {
+  std::error_code error;
+  for (ScoreEntry& entry : *table) {
     if (entry.replay.empty()) continue;
     const fs::path replay = PathFromUtf8(Join(ReplayFolder(folder), entry.replay));
     const bool usable = fs::is_regular_file(replay, error) &&
                         fs::file_size(replay, error) <= REPLAY_MAX_BYTES && !error;
     if (!usable) entry.replay.clear();
   }
+}
+
+// Reads the table in `folder`; none yet is an empty table. A damaged one is
+// set aside.
+ScoreTable ReadTable(const std::string& folder, int64_t now) {
+  ScoreTable table;
+  std::string fault;
+  if (!ReadTableAsItStands(folder, &table, &fault)) SetAside(TablePath(folder), fault, now);
+  DropLostReplays(folder, &table);
   return table;
+}
+
+// `text` as a JSON string.
+void AppendJsonString(std::string* out, const std::string& text) {
+  out->push_back('"');
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(c);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+      out->append(escaped);
+    } else {
+      out->push_back(c);
+    }
+  }
+  out->push_back('"');
 }
 
 // A name for the replay of `entry` that no file in `replays` has yet.
@@ -192,4 +225,27 @@ bool ForgetScores(ScoreBook* book) {
 std::string ReplayPath(const ScoreBook& book, const ScoreEntry& entry) {
   if (book.folder.empty() || entry.replay.empty()) return "";
   return Join(ReplayFolder(book.folder), entry.replay);
+}
+
+std::string ScoreTableJson(const std::string& folder) {
+  ScoreTable table;
+  std::string fault;
+  if (!ReadTableAsItStands(folder, &table, &fault)) return "[]";
+  DropLostReplays(folder, &table);
+  const ScoreBook book{folder, table};
+  std::string out = "[";
+  for (size_t row = 0; row < table.size(); ++row) {
+    const ScoreEntry& entry = table[row];
+    if (row > 0) out += ",";
+    out += "{\"rank\":" + std::to_string(row + 1) + ",\"score\":" + std::to_string(entry.score) +
+           ",\"made\":\"" + FormatUtcTime(entry.made) +
+           "\",\"stage\":" + std::to_string(entry.stage) + ",\"replay\":";
+    if (entry.replay.empty()) {
+      out += "null";
+    } else {
+      AppendJsonString(&out, ReplayPath(book, entry));
+    }
+    out += "}";
+  }
+  return out + "]";
 }

@@ -42,3 +42,12 @@ bool ForgetScores(ScoreBook* book);
 
 // The path of an entry's replay, "" when it has none.
 std::string ReplayPath(const ScoreBook& book, const ScoreEntry& entry);
+
+// The table in `folder` as JSON, for a list of it (the page's, beside the
+// picture), best first:
+//   [{"rank":1,"score":5200,"made":"2026-12-16T19:06:24Z","stage":2,
+//     "replay":"FOLDER/replays/20261216-190624-5200.demo"}, ...]
+// with "replay" null where the entry has none (or it is gone). Read as
+// OpenScoreBook reads it, but a damaged table is listed as none and left
+// where it is: the game sets it aside when it opens the book.
+std::string ScoreTableJson(const std::string& folder);

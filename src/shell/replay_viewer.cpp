@@ -4,17 +4,12 @@
 
 namespace {
 
-// Frames a tick: a frame every 4 or 2 ticks, 1, 2 or 4 each tick, or all
-// that time allows.
-constexpr int kTicksPerFrame[VIEWER_SPEED_COUNT] = {4, 2, 1, 1, 1, 1};
-constexpr int kFramesPerTick[VIEWER_SPEED_COUNT] = {1, 1, 1, 2, 4, -1};
 constexpr int kNoteTicks = 120;  // 2 seconds
-constexpr const char* kSpeedNames[VIEWER_SPEED_COUNT] = {"1/4", "1/2", "1", "2", "4", "MAX"};
 
 }  // namespace
 
 const char* ViewerSpeedName(int speed) {
-  return kSpeedNames[std::clamp(speed, 0, VIEWER_SPEED_COUNT - 1)];
+  return VIEWER_SPEEDS[std::clamp(speed, 0, VIEWER_SPEED_COUNT - 1)].name;
 }
 
 void ApplyViewerRequest(Viewer* viewer, const ViewerRequest& request, int64_t shown, int64_t last) {
@@ -64,7 +59,8 @@ bool ViewerNoted(Viewer* viewer) {
 
 int ViewerFramesThisTick(Viewer* viewer) {
   if (viewer->paused) return 0;
-  if (++viewer->slow_ticks < kTicksPerFrame[viewer->speed]) return 0;
+  const ViewerSpeed& speed = VIEWER_SPEEDS[viewer->speed];
+  if (++viewer->slow_ticks < speed.ticks_per_frame) return 0;
   viewer->slow_ticks = 0;
-  return kFramesPerTick[viewer->speed];
+  return speed.frames_per_tick;
 }

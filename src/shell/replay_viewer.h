@@ -4,10 +4,30 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "platform/shell.h"
 
-inline constexpr int VIEWER_SPEED_COUNT = 6;  // 1/4, 1/2, 1, 2, 4, as fast as it goes
+// The speeds, slowest first: a frame every 4 or 2 ticks, 1, 2 or 4 each
+// tick, or all that time allows. A request's speed is an index into these.
+struct ViewerSpeed {
+  const char* name;     // in the line over the picture, and told to the page
+  const char* label;    // in the page's list of speeds
+  int ticks_per_frame;  // a frame every this many ticks of the display
+  int frames_per_tick;  // frames in such a tick; -1: all that time allows
+};
+// clang-format off
+inline constexpr ViewerSpeed VIEWER_SPEEDS[] = {
+    // name  label      ticks a frame  frames a tick
+    {"1/4",  "¼×",       4,             1},
+    {"1/2",  "½×",       2,             1},
+    {"1",    "1×",       1,             1},
+    {"2",    "2×",       1,             2},
+    {"4",    "4×",       1,             4},
+    {"MAX",  "fastest",  1,             -1},
+};
+// clang-format on
+inline constexpr int VIEWER_SPEED_COUNT = static_cast<int>(std::size(VIEWER_SPEEDS));
 inline constexpr int VIEWER_NORMAL_SPEED = 2;
 inline constexpr int VIEWER_FASTEST = VIEWER_SPEED_COUNT - 1;
 
@@ -21,7 +41,7 @@ struct Viewer {
   int note_ticks = 0;      // ticks the viewer's state stays noted after a request
 };
 
-// "1/4", "1/2", "1", "2", "4", "MAX".
+// The name of speed `speed` ("1/4" to "MAX"); out of range, the nearest.
 const char* ViewerSpeedName(int speed);
 
 // Takes a request while `shown` (the frame run last; -1 before the first)

@@ -40,4 +40,34 @@ TEST(LetterboxTest, FitsThePictureCentredAtTheLargestSameAspectSize) {
   }
 }
 
+// The page's canvas: the window's rule, but never cropped; sharp exactly at
+// a whole factor.
+TEST(LetterboxTest, ThePageFitsThePictureWholeAndSharpAtWholeFactors) {
+  struct PageCase {
+    int stage_w, stage_h;
+    bool integer_scale;
+    Letterbox expected;
+    bool sharp;
+  };
+  constexpr PageCase kPageCases[] = {
+      {832, 624, false, {0, 0, 832, 624, 1}, true},
+      {2496, 1872, false, {0, 0, 2496, 1872, 3}, true},   // a phone's pixels, 3x
+      {1000, 700, false, {33, 0, 933, 700, 1}, false},    // in between: smooth
+      {1920, 1080, true, {544, 228, 832, 624, 1}, true},  // whole factors
+      {800, 1200, true, {0, 300, 800, 600, 1}, false},    // too small: the largest fit
+      {1170, 2000, true, {169, 688, 832, 624, 1}, true},  // a phone upright, whole scale
+      {2000, 600, true, {600, 0, 800, 600, 1}, false},    // too low for 1x
+  };
+  for (const PageCase& c : kPageCases) {
+    const Letterbox box = PageLetterboxRect(c.stage_w, c.stage_h, c.integer_scale);
+    SCOPED_TRACE(testing::Message()
+                 << c.stage_w << "x" << c.stage_h << (c.integer_scale ? " integer" : ""));
+    EXPECT_EQ(box.x, c.expected.x);
+    EXPECT_EQ(box.y, c.expected.y);
+    EXPECT_EQ(box.w, c.expected.w);
+    EXPECT_EQ(box.h, c.expected.h);
+    EXPECT_EQ(LetterboxIsWhole(box), c.sharp);
+  }
+}
+
 }  // namespace

@@ -135,6 +135,47 @@ TEST_F(ScoreBookTest, DamageIsSetAsideAndNeverTrusted) {
   EXPECT_EQ(book.table[1].replay, "here.demo");
 }
 
+// The page's list is the table as the game reads it: best first, a lost
+// replay without its link, a damaged table none at all and left where it
+// is, for the game to set aside.
+TEST_F(ScoreBookTest, TheListForThePageIsTheTableAsTheGameReadsIt) {
+  EXPECT_EQ(ScoreTableJson(folder_), "[]");  // none yet
+
+  Write("scores.txt",
+        "rungs-scores 1\n# score made stage frames replay\n"
+        "5200 2026-12-16T19:06:24Z 2 8123 here.demo\n"
+        "5200 2026-12-16T19:07:00Z 1 60 gone.demo\n"
+        "100 2025-01-02T03:04:05Z 4 60 -\n");
+  fs::create_directories(folder_ + "/replays");
+  Write("replays/here.demo", "rungs-demo 1\n0 -\n");
+  EXPECT_EQ(ScoreTableJson(folder_),
+            "[{\"rank\":1,\"score\":5200,\"made\":\"2026-12-16T19:06:24Z\",\"stage\":2,"
+            "\"replay\":\"" +
+                folder_ +
+                "/replays/here.demo\"},"
+                "{\"rank\":2,\"score\":5200,\"made\":\"2026-12-16T19:07:00Z\",\"stage\":1,"
+                "\"replay\":null},"
+                "{\"rank\":3,\"score\":100,\"made\":\"2025-01-02T03:04:05Z\",\"stage\":4,"
+                "\"replay\":null}]");
+
+  const std::string damaged = "rungs-scores 1\n5200 yesterday 2 60 -\n";
+  Write("scores.txt", damaged);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ScoreTableJson(folder_), "[]");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Read("scores.txt"), damaged);
+}
+
+// A folder named with a quote or a backslash (a Windows path) is still JSON.
+TEST_F(ScoreBookTest, TheListForThePageEscapesTheFolder) {
+  const std::string odd = folder_ + "/a \"quoted\" \\ folder";
+  fs::create_directories(odd + "/replays");
+  std::ofstream(odd + "/scores.txt") << "rungs-scores 1\n400 2026-12-16T19:06:25Z 1 60 r.demo\n";
+  std::ofstream(odd + "/replays/r.demo") << "rungs-demo 1\n";
+  const std::string json = ScoreTableJson(odd);
+  EXPECT_NE(json.find("/a \\\"quoted\\\" \\\\ folder/replays/r.demo\""), std::string::npos) << json;
+}
+
 // Where the folder cannot be written, the score stays in memory with one
 // line on stderr; the game goes on.
 TEST_F(ScoreBookTest, AFolderThatCannotBeWrittenKeepsTheScoreInMemory) {

@@ -21,3 +21,12 @@ Letterbox LetterboxRect(int window_w, int window_h, bool integer_scale) {
   }
   return {(window_w - w) / 2, (window_h - h) / 2, w, h, factor};
 }
+
+Letterbox PageLetterboxRect(int stage_w, int stage_h, bool integer_scale) {
+  const bool fits = stage_w >= SCREEN_WIDTH && stage_h >= SCREEN_HEIGHT;
+  return LetterboxRect(stage_w, stage_h, integer_scale && fits);
+}
+
+bool LetterboxIsWhole(const Letterbox& box) {
+  return box.w == SCREEN_WIDTH * box.factor && box.h == SCREEN_HEIGHT * box.factor;
+}

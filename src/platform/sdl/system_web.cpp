@@ -4,14 +4,21 @@
 // the pictures, sounds and font are preloaded there, the page reads the
 // trace and the recorded demo from there, and it keeps the scores' folder in
 // the browser's storage.
+#include "platform/sdl/system_web.h"
+
 #include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/common/files.h"
+#include "platform/sdl/letterbox.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/system.h"
 #include "platform/sdl/tick_pacer.h"
 #include "platform/shell.h"
@@ -133,10 +140,9 @@ Answer AskWithSystemDialog(const char*, const char*) {
 }
 
 // The page's scores live in a folder of its in-memory files that the page
-// fills from the browser's storage (IndexedDB) before the program starts
-// (web/page.js names the same folder).
+// fills from the browser's storage (IndexedDB) before the program starts.
 std::string ScoresFolder(std::string* reason) {
-  const std::string folder = "/home/web_user/.local/share/rungs";
+  const std::string folder = PAGE_SCORES_FOLDER;
   return MakeFolder(folder, reason) ? folder : "";
 }
 
@@ -182,6 +188,18 @@ bool SystemScalesWindow() {
   return true;
 }
 
+// Where the page puts its canvas in a stage of `width` x `height` display
+// pixels, by the program's own rule (PageLetterboxRect), as JSON:
+// {"x":..,"y":..,"w":..,"h":..,"sharp":true}, in display pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* rungs_picture_box(int width, int height, int whole) {
+  static std::string answer;
+  const Letterbox box = PageLetterboxRect(width, height, whole != 0);
+  answer = "{\"x\":" + std::to_string(box.x) + ",\"y\":" + std::to_string(box.y) +
+           ",\"w\":" + std::to_string(box.w) + ",\"h\":" + std::to_string(box.h) +
+           ",\"sharp\":" + (LetterboxIsWhole(box) ? "true" : "false") + "}";
+  return answer.c_str();
+}
+
 // The page learns the rule when it changes (the settings box, or
 // --integer-scale), and lays the canvas out again.
 EM_JS(void, TellPageWholeScale, (int whole), {
@@ -215,11 +233,13 @@ JobQueue& LoaderQueue() {
   return page.loader;
 }
 
-// The page's touch controls (web/touch.js): `action` is one of the settings'
-// actions (LEFT, RIGHT, UP, DOWN, JUMP, PAUSE, in that order), `down` 1 when
-// its control is touched and 0 when let go.
-extern "C" EMSCRIPTEN_KEEPALIVE void RungsTouch(int action, int down) {
-  TouchAction(action, down != 0);
+// The page's touch controls (web/touch.js): `action` is the name of one of
+// the settings' actions as settings.ini names it ("left", "jump"...), `down`
+// 1 when its control is touched and 0 when let go. Another name is ignored.
+extern "C" EMSCRIPTEN_KEEPALIVE void rungs_touch(const char* action, int down) {
+  for (int row = 0; row < kActionCount; ++row) {
+    if (std::strcmp(action, ACTIONS[row].saved) == 0) TouchAction(row, down != 0);
+  }
 }
 
 // The page makes a run's link with the browser's own compressor (web/share.js).
@@ -229,10 +249,14 @@ bool DeflateRaw(std::string_view, std::string*, std::string* reason) {
 }
 
 // The replay viewer's controls under the picture (web/viewer.js): their
-// requests, and what they show, told after every frame.
-extern "C" EMSCRIPTEN_KEEPALIVE void RungsViewer(int command, double value) {
-  if (command < 0 || command > static_cast<int>(ViewerCommand::PlayFromHere)) return;
-  QueueViewerRequest(static_cast<ViewerCommand>(command), static_cast<int64_t>(value));
+// requests, by name ("seek", VIEWER_COMMAND_NAMES), and what they show, told
+// after every frame. Another name is ignored.
+extern "C" EMSCRIPTEN_KEEPALIVE void rungs_viewer(const char* command, double value) {
+  for (size_t row = 0; row < std::size(VIEWER_COMMAND_NAMES); ++row) {
+    if (std::strcmp(command, VIEWER_COMMAND_NAMES[row]) == 0) {
+      QueueViewerRequest(static_cast<ViewerCommand>(row), static_cast<int64_t>(value));
+    }
+  }
 }
 
 EM_JS(void, TellPageViewer,
