@@ -1,26 +1,41 @@
-#!/bin/sh
-# verify_checks.sh RUNGS RUNGS_VERIFY DEMO_DIR: the checker plays every demo,
-# as it is and at each practice stage, to the same trace as the game run
-# headless; it tells how the demo's game ended; it needs no SDL at all.
+#!/bin/bash
+# verify_checks.sh RUNGS RUNGS_VERIFY DEMO_DIR [STAGE...]: the checker plays
+# every demo to the same trace as the game run headless, as it is or, with
+# STAGEs, at each of those practice stages; it tells how the demo's game
+# ended; it needs no SDL at all. The two traces are compared as they are
+# written, through pipes: none is kept on disk.
 set -e
 rungs=$1
 verify=$2
 demos=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shift 3
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("")
 fail() {
   echo "$*"
   exit 1
 }
 
+# same_traces NAME DEMO [OPTION...]: the game and the checker play DEMO with
+# OPTIONs, both to the end, to the same trace.
+same_traces() {
+  local name=$1 demo=$2 game check game_pid check_pid differ
+  shift 2
+  exec {game}< <("$rungs" --headless --playdemo "$demo" --trace /dev/fd/3 "$@" 3>&1 >/dev/null)
+  game_pid=$!
+  exec {check}< <("$verify" "$demo" --trace /dev/fd/3 "$@" 3>&1 >/dev/null)
+  check_pid=$!
+  differ=$(cmp "/dev/fd/$game" "/dev/fd/$check" 2>&1) || true
+  exec {game}<&- {check}<&-
+  [ -z "$differ" ] || fail "$name: the traces differ (${differ##* differ: })"
+  wait "$game_pid" || fail "$name: rungs failed"
+  wait "$check_pid" || fail "$name: rungs-verify failed"
+}
+
 for demo in "$demos"/*.demo; do
   [ "$(basename "$demo")" = bad_key.demo ] && continue
-  for stage in "" 1 2 3 4; do
-    set -- ${stage:+--stage "$stage"}
-    "$rungs" --headless --playdemo "$demo" --trace "$work/game.jsonl" "$@"
-    "$verify" "$demo" --trace "$work/verify.jsonl" "$@" > /dev/null
-    cmp -s "$work/game.jsonl" "$work/verify.jsonl" ||
-      fail "$(basename "$demo")${stage:+ at stage $stage}: the traces differ"
+  for stage in "${stages[@]}"; do
+    same_traces "$(basename "$demo")${stage:+ at stage $stage}" "$demo" ${stage:+--stage "$stage"}
   done
 done
 

@@ -78,39 +78,52 @@ std::string Describe(const Verdict& verdict) {
   return text;
 }
 
-TEST(UnseenReplay, PlaysEveryDemoAsDrawn) {
+// The demo at `stage` (0: as it is) gives the same outcome unseen as drawn,
+// and frame by frame the same state and sounds, with no draws at all unseen.
+void ExpectUnseenAsDrawn(const std::filesystem::path& demo, int stage) {
+  SCOPED_TRACE(demo.filename().string() + " at stage " + std::to_string(stage));
+  Options options = DemoOptions(demo, stage);
+
+  // The outcome: unseen (no trace), then drawn for its trace.
+  const Verdict unseen = Replayed(options);
+  const std::string trace = ::testing::TempDir() + "unseen_replay.jsonl";
+  options.trace_path = trace;
+  const Verdict drawn = Replayed(options);
+  std::filesystem::remove(trace);
+  EXPECT_EQ(Describe(unseen), Describe(drawn));
+  options.trace_path.clear();
+
+  const std::vector<std::string> with = Frames(options, true);
+  const std::vector<std::string> without = Frames(options, false);
+  ASSERT_EQ(with.size(), without.size());
+  EXPECT_EQ(static_cast<int64_t>(with.size()), drawn.outcome.ran ? drawn.outcome.frames : 0);
+  bool any_drawn = false;
+  for (size_t i = 0; i < with.size(); ++i) {
+    any_drawn = any_drawn || with[i] != Undrawn(with[i]);
+    ASSERT_EQ(Undrawn(with[i]), without[i]) << "frame " << i;
+  }
+  EXPECT_EQ(any_drawn, !with.empty());
+}
+
+// A game from the title through stage 1 into stage 2, stage 4 to the ending,
+// and a demo that is refused.
+TEST(UnseenReplay, PlaysAsDrawn) {
+  const std::filesystem::path demos = RUNGS_TEST_DEMOS;
+  ExpectUnseenAsDrawn(demos / "stage1_clear.demo", 0);
+  ExpectUnseenAsDrawn(demos / "stage4_ending.demo", 4);
+  ExpectUnseenAsDrawn(demos / "bad_key.demo", 0);
+}
+
+// Every demo, as it is and at each practice stage.
+TEST(LongRun, UnseenReplayPlaysEveryDemoAsDrawn) {
   std::vector<std::filesystem::path> demos;
   for (const auto& entry : std::filesystem::directory_iterator(RUNGS_TEST_DEMOS)) {
     if (entry.path().extension() == ".demo") demos.push_back(entry.path());
   }
   ASSERT_GE(demos.size(), 5u);
-  const std::string trace = ::testing::TempDir() + "unseen_replay.jsonl";
   for (const auto& demo : demos) {
-    for (int stage = 0; stage <= 4; ++stage) {
-      SCOPED_TRACE(demo.filename().string() + " at stage " + std::to_string(stage));
-      Options options = DemoOptions(demo, stage);
-
-      // The outcome: unseen (no trace), then drawn for its trace.
-      const Verdict unseen = Replayed(options);
-      options.trace_path = trace;
-      const Verdict drawn = Replayed(options);
-      EXPECT_EQ(Describe(unseen), Describe(drawn));
-      options.trace_path.clear();
-
-      // Frame by frame, the state and the sounds; unseen, no draws at all.
-      const std::vector<std::string> with = Frames(options, true);
-      const std::vector<std::string> without = Frames(options, false);
-      ASSERT_EQ(with.size(), without.size());
-      EXPECT_EQ(static_cast<int64_t>(with.size()), drawn.outcome.ran ? drawn.outcome.frames : 0);
-      bool any_drawn = false;
-      for (size_t i = 0; i < with.size(); ++i) {
-        any_drawn = any_drawn || with[i] != Undrawn(with[i]);
-        ASSERT_EQ(Undrawn(with[i]), without[i]) << "frame " << i;
-      }
-      EXPECT_EQ(any_drawn, !with.empty());
-    }
+    for (int stage = 0; stage <= 4; ++stage) ExpectUnseenAsDrawn(demo, stage);
   }
-  std::filesystem::remove(trace);
 }
 
 }  // namespace
