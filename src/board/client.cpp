@@ -200,8 +200,9 @@ void CloseBoard() {
     Tell("sending the run to the board (" + std::to_string(BOARD_CLOSE_SECONDS) +
          " seconds at most)...");
     // A transfer told to stop ends within a second (libcurl asks after it
-    // about once a second when nothing comes).
-    board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS - 1);
+    // about once a second when nothing comes), and the window has closed
+    // meanwhile: what is left of the bound is room for both.
+    board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS - 2);
   }
   // A ticket asked for is not wanted any more; a run under way gives up and
   // is kept.

@@ -117,7 +117,7 @@ TEST_P(BoardClosing, EndsWithinItsBoundAndKeepsTheRun) {
   RecordProperty("close_seconds", std::to_string(seconds));
 
   EXPECT_LE(seconds, BOARD_CLOSE_SECONDS) << told;
-  EXPECT_GE(seconds, BOARD_CLOSE_SECONDS - 2) << "gave up without waiting: " << told;
+  EXPECT_GE(seconds, BOARD_CLOSE_SECONDS - 3) << "gave up without waiting: " << told;
   EXPECT_NE(told.find("the run is kept; send it"), std::string::npos) << told;
   std::ifstream in(data / "rungs" / "board-run-T7silent.demo", std::ios::binary);
   std::stringstream kept;
