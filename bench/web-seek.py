@@ -14,18 +14,17 @@ Runs Debian's /usr/bin/python3 (python3-websockets) and chromium.
 """
 
 import asyncio
-import importlib.machinery
-import importlib.util
 import os
 import statistics
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-_loader = importlib.machinery.SourceFileLoader("check_web", os.path.join(ROOT, "tools", "check-web"))
-_spec = importlib.util.spec_from_loader("check_web", _loader)
-check_web = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_web)
+# The browser, its DevTools client and the site server of tools/check-web.
+sys.dont_write_bytecode = True  # no compiled Python beside them
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from web.devtools import chromium_page  # noqa: E402
+from web.site import serve  # noqa: E402
 
 FRAMES = 30000
 LONG_DEMO = ("rungs-demo 1\n# A long replay for bench/web-seek.py: X on the title and on the"
@@ -46,12 +45,12 @@ async def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     with open(os.path.join(site, "bench-long.demo"), "w") as demo:
         demo.write(LONG_DEMO)
-    server = check_web.serve(site)
+    server = serve(site)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     targets = (1, FRAMES // 4, FRAMES // 2, FRAMES - 1)
     times = {target: [] for target in targets}
     try:
-        async with check_web.chromium_page() as (page, _work):
+        async with chromium_page() as (page, _work):
             await page.open(base + "index.html?windowed&playdemo=bench-long.demo")
             await page.wait_for("!document.getElementById('viewer').hidden && rungsFrame() > 10",
                                 "the viewer")

@@ -14,20 +14,17 @@ Runs Debian's /usr/bin/python3 (python3-websockets) and chromium.
 """
 
 import asyncio
-import importlib.machinery
-import importlib.util
 import os
 import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The browser, its DevTools client and the server of tools/check-web.
-sys.dont_write_bytecode = True  # no cache of it beside it
-_loader = importlib.machinery.SourceFileLoader("check_web", os.path.join(ROOT, "tools", "check-web"))
-_spec = importlib.util.spec_from_loader("check_web", _loader)
-check_web = importlib.util.module_from_spec(_spec)
-_loader.exec_module(check_web)
+# The browser, its DevTools client and the site server of tools/check-web.
+sys.dont_write_bytecode = True  # no compiled Python beside them
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from web.devtools import chromium_page  # noqa: E402
+from web.site import serve  # noqa: E402
 
 SIZES = (
     # name         width height scale mobile
@@ -89,11 +86,11 @@ async def main():
     site = os.path.abspath(args[0] if args else os.path.join(ROOT, "build-web"))
     rounds = int(args[1]) if len(args) > 1 else 3
     seconds = float(args[2]) if len(args) > 2 else 5.0
-    server = check_web.serve(site)
+    server = serve(site)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     results = {size[0]: [] for size in SIZES}
     try:
-        async with check_web.chromium_page() as (page, work):
+        async with chromium_page() as (page, work):
             for round_ in range(rounds):
                 # Each round starts at another size, so that none is always
                 # the first after a new browser or always after the largest.

@@ -21,18 +21,13 @@ import tempfile
 import time
 import urllib.request
 
-from listening import Listening
+sys.dont_write_bytecode = True  # no compiled Python beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from support.checking import Listening, check, failures  # noqa: E402
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
-failures = []
 started = []  # every process started, ended at the last whatever happened
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, flush=True)
 
 
 class Server:

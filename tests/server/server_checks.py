@@ -28,19 +28,14 @@ import threading
 import time
 import unicodedata
 
-from listening import Listening
+sys.dont_write_bytecode = True  # no compiled Python beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from support.checking import Listening, check, failures  # noqa: E402
 
 SERVER, VERIFY, DEMOS = sys.argv[1:4]
 STORE = sys.argv[4] if len(sys.argv) > 4 else "sqlite"
 ROOT = os.geteuid() == 0
 SKIPPED = 77
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, flush=True)
 
 
 class SqliteBoard:

@@ -1,0 +1,11 @@
+"""The page's checks, one a file, in the order they run in one browser: each
+has its NAME (tools/check-web --only NAME), its TITLE in the summary and
+`run(c)`, given a web.game.Context. Each runs alone as well as after the
+others: none needs another to have run before it."""
+
+from web.checks import (board, demos, layout, links, manifest, offline, page, pads, pause,
+                        queries, record, scores, settings, title_time, touch, viewer)
+
+ALL = (title_time, page, pause, layout, record,
+       queries,  # before the scores are saved: ?watch=1 finds none
+       scores, settings, pads, manifest, offline, touch, links, viewer, board, demos)

@@ -1,0 +1,199 @@
+"""The board in the page, against a real rungs-server on 127.0.0.1: a ticket
+for the game, which is played to its end and submitted under a name; the
+answer and the list show it, its demo is on the ticket's one clock line,
+"watch" plays it from its link, and a name that is markup shows as text. A
+board that cannot be reached is one quiet line, and the game plays on."""
+
+import asyncio
+import contextlib
+import json
+import os
+import re
+import signal
+import sqlite3
+import time
+import urllib.request
+
+from support.checking import Listening, fail
+from web.devtools import until
+from web.game import frames_after, inflate_link
+
+NAME = "board"
+TITLE = "the board"
+
+
+class BoardServer:
+    """A rungs-server on a free port of 127.0.0.1, its board in `folder`
+    (SQLite), its log lines kept."""
+
+    def __init__(self, program, folder):
+        args = [program, "--data", folder, "--listen", "127.0.0.1:0"]
+        if os.geteuid() == 0:  # it will not run as root
+            os.chmod(os.path.dirname(folder), 0o711)
+            os.chmod(folder, 0o777)
+            args += ["--user", "nobody"]
+        started = Listening(args, seconds=30)
+        self.process, self.lines, self.port = started.process, started.lines, started.port
+        self.url = "http://127.0.0.1:%d/" % self.port
+
+    def get(self, path):
+        with urllib.request.urlopen(self.url + path, timeout=10) as reply:
+            return reply.read().decode()
+
+    def asked(self, path):
+        return sum(("path=" + path + " ") in line or line.rstrip().endswith("path=" + path)
+                   for line in self.lines)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(10)
+
+
+async def board_panel(page):
+    return await page.evaluate(
+        "({offline: !document.getElementById('board-offline').hidden,"
+        " shown: !document.getElementById('board').hidden,"
+        " rows: Array.from(document.querySelectorAll('#board-rows tr'), row =>"
+        " Array.from(row.cells, cell => cell.textContent)),"
+        " markup: document.querySelectorAll('#board img, #board-rows td *:not(button)').length,"
+        " answer: document.getElementById('board-answer').textContent,"
+        " messages: document.getElementById('messages').textContent})")
+
+
+async def run(c):
+    page, base = c.page, c.base
+    await page.send("Emulation.clearDeviceMetricsOverride")
+
+    # No board at the address: the title runs on; nothing is said but the
+    # quiet line (the browser notes the failed requests in the console).
+    await page.open(base + "index.html?windowed&board=http://127.0.0.1:1/")
+    await page.wait_for("!document.getElementById('board-offline').hidden && window.rungsFrames > 30",
+                        "board offline")
+    await frames_after(page, 60, "the title's frames without a board")
+    got = await board_panel(page)
+    others = [e for e in page.errors if not e.startswith("Failed to load resource: net::ERR_")]
+    if got["rows"] or got["answer"] or got["messages"] or others:
+        fail("a board that cannot be reached: %r, console %r" % (got, page.errors))
+    else:
+        print("offline   the title plays on; the panel says \"board offline\"", flush=True)
+
+    folder = os.path.join(c.work, "board")
+    os.makedirs(folder)
+    server = BoardServer(os.path.join(os.path.dirname(c.rungs), "server", "rungs-server"), folder)
+    try:
+        await play_for_the_board(c, server, folder)
+    finally:
+        server.stop()
+
+
+async def play_for_the_board(c, server, folder):
+    page = c.page
+    board = c.base + "index.html?windowed&board=" + server.url
+    await page.open(board)
+    await page.wait_for("window.rungsFrames > 10 && !document.getElementById('board').hidden",
+                        "the board's panel")
+    try:
+        await until(lambda: server.asked("/api/tickets"), "the page to ask for a ticket")
+    except RuntimeError:
+        fail("the page asked the board for no ticket: " + "".join(server.lines))
+        return
+    # The ticket in the page (its answer read whole) before the game starts.
+    await page.wait_for("performance.getEntriesByName(%s).some(entry => entry.responseEnd > 0)"
+                        % json.dumps(server.url + "api/tickets"), "the ticket's answer")
+    await page.animation_frames(10)
+
+    # One game from the title, standing against the wall left of the
+    # start: the walkers of stage 1, which keep to their timetable, take
+    # a life every 21 s or so (the climbers, which go where the clock
+    # draws, may spare a figure that walks right for minutes). From about
+    # when the game is over (5,000 frames), X every second leaves the
+    # game-over screen for the title.
+    await page.press("x", "KeyX", 88)
+    await frames_after(page, 18, "the instructions")
+    await page.press("x", "KeyX", 88)
+    await page.key("keyDown", "ArrowLeft", "ArrowLeft", 37)
+    started = time.monotonic()
+    first_frame = await page.evaluate("rungsFrames")
+    offered = "!document.getElementById('board-submit').hidden"
+    while not await page.evaluate(offered):
+        if time.monotonic() - started > 240:
+            fail("no game over in 240 s")
+            return
+        await asyncio.sleep(1)  # X once a second, on purpose
+        if await page.evaluate("rungsFrames") - first_frame > 5400:
+            await page.press("x", "KeyX", 88)
+    await page.key("keyUp", "ArrowLeft", "ArrowLeft", 37)
+    played = time.monotonic() - started
+    name = "Tester 1"
+    await page.evaluate("document.getElementById('board-name').value = '';"
+                        " document.getElementById('board-name').focus()")
+    await page.send("Input.insertText", text=name)
+    await page.click("#board-send")
+    await page.wait_for("document.getElementById('board-answer').textContent"
+                        ".startsWith('Listed')", "the board's answer")
+    await page.wait_for("Array.from(document.querySelectorAll('#board-rows td'))"
+                        ".some(cell => cell.textContent === %s)" % json.dumps(name),
+                        "the name in the list")
+    got = await board_panel(page)
+    kept = await page.evaluate("localStorage.getItem('rungs-board-name')")
+    listed = json.loads(server.get("api/scores"))["scores"]
+    demo = server.get("api/runs/%d/demo" % listed[0]["id"]) if listed else ""
+    clocks = re.findall(r"^\d+ clock \d+$", demo, re.M)
+    problems = []
+    if not re.fullmatch(r"Listed: score \d+, stage [1-4], rank 1", got["answer"]):
+        problems.append("the answer is %r" % got["answer"])
+    first = listed[0] if listed else {}
+    if got["rows"][:1] != [["1", name, str(first.get("score")), str(first.get("stage")),
+                            "watch"]]:
+        problems.append("the panel lists %r, the board %r" % (got["rows"], listed))
+    if len(clocks) != 1 or not clocks[0].startswith("0 clock "):
+        problems.append("the run's clock lines are %r" % clocks)
+    if kept != name:
+        problems.append("the name is not remembered (%r)" % kept)
+    if page.errors or got["messages"]:
+        problems.append("the page said %r, the console %r" % (got["messages"], page.errors))
+    if problems:
+        fail("a game for the board: " + "; ".join(problems))
+        return
+    print("listed    a game of %.0f s: %s; %s" % (played, got["answer"], clocks[0]), flush=True)
+
+    # "watch" plays the listed run from its link, the board still beside it.
+    await page.click("#board-rows button")
+    await page.wait_for("location.hash.startsWith('#run=') && window.rungsFrames > 60"
+                        " && !document.getElementById('viewer').hidden",
+                        "the listed run's replay", navigating=True)
+    got = await page.evaluate(
+        "({link: location.href, messages: document.getElementById('messages').textContent,"
+        " board: !document.getElementById('board').hidden})")
+    if (got["messages"] or not got["board"]
+            or inflate_link(got["link"]).decode() != demo):
+        fail("watch: %r" % {**got, "link": got["link"][:80]})
+    else:
+        print("watch     plays the listed run from its link (%d letters)"
+              % len(got["link"].split("#run=")[1]), flush=True)
+
+    # A name that is markup (the board refuses such names; here it is put
+    # into the board's database itself) is shown as its text.
+    markup = '<img src=x onerror="window.taken = 1">'
+    with contextlib.closing(sqlite3.connect(os.path.join(folder, "rungs.db"))) as db:
+        row = (markup, int(time.time()))
+        run = db.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
+                         " VALUES (?, '', ?, 'listed', 99999999, 1, 1)", row).lastrowid
+        # The board lists each name's best from a table of its own.
+        db.execute("INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+                   " VALUES (?, ?, 99999999, 1, 1, ?)", (markup, run, row[1]))
+        db.commit()
+    # The board keeps its first page for a second: the page's (its best 20)
+    # asked until it lists the name.
+    await until(lambda: len(json.loads(server.get("api/scores?limit=20"))["scores"]) == 2,
+                "the board to list the name that is markup", every=0.1)
+    await page.open(board)
+    await page.wait_for("document.querySelectorAll('#board-rows tr').length === 2",
+                        "the board with the name that is markup")
+    got = await board_panel(page)
+    taken = await page.evaluate("window.taken")
+    if got["rows"][0][1] != markup or got["markup"] or taken is not None:
+        fail("a name that is markup: %r, taken %r" % (got, taken))
+    else:
+        print("as text   a name that is markup: %s" % got["rows"][0][1], flush=True)

@@ -1,0 +1,57 @@
+"""The viewer under the picture: the seek bar to frames N/2, 0, 1, N-1 and N
+of a replay shows each (window.rungsFrame()) and stands there paused; the
+trace holds every frame once, the Linux trace's, though the frames after
+N/2 came from the game run again from frame 0; Play from here hands the
+game over, which runs on past the replay."""
+
+import asyncio
+import time
+
+from support.checking import fail
+from web.game import run_linux
+
+NAME = "viewer"
+TITLE = "the viewer"
+
+
+async def run(c):
+    page = c.page
+    path = "tests/demos/stage1_clear.demo"
+    status, stderr, trace = run_linux(c.rungs, ["--playdemo", path], c.work)
+    last = trace.count(b"\n") - 1
+    await page.open(c.base + "index.html?windowed&trace&playdemo=" + path)
+    await page.wait_for("!document.getElementById('viewer').hidden && rungsFrame() > 10",
+                        "the viewer")
+    await page.click("#viewer-play",
+                     "document.getElementById('viewer-play').getAttribute('aria-label') === 'Play'")
+    problems = []
+    times = []
+    for target in (last // 2, 0, 1, last - 1, last):
+        started = time.monotonic()
+        await page.evaluate("(() => { const bar = document.getElementById('viewer-seek');"
+                            " bar.value = %d; bar.dispatchEvent(new Event('change')); })()" % target)
+        await page.wait_for("rungsFrame() === %d" % target, "frame %d" % target)
+        times.append("%d: %.0f ms" % (target, (time.monotonic() - started) * 1000))
+        # A span on purpose: the viewer is to stand still there.
+        await asyncio.sleep(0.3)
+        if await page.evaluate("rungsFrame()") != target:
+            problems.append("the viewer did not stand still at frame %d" % target)
+    where = await page.evaluate("document.getElementById('viewer-where').textContent")
+    await page.click("#viewer-take", "document.getElementById('viewer').hidden")
+    await page.wait_for("rungsFrame() > %d" % (last + 30), "the player's frames")
+    await page.press("Escape", "Escape", 27)
+    await page.press("q", "KeyQ", 81)
+    await page.wait_for("window.rungsDone === true", "Q to end the game")
+    got = (await page.evaluate("rungsTrace()")).encode()
+    lines = got.splitlines(keepends=True)
+    if b"".join(lines[:last + 1]) != trace:
+        first = next((i for i, (a, b) in enumerate(zip(lines, trace.splitlines(keepends=True)))
+                      if a != b), None)
+        problems.append("the trace is not the replay's (from frame %s on)" % first)
+    if page.errors:
+        problems.append("the console has " + " | ".join(page.errors))
+    if problems:
+        fail("the viewer: " + "; ".join(problems))
+    else:
+        print("viewer    sought %s (%s); the trace is the replay's, each frame once"
+              % (", ".join(times), where), flush=True)
