@@ -101,13 +101,17 @@ int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
   return 0;  // the exit status goes to the page at the end
 }
 
-// The browser presents the canvas after each tick: no waiting here.
+// The browser presents the canvas after each tick that drew into it: no
+// waiting here. A tick whose picture is the one on show leaves the canvas
+// untouched, so the browser has nothing new to put on the screen.
 void StartPacing() {}
 void ReanchorPacing() {
   page.pacer.Start(GetMonotonicSeconds());
 }
-void PaceAndPresent() {
+void PaceAndPresent(bool show) {
+  if (!show) return;
   SDL_RenderPresent(platform.renderer);
+  ++platform.presents;
 }
 void EndPacing() {}
 
