@@ -6,7 +6,9 @@ warm-up (its sounds loaded), and counts the processor time of all the
 browser's processes (the page's, the drawing's, the browser's own) over
 several seconds, as a share of one core. The floor is the same page with the
 game's loop paused (Module.pauseMainLoop(): the picture stays, nothing
-runs). With a second site (a build before a change) that one takes its turn
+runs); beside it, the paused page with an empty requestAnimationFrame loop
+of its own, which is what the browser's animation frames alone cost. With
+a second site (a build before a change) that one takes its turn
 too. The pages take turns, ROUNDS times; medians and ranges. Goal: the
 still title at most 10 % of a core.
 
@@ -38,14 +40,22 @@ processor_seconds = _sizes.processor_seconds
 WARM_UP = 5  # seconds after the first frames, before counting
 
 
-async def measure(page, base, paused, seconds, work):
+# How the page is left after its warm-up: as it is, paused, or paused with
+# an empty animation-frame loop in its place.
+AS_IT_IS, PAUSED, EMPTY_LOOP = range(3)
+
+
+async def measure(page, base, how, seconds, work):
     await page.send("Emulation.setDeviceMetricsOverride", width=832, height=624,
                     deviceScaleFactor=1, mobile=False)
     await page.open(base + "index.html?windowed")
     await page.wait_for("window.rungsFrames > 10", "the title's frames")
     await asyncio.sleep(WARM_UP)
-    if paused:
+    if how != AS_IT_IS:
         await page.evaluate("Module.pauseMainLoop()")
+    if how == EMPTY_LOOP:
+        await page.evaluate("(function tick() { requestAnimationFrame(tick); })()")
+    if how != AS_IT_IS:
         await asyncio.sleep(1)
     frames = await page.evaluate("rungsFrames")
     used = processor_seconds(work)
@@ -70,16 +80,17 @@ async def main():
     if before:
         servers["before"] = serve(before)
     base = {name: "http://127.0.0.1:%d/" % s.server_address[1] for name, s in servers.items()}
-    runs = [("title", "title", False), ("floor", "title", True)]
+    runs = [("title", "title", AS_IT_IS), ("floor", "title", PAUSED),
+            ("loop", "title", EMPTY_LOOP)]
     if before:
-        runs.append(("before", "before", False))
+        runs.append(("before", "before", AS_IT_IS))
     results = {name: [] for name, _, _ in runs}
     print("load average before: %s" % load(), flush=True)
     try:
         async with chromium_page() as (page, work):
             for round_ in range(rounds):
-                for name, served, paused in runs:
-                    share, frames = await measure(page, base[served], paused, seconds, work)
+                for name, served, how in runs:
+                    share, frames = await measure(page, base[served], how, seconds, work)
                     results[name].append(share)
                     print("round %d  %-7s %6.1f %% of a core, %5.1f game frames a second"
                           % (round_ + 1, name, share, frames), flush=True)
