@@ -51,7 +51,9 @@ class FramePacer {
   void NextDeadline(double now);
 
   Mode mode_ = Mode::Timer;
-  double deadline_ = 0;  // the next frame's time (by the timer, for unshown ones under the retrace)
+  // The next frame's time by the timer (under the retrace, for a frame that
+  // is not shown).
+  double deadline_ = 0;
   double last_shown_ = -1;  // < 0: no interval to measure yet
   double intervals_[kRetraceWindow] = {};
   int interval_count_ = 0;

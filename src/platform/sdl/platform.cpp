@@ -89,8 +89,7 @@ bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
 
 // The window shows its picture afresh when it may have lost it or shows it
 // otherwise: uncovered, shown, resized, moved to another display, its focus
-// come or gone. Uncovered
-// while the game stands still, it is shown at once.
+// come or gone. Uncovered while the game stands still, it is shown at once.
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
