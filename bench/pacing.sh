@@ -1,7 +1,8 @@
 #!/bin/sh
 # Frame pacing of the real game: 600 frames in a window under Xvfb, holding
 # nothing, then quit. Prints the wall time of the run and the spread of the
-# intervals between shown frames. Target: the 600 frames take 10.0 s within
+# intervals between frames (shown or not: a title that stands still is shown
+# once, and its frames keep their times). Target: the 600 frames take 10.0 s within
 # 1 % (9.9 to 10.1 s), whatever the display's refresh rate.
 #
 # Usage: bench/pacing.sh [build-dir]        (default: build)
@@ -30,17 +31,18 @@ end=$(date +%s.%N)
 
 [ -s "$work/frames.log" ] || { echo "pacing: no frame log written" >&2; exit 1; }
 mode=$(head -n 1 "$work/frames.log" | awk '{ print $NF }')
+shown=$(sed -n 's/^# frames shown: //p' "$work/frames.log")
 grep -v '^#' "$work/frames.log" | sort -n | awk -v frames="$frames" -v start="$start" \
-  -v end="$end" -v mode="$mode" '
+  -v end="$end" -v mode="$mode" -v shown="${shown:-?}" '
   { interval[n++] = $1; sum += $1; squares += $1 * $1 }
   END {
-    if (n == 0) { print "pacing: no frames shown"; exit 1 }
+    if (n == 0) { print "pacing: no frames logged"; exit 1 }
     mean = sum / n
     sd = sqrt(squares / n - mean * mean)
     # The time of `frames` frames at the measured mean interval.
     span = mean * frames / 1000
     printf "run: %.3f s wall clock (start-up and shut-down included)\n", end - start
-    printf "frames shown: %d, paced by the %s\n", n + 1, mode
+    printf "frames: %d, paced by the %s; shown: %s\n", n + 1, mode, shown
     printf "%d frames: %.3f s (target 10.000 s +- 1 %%)\n", frames, span
     printf "interval ms: min %.3f  median %.3f  max %.3f  stddev %.3f\n",
            interval[0], interval[int(n / 2)], interval[n - 1], sd

@@ -10,12 +10,17 @@ constexpr double kPeriod = FramePacer::kFramePeriod;
 
 // Runs `frames` frames on a fake clock: each frame the game works for
 // `work` seconds, waits as the pacer says and, when the retrace paces, is
-// shown `retrace` seconds after the previous one. Returns the clock.
+// shown `retrace` seconds after the previous one. Frames that are not
+// `shown` wait as the pacer says and no retrace. Returns the clock.
 double RunFrames(FramePacer& pacer, double now, int frames, double work, double retrace = 0,
-                 bool* fell_back = nullptr) {
+                 bool* fell_back = nullptr, bool shown = true) {
   for (int i = 0; i < frames; ++i) {
     now += work;
-    now += pacer.WaitBefore(now);
+    now += pacer.WaitBefore(now, shown);
+    if (!shown) {
+      pacer.FrameNotShown(now);
+      continue;
+    }
     if (pacer.mode() == FramePacer::Mode::Retrace) now = std::ceil(now / retrace) * retrace;
     const bool fell = pacer.FrameShown(now);
     if (fell_back && fell) *fell_back = true;
@@ -98,6 +103,30 @@ TEST(FramePacerTest, PauseDoesNotCountAsASlowRetrace) {
   RunFrames(pacer, now, 2 * FramePacer::kRetraceWindow, 0.001, kPeriod, &fell_back);
   EXPECT_FALSE(fell_back);
   EXPECT_EQ(pacer.mode(), FramePacer::Mode::Retrace);
+}
+
+// Frames that show nothing new are not presented, so no retrace waits for
+// them: the timer paces them at 60 a second, and the shown frames on either
+// side of them do not count as a slow retrace.
+TEST(FramePacerTest, FramesNotShownKeepSixtyFramesPerSecond) {
+  for (const bool retrace : {false, true}) {
+    SCOPED_TRACE(retrace ? "retrace" : "timer");
+    FramePacer pacer;
+    pacer.Start(0.0, retrace);
+    bool fell_back = false;
+    double now = RunFrames(pacer, 0.0, 30, 0.001, kPeriod, &fell_back);
+    const double start = now;
+    now = RunFrames(pacer, now, 120, 0.001, kPeriod, &fell_back, false);
+    EXPECT_NEAR(now - start, 2.0, 0.5 * kPeriod);
+    for (int i = 0; i < 2 * FramePacer::kRetraceWindow; ++i) {
+      now = RunFrames(pacer, now, 1, 0.001, kPeriod, &fell_back, i % 3 == 0);
+    }
+    EXPECT_FALSE(fell_back);
+    EXPECT_EQ(pacer.mode(), retrace ? FramePacer::Mode::Retrace : FramePacer::Mode::Timer);
+    const double mixed = now;
+    now = RunFrames(pacer, now, 60, 0.001, kPeriod, &fell_back, false);
+    EXPECT_NEAR(now - mixed, 1.0, 0.5 * kPeriod);
+  }
 }
 
 }  // namespace

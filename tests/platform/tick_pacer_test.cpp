@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -80,6 +81,23 @@ TEST(TickPacerTest, StartRunsAFrameAtOnce) {
   EXPECT_TRUE(pacer.FrameDue(3.0));
   EXPECT_FALSE(pacer.FrameDue(3.0 + kPeriod / 2));
   EXPECT_TRUE(pacer.FrameDue(3.0 + kPeriod));
+}
+
+// Ticks from timers set for UntilDue (a page whose picture stands still)
+// each run a frame, late ones included, at 60 frames a second.
+TEST(TickPacerTest, TimersSetForTheNextFrameEachRunOne) {
+  for (const double late : {0.0, 0.0004, 0.004}) {
+    SCOPED_TRACE(late);
+    TickPacer pacer;
+    pacer.Start(0.0);
+    double now = 0.0;
+    for (int tick = 0; tick < 600; ++tick) {
+      now += std::ceil(pacer.UntilDue(now) * 1000) / 1000 + late;  // whole milliseconds
+      EXPECT_TRUE(pacer.FrameDue(now)) << "tick " << tick;
+    }
+    // The first frame runs at the start; lateness is not added up.
+    EXPECT_NEAR(now, 599 * kPeriod, late + 0.0011);
+  }
 }
 
 }  // namespace

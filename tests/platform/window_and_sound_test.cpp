@@ -276,6 +276,59 @@ TEST_F(WindowTest, ThePauseKeyHoldsTheGameAndTheSoundsUntilItIsPressedAgain) {
   EXPECT_EQ(ProcessWindowMessages(), 1);
 }
 
+// The window keeps the picture it was given: a frame is presented only when
+// it would show something new, or when the window may have lost what it
+// shows; while the game stands still, the pause box is shown once.
+TEST_F(WindowTest, AFrameIsPresentedOnlyWhenTheWindowWouldShowSomethingNew) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  const int red = LoadImageFile("picture/red.png");
+  int x = 0;
+  struct Step {
+    const char* what;
+    void (*before)(int& x);
+    bool presents;
+  };
+  const Step steps[] = {
+      {"the first picture", [](int&) {}, true},
+      {"the same drawing", [](int&) {}, false},
+      {"the drawing moved", [](int& x) { ++x; }, true},
+      {"the same again", [](int&) {}, false},
+      {"a note over it", [](int&) { ShowNote("SOUND OFF"); }, true},
+      {"the note stays", [](int&) {}, false},
+      {"uncovered", [](int&) { Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED); }, true},
+      {"resized", [](int&) { Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED); }, true},
+      {"focus came", [](int&) { Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED); }, true},
+      {"full screen", [](int&) { Push(SDL_KEYDOWN, 0, SDLK_F11); }, true},
+      {"whole factors", [](int&) { platform.config.integer_scale = true; }, true},
+      {"nothing new", [](int&) {}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before(x);
+    EXPECT_EQ(ProcessWindowMessages(), 0);
+    ClearDrawTarget();
+    DrawImage(x, 0, red, 1);
+    const long long presents = platform.presents;
+    EXPECT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(platform.presents - presents, step.presents ? 1 : 0);
+  }
+  // Paused: the box is shown, then nothing until the window is uncovered.
+  long long presents = platform.presents;
+  Push(SDL_KEYDOWN, 0, SDLK_p);
+  EXPECT_TRUE(StandStill());
+  EXPECT_EQ(platform.presents, presents + 1);
+  EXPECT_TRUE(StandStill());
+  EXPECT_EQ(platform.presents, presents + 1);
+  Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_TRUE(StandStill());
+  EXPECT_EQ(platform.presents, presents + 2);
+  Push(SDL_KEYDOWN, 0, SDLK_p);  // playing on takes the box away
+  EXPECT_FALSE(StandStill());
+  presents = platform.presents;
+  EXPECT_EQ(PresentFrame(), 0);
+  EXPECT_EQ(platform.presents, presents + 1);
+}
+
 TEST_F(WindowTest, NoWindowMeansInitFails) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   EXPECT_EQ(PlatformInit({}), -1);

@@ -7,17 +7,30 @@ void FramePacer::Start(double now, bool retrace_at_60) {
   Reanchor(now);
 }
 
-double FramePacer::WaitBefore(double now) const {
-  if (mode_ == Mode::Retrace) return 0;
+double FramePacer::WaitBefore(double now, bool shown) const {
+  if (mode_ == Mode::Retrace && shown) return 0;
   return std::max(0.0, deadline_ - now);
+}
+
+void FramePacer::NextDeadline(double now) {
+  deadline_ += kFramePeriod;
+  if (now - deadline_ > kMaxLateFrames * kFramePeriod) deadline_ = now + kFramePeriod;
+}
+
+void FramePacer::FrameNotShown(double now) {
+  NextDeadline(now);
+  // Under the retrace, the time since the last shown frame is no retrace's.
+  last_shown_ = -1;
 }
 
 bool FramePacer::FrameShown(double now) {
   if (mode_ == Mode::Timer) {
-    deadline_ += kFramePeriod;
-    if (now - deadline_ > kMaxLateFrames * kFramePeriod) deadline_ = now + kFramePeriod;
+    NextDeadline(now);
     return false;
   }
+  // A frame that is not shown waits one period from here: until about the
+  // next retrace.
+  deadline_ = now + kFramePeriod;
   const double last = last_shown_;
   last_shown_ = now;
   if (last < 0) return false;

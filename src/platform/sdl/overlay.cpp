@@ -28,6 +28,7 @@ struct OverlayState {
   const char* note = nullptr;
   Uint32 note_until = 0;      // SDL_GetTicks() when the note goes
   char viewer_line[96] = {};  // "" when no replay is watched
+  bool changed = true;        // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
 
@@ -53,6 +54,7 @@ void DrawBox(const SDL_Rect& box, const char* title, const char* line) {
 
 // Draws the overlay's picture afresh from what is shown now.
 void Redraw() {
+  overlay.changed = true;
   if (!overlay.picture) return;
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
   SDL_SetRenderTarget(platform.renderer, overlay.picture);
@@ -144,11 +146,17 @@ void RedrawOverlay() {
   Redraw();
 }
 
-void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
+bool TakeOverlayChange() {
   if (overlay.note && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.note_until)) {
     overlay.note = nullptr;
     Redraw();
   }
+  const bool changed = overlay.changed;
+  overlay.changed = false;
+  return changed;
+}
+
+void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   const bool shown =
       overlay.box_shown || overlay.note || SettingsBoxOpen() || overlay.viewer_line[0] != '\0';
   if (!overlay.picture || !shown) return;

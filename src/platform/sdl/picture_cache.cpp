@@ -81,6 +81,7 @@ struct PictureCache {
   CallList kept;                     // the calls that `kept_picture` holds drawn
   SDL_Texture* kept_picture = nullptr;
   bool frame_drawn = false;  // the calls of this frame are in the picture
+  bool changed = true;       // the picture was drawn since TakePictureChange
   const CallRecord* frame_calls[kMaxCalls];
 };
 // Made whole at the start (too large to build on the stack), gone at the end.
@@ -121,6 +122,20 @@ void StartFramePicture() {
   if (cache) cache->frame_drawn = false;
 }
 
+bool TakePictureChange() {
+  if (!cache) return true;
+  const bool changed = cache->changed;
+  cache->changed = false;
+  return changed;
+}
+
+void ForgetFramePicture() {
+  if (!cache) return;
+  cache->picture_is_previous = false;
+  cache->kept.Clear();
+  cache->changed = true;
+}
+
 void DrawFramePicture() {
   if (!cache || cache->frame_drawn || !platform.renderer || !platform.picture) return;
   CallList& previous = cache->previous;
@@ -143,6 +158,7 @@ void DrawFramePicture() {
 
   // Start from the kept picture when this frame begins with its calls, else
   // from black.
+  cache->changed = true;
   int drawn = 0;
   if (kept_picture && kept.size() > 0 && CommonStart(frame_calls, count, kept) == kept.size()) {
     CopyPicture(kept_picture, platform.picture);

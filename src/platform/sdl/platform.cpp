@@ -24,7 +24,7 @@ struct WindowState {
   bool focused = false;
   bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
   bool standing_still = false;    // the game runs no frames; the sounds wait
-  int presents = 0;               // pictures shown since the start, counted up to 2
+  int frames = 0;                 // frames since the start, counted up to 2
 };
 WindowState window;
 
@@ -87,19 +87,44 @@ bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
          ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
 }
 
+// The window shows its picture afresh when it may have lost it or shows it
+// otherwise: uncovered, shown, resized, moved to another display, its focus
+// come or gone. Uncovered while the game stands still, it is shown at once.
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      window.had_focus = window.focused = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      window.focused = false;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      break;
+    default:
+      return;
+  }
+  ForgetShownPicture();
+  if (event.event == SDL_WINDOWEVENT_EXPOSED && Paused()) ShowAgain();
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       window.quit = true;
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        window.had_focus = window.focused = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        window.focused = false;
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && Paused()) {
-        ShowAgain();
-      }
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The pictures drawn into lost their pixels (Direct3D, say).
+      ForgetFramePicture();
+      ForgetShownPicture();
       break;
     case SDL_KEYDOWN:
       if (IsFullScreenKey(event.key)) {
@@ -134,10 +159,13 @@ bool QuitAsked() {
   return window.quit || StopSignal() != 0;
 }
 
-// Shows the last picture again, for a window uncovered during a pause.
+// Shows the last picture again while the game stands still, when the window
+// does not show it as it is now (uncovered, the pause box come or changed).
 void ShowAgain() {
+  if (!WindowPictureStale(false)) return;
   ComposeWindow();
   SDL_RenderPresent(platform.renderer);
+  ++platform.presents;
   SDL_SetRenderTarget(platform.renderer, platform.picture);
 }
 
@@ -236,12 +264,15 @@ int PresentFrame() {
   ClearCallLog();
   if (!platform.running) return 1;
   if (platform.config.headless) return 0;
-  ComposeWindow();
-  PaceAndPresent();
-  // The first picture shown is the blank one of the start; the second, the
-  // game's first, which may have waited for the letters and the tune the
-  // loader makes: the frames' timetable starts from there.
-  if (window.presents < 2 && ++window.presents == 2) ReanchorPacing();
+  // A frame whose picture is the one on show (the title, a paused replay)
+  // keeps its time, and the window its picture.
+  const bool show = WindowPictureStale(TakePictureChange());
+  if (show) ComposeWindow();
+  PaceAndPresent(show);
+  // The first frame is the blank one of the start; the second, the game's
+  // first, which may have waited for the letters and the tune the loader
+  // makes: the frames' timetable starts from there.
+  if (window.frames < 2 && ++window.frames == 2) ReanchorPacing();
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }

@@ -25,6 +25,9 @@ struct PlatformState {
   SDL_Texture* picture = nullptr;
   SDL_Surface* offscreen = nullptr;
   bool retrace_wait = false;  // the renderer waits for the retrace (until the pacer stops it)
+  // Pictures given to the window since the start. The window keeps showing
+  // the last one: a frame that would show it again is not presented.
+  long long presents = 0;
 };
 
 extern PlatformState platform;
@@ -40,7 +43,8 @@ bool StandStill();
 // Whether the game is to end: the window was closed, Q pressed while paused
 // or a stop signal came.
 bool QuitAsked();
-// Shows the last picture again (with the pause box while paused).
+// Shows the last picture again (with the pause box while paused), when the
+// window does not show it as it is now.
 void ShowAgain();
 
 // video.cpp
@@ -50,6 +54,14 @@ bool InitVideo();  // false, with the reason on stderr, when no picture can be m
 bool VideoShowsNothing();
 void EndVideo();
 void ComposeWindow();  // draws the picture letterboxed into the window
+// Whether the window's picture is out of date: the game's picture changed
+// (`picture_changed`), or the overlay, or the window's size or scaling, or
+// the window may have lost what it shows (ForgetShownPicture). False when
+// presenting again would show the very picture on show.
+bool WindowPictureStale(bool picture_changed);
+// The window is to be given its picture afresh: uncovered, resized, switched
+// to or from full screen, its focus come or gone.
+void ForgetShownPicture();
 void ToggleFullScreen();
 bool FullScreen();
 
@@ -64,6 +76,10 @@ void EndPictureCache();
 void DrawFramePicture();
 // A new frame's calls begin (the picture waits for them).
 void StartFramePicture();
+// Whether the picture was drawn differently since the last call.
+bool TakePictureChange();
+// The renderer lost its textures' pixels: the picture is drawn afresh.
+void ForgetFramePicture();
 
 // text.cpp
 void FreeFonts();
@@ -87,6 +103,9 @@ void ShowNote(const char* text);       // for a second
 void SetViewerLine(const char* text);  // over the picture's top; nullptr: none
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
+// Whether the overlay's picture, or whether it is shown, changed since the
+// last call (a note that has had its time goes here).
+bool TakeOverlayChange();
 
 // settings_box.cpp: the settings box, opened from the pause box; while it
 // is open it takes the keyboard's and the pad's events.
@@ -127,8 +146,10 @@ void UseInputSettings(const Settings& settings);
 // pacing.cpp
 void StartPacing();
 void ReanchorPacing();
-void PaceAndPresent();  // waits for the frame's time, then shows it
-void EndPacing();       // writes the frame log if one was asked for
+// Waits for the frame's time, then shows it when `show`; a frame not shown
+// leaves the window as it is.
+void PaceAndPresent(bool show);
+void EndPacing();  // writes the frame log if one was asked for
 
 // viewer.cpp: the replay viewer's requests. HandleViewerKey queues the
 // request of a viewer's key while a replay is watched, and says whether the

@@ -172,8 +172,11 @@ Answer AskInOwnWindow(const char* caption, const char* text) {
       if (StopSignal() != 0) {
         answer = Answer::Closed;
       } else if (got) {
+        // Drawn again when the focus moved or the window may have lost
+        // its picture; the pointer's moves leave it as it is.
+        const int focus = q.focus;
         answer = AnswerOf(q, event);
-        if (!answer) Draw(q);
+        if (!answer && (q.focus != focus || event.type == SDL_WINDOWEVENT)) Draw(q);
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -28,6 +30,9 @@ namespace {
 // A headless run plays as fast as it can, in slices short enough to keep the
 // page responsive between them.
 constexpr double kHeadlessSlice = 0.010;
+// Frames in a row that showed nothing new, after which the ticks come from
+// timers (see PlanNextTick).
+constexpr int kStillFrames = 2;
 
 // The page's frames, and its loader. A page has no threads of its own here:
 // the loader's jobs wait in order and run on the game's thread, those a
@@ -41,6 +46,8 @@ struct Page {
   TickPacer pacer;
   int frames_run = 0;
   int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
+  int unshown_frames = 0;     // frames in a row that showed nothing new, up to kStillFrames
+  bool on_timer = false;      // the ticks come from timers, not animation frames
 
   JobQueue loader{JobQueue::Runner::Caller};
 };
@@ -67,6 +74,29 @@ void EndFrames() {
   TellPageRunEnded(status);
 }
 
+EM_JS(int, PageHidden, (), { return document.hidden ? 1 : 0; });
+
+// An animation frame costs the browser a frame's work of its own whether the
+// canvas was drawn or not, about as much as a still title's whole frame. So
+// while the picture stands still (frames that showed nothing new, or the
+// game standing still), the ticks come from a timer set for the next
+// frame's time, `wait` seconds from now; the first frame that shows
+// something new goes back to the animation frames. The frames are the same
+// either way.
+void PlanNextTick(bool shown, double wait) {
+  if (shown) {
+    page.unshown_frames = 0;
+    if (page.on_timer) emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    page.on_timer = false;
+    return;
+  }
+  if (page.unshown_frames < kStillFrames) ++page.unshown_frames;
+  if (page.unshown_frames < kStillFrames) return;
+  const int milliseconds = static_cast<int>(std::ceil(wait * 1000));
+  emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, std::max(1, milliseconds));
+  page.on_timer = true;
+}
+
 // One browser tick. The browser shows the picture after it returns.
 void Tick(void*) {
   if (platform.config.headless) {
@@ -76,14 +106,18 @@ void Tick(void*) {
     } while (GetMonotonicSeconds() < end);
     return;
   }
+  // A hidden page has no animation frames: its timer ticks wait as well.
+  if (page.on_timer && PageHidden()) return;
+  const long long presents = platform.presents;
   // A page cannot wait inside a frame: while the game stands still it skips
   // its ticks instead, and starts afresh when it plays on.
-  if (StandStill()) return;
+  if (StandStill()) return PlanNextTick(platform.presents != presents, TickPacer::kFramePeriod);
   if (!page.pacer.FrameDue(GetMonotonicSeconds())) return;
   if (!page.frame(page.context)) return EndFrames();
   TellPageFrameRun();
   if (page.frames_run < 2) ++page.frames_run;  // counted as far as the rule needs
   if (page.frames_run > 1) page.loader.RunNext();
+  PlanNextTick(platform.presents != presents, page.pacer.UntilDue(GetMonotonicSeconds()));
 }
 
 }  // namespace
@@ -101,13 +135,17 @@ int RunFrames(FrameFunction frame, FinishFunction finish, void* context) {
   return 0;  // the exit status goes to the page at the end
 }
 
-// The browser presents the canvas after each tick: no waiting here.
+// The browser presents the canvas after each tick that drew into it: no
+// waiting here. A tick whose picture is the one on show leaves the canvas
+// untouched, so the browser has nothing new to put on the screen.
 void StartPacing() {}
 void ReanchorPacing() {
   page.pacer.Start(GetMonotonicSeconds());
 }
-void PaceAndPresent() {
+void PaceAndPresent(bool show) {
+  if (!show) return;
   SDL_RenderPresent(platform.renderer);
+  ++platform.presents;
 }
 void EndPacing() {}
 

@@ -13,3 +13,8 @@ bool TickPacer::FrameDue(double now) {
   owed_ -= kFramePeriod;
   return true;
 }
+
+double TickPacer::UntilDue(double now) const {
+  const double owed = owed_ + (now > last_ ? now - last_ : 0);
+  return owed >= kFramePeriod ? 0 : kFramePeriod - owed;
+}

@@ -25,6 +25,9 @@ class TickPacer {
   void Start(double now);
   // Called at every animation frame: whether it runs a game frame.
   bool FrameDue(double now);
+  // Seconds from `now` until a game frame is owed whole, for a tick set to
+  // come then (by a timer, not an animation frame).
+  double UntilDue(double now) const;
 
  private:
   double last_ = 0;

@@ -33,6 +33,12 @@ struct VideoState {
   // The picture blown up by a whole factor, for sharp scaling.
   SDL_Texture* scaled = nullptr;
   int scaled_factor = 0;
+  // What the window was last given: its size and scaling then (a change of
+  // its pixels alone comes with an event), and whether it may still show
+  // that picture.
+  int shown_w = 0, shown_h = 0;
+  bool shown_integer_scale = false;
+  bool shown_kept = false;
   // A screenshot's PNG, made in memory and then written as a whole. Its size
   // is bounded by the raw picture's, so one buffer, made at the first shot,
   // holds any.
@@ -233,6 +239,18 @@ void EndVideo() {
   platform.window = nullptr;
 }
 
+bool WindowPictureStale(bool picture_changed) {
+  const bool overlay_changed = TakeOverlayChange();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(platform.window, &w, &h);
+  return picture_changed || overlay_changed || !video.shown_kept || w != video.shown_w ||
+         h != video.shown_h || platform.config.integer_scale != video.shown_integer_scale;
+}
+
+void ForgetShownPicture() {
+  video.shown_kept = false;
+}
+
 void ComposeWindow() {
   SDL_Renderer* renderer = platform.renderer;
   SDL_SetRenderTarget(renderer, nullptr);
@@ -240,6 +258,9 @@ void ComposeWindow() {
   SDL_RenderClear(renderer);
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);  // real pixels, also on HiDPI
+  SDL_GetWindowSize(platform.window, &video.shown_w, &video.shown_h);
+  video.shown_integer_scale = platform.config.integer_scale;
+  video.shown_kept = true;
   const Letterbox box = LetterboxRect(out_w, out_h, platform.config.integer_scale);
   if (box.w > 0 && box.h > 0) {
     // A whole factor is shown with nearest-neighbour alone. Otherwise the
@@ -266,6 +287,7 @@ void ToggleFullScreen() {
   video.windowed = !video.windowed;
   SDL_SetWindowFullscreen(platform.window, video.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(video.windowed ? SDL_ENABLE : SDL_DISABLE);  // no pointer over the game
+  ForgetShownPicture();
   ReanchorPacing();
 }
 

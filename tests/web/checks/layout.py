@@ -4,8 +4,11 @@ size and full screen from the settings box; the canvas keeps the game's
 pixels, the browser scales it (see layout_faults) and it shows the picture.
 With the whole scale rule (?integer-scale), the largest whole factor only."""
 
+import base64
+
 from support.checking import fail
 from web.game import no_console_errors
+from web.pictures import read_png
 
 NAME = "layout"
 TITLE = "the picture's size"
@@ -19,18 +22,19 @@ LAYOUT = """(() => {
           seen: middle === c, scrolls: e.scrollWidth > innerWidth || e.scrollHeight > innerHeight};
 })()"""
 
-# The canvas's pixels read back right after a frame of the game (a WebGL
-# canvas is blank once shown): the share of them that are not black.
-PICTURE_SHOWN = """new Promise(done => requestAnimationFrame(() => {
-  const c = document.getElementById('canvas'), copy = document.createElement('canvas');
-  copy.width = c.width; copy.height = c.height;
-  const context = copy.getContext('2d');
-  context.drawImage(c, 0, 0);
-  const pixels = context.getImageData(0, 0, c.width, c.height).data;
-  let lit = 0;
-  for (let i = 0; i < pixels.length; i += 4) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 48;
-  done(lit / (pixels.length / 4));
-}))"""
+
+
+async def picture_shown(page, canvas):
+    """The share of the screen's pixels over the canvas that are not black,
+    from a screenshot of the page (shrunk, to be read quickly). The canvas's
+    own pixels read back are blank unless a frame drew into it since it was
+    last shown, and a picture that stands still is not drawn again."""
+    x, y, w, h = canvas
+    shot = await page.send("Page.captureScreenshot", format="png",
+                           clip={"x": x, "y": y, "width": w, "height": h, "scale": 0.25})
+    _, _, rows = read_png(base64.b64decode(shot["data"]))
+    lit = sum(row[i] + row[i + 1] + row[i + 2] > 48 for row in rows for i in range(0, len(row), 3))
+    return lit / max(1, sum(len(row) // 3 for row in rows))
 
 
 def layout_faults(got, factor=None, whole_scale=False):
@@ -77,10 +81,11 @@ async def run(c):
         got = await page.evaluate(LAYOUT)
         faults = layout_faults(got, factor, whole_scale)
         lit = 0
-        for _ in range(10):  # a tick that runs no frame shows nothing new
-            lit = await page.evaluate(PICTURE_SHOWN)
+        for _ in range(10):  # the first picture after a resize may take a moment
+            lit = await picture_shown(page, got["canvas"])
             if lit > 0.05:
                 break
+            await page.animation_frames(2)
         if lit <= 0.05:
             faults.append("the canvas shows no picture (%.1f %% of it lit)" % (lit * 100))
         x, y, w, h = got["canvas"]
