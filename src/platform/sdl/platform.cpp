@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/common/call_log.h"
 #include "platform/sdl/data_root.h"
@@ -25,6 +27,7 @@ struct WindowState {
   bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
   bool standing_still = false;    // the game runs no frames; the sounds wait
   int presents = 0;               // pictures shown since the start, counted up to 2
+  bool note_first_shown = false;  // RUNGS_NOTE_FIRST_PICTURE is set
 };
 WindowState window;
 
@@ -182,6 +185,7 @@ int PlatformInit(const PlatformConfig& config) {
   platform = {};
   platform.config = config;
   window = {};
+  window.note_first_shown = std::getenv("RUNGS_NOTE_FIRST_PICTURE") != nullptr;
   const bool headless = config.headless;
   SetHints();
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
@@ -241,7 +245,17 @@ int PresentFrame() {
   // The first picture shown is the blank one of the start; the second, the
   // game's first, which may have waited for the letters and the tune the
   // loader makes: the frames' timetable starts from there.
-  if (window.presents < 2 && ++window.presents == 2) ReanchorPacing();
+  if (window.presents < 2 && ++window.presents == 2) {
+    ReanchorPacing();
+    // For the start-up benchmark (bench/startup.sh): the wall clock's time
+    // when the game's first picture went to the window, in nanoseconds.
+    if (window.note_first_shown) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      std::fprintf(stderr, "rungs: first picture shown at %lld\n",
+                   static_cast<long long>(
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    }
+  }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }
