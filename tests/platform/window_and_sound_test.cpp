@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,33 @@ TEST_F(WindowTest, DamagedTunesAreRefusedOrCutShort) {
   std::string reason;
   EXPECT_EQ(DecodeSoundFile(noise.data(), noise.size(), never, &reason), nullptr);
   EXPECT_EQ(reason, "not an Ogg Vorbis sound");
+}
+
+// A long tune decodes in pieces side by side, each piece from its own place
+// in the file: joined, they are the samples one reader gives, to the byte,
+// for a whole tune and for one cut off mid-way (a damaged download).
+TEST_F(WindowTest, ATuneDecodedInPiecesIsTheSameAsInOne) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  for (const char* name : {"title2.ogg", "stage1.ogg"}) {
+    std::ifstream file(std::string(RUNGS_BUILD_DIR "/sound/") + name, std::ios::binary);
+    const std::vector<unsigned char> tune{std::istreambuf_iterator<char>(file), {}};
+    const std::vector<unsigned char> cut(tune.begin(), tune.begin() + tune.size() * 3 / 5);
+    for (const auto* bytes : {&tune, &cut}) {
+      const std::atomic<bool> never = false;
+      std::string reason;
+      Mix_Chunk* one = DecodeSoundFile(bytes->data(), bytes->size(), never, &reason, 1);
+      ASSERT_NE(one, nullptr) << name << ": " << reason;
+      EXPECT_GT(one->alen, 10u * 44100 * 2) << name;  // long enough for pieces
+      for (int pieces = 2; pieces <= 4; ++pieces) {
+        Mix_Chunk* split = DecodeSoundFile(bytes->data(), bytes->size(), never, &reason, pieces);
+        ASSERT_NE(split, nullptr) << name << " in " << pieces << ": " << reason;
+        ASSERT_EQ(split->alen, one->alen) << name << " in " << pieces;
+        EXPECT_EQ(std::memcmp(split->abuf, one->abuf, one->alen), 0) << name << " in " << pieces;
+        Mix_FreeChunk(split);
+      }
+      Mix_FreeChunk(one);
+    }
+  }
 }
 
 // The game may end while the tunes still decode behind it: the decodes give

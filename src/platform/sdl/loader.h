@@ -22,3 +22,17 @@ void StopLoader();
 // The loader's queue (sdl/loader_thread.cpp on the desktops, on a thread of
 // its own; sdl/system_web.cpp in the page, run by the page's loop).
 JobQueue& LoaderQueue();
+// The sounds' decoding, beside the letters: a queue with a thread of its
+// own on the desktops (the title's tune and letters are made side by side);
+// in the page, the loader's queue.
+JobQueue& SoundQueue();
+
+// Work in pieces side by side, for one job that can be split: runs
+// work(context, 0) to work(context, pieces - 1) and returns once all are
+// done. On threads of their own where the system has threads (the first
+// piece on the caller's), one after the other in the page.
+constexpr int kMaxSideBySide = 4;
+void RunSideBySide(void (*work)(void* context, int piece), void* context, int pieces);
+// How many pieces pay side by side: the processor's cores, at most
+// kMaxSideBySide; 1 in the page.
+int SideBySidePieces();

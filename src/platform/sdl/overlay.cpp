@@ -104,11 +104,16 @@ void PauseBoxLine(bool from_pad, char* line, size_t size) {
 void InitOverlay() {
   overlay = {};
   if (platform.config.headless || !platform.renderer) return;
-  overlay.title_font = CreateFontToHandle("FAMania", 22);
-  overlay.line_font = CreateFontToHandle("FAMania", 14);
   overlay.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (overlay.picture) SDL_SetTextureBlendMode(overlay.picture, SDL_BLENDMODE_BLEND);
+}
+
+void InitOverlayLetters() {
+  if (!overlay.picture || overlay.title_font >= 0) return;
+  overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
+  overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
+  Redraw();  // the viewer's line may be up already
 }
 
 void EndOverlay() {

@@ -195,7 +195,11 @@ int PlatformInit(const PlatformConfig& config) {
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
+  // The system's font look-up starts while the window opens.
+  if (!headless) LookUpFaceBehind(kOverlayFace);
   if (!InitVideo()) {
+    FreeFonts();
+    EndSystemFontLookup();
     EndVideo();
     TTF_Quit();
     IMG_Quit();
@@ -224,9 +228,11 @@ void PlatformEnd() {
   EndOverlay();
   FreeFonts();
   EndSystemFontLookup();
+  // The window goes first: closing the sound device waits while SDL plays
+  // out what it holds.
+  EndVideo();
   EndAudio();
   EndInput();
-  EndVideo();
   TTF_Quit();
   IMG_Quit();
   SDL_Quit();
@@ -240,11 +246,19 @@ int PresentFrame() {
   ClearCallLog();
   if (!platform.running) return 1;
   if (platform.config.headless) return 0;
+  // The game has asked for its pictures, sounds and letters by the first
+  // (blank) picture: the overlay's letters come after them.
+  if (window.presents == 0) InitOverlayLetters();
   ComposeWindow();
-  PaceAndPresent();
   // The first picture shown is the blank one of the start; the second, the
   // game's first, which may have waited for the letters and the tune the
-  // loader makes: the frames' timetable starts from there.
+  // loader makes. Both are shown at once: the frames' timetable starts from
+  // the second.
+  if (window.presents >= 2) {
+    PaceAndPresent();
+  } else {
+    SDL_RenderPresent(platform.renderer);
+  }
   if (window.presents < 2 && ++window.presents == 2) {
     ReanchorPacing();
     // For the start-up benchmark (bench/startup.sh): the wall clock's time
