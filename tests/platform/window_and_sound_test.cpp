@@ -304,6 +304,65 @@ TEST_F(WindowTest, ThePauseKeyHoldsTheGameAndTheSoundsUntilItIsPressedAgain) {
   EXPECT_EQ(ProcessWindowMessages(), 1);
 }
 
+// The pause box's letters are asked for after the game's (and share them
+// when the game has the same face and sizes): the box shows the same
+// letters however soon it opens, before the first picture too.
+TEST_F(WindowTest, ThePauseBoxHasItsLettersHoweverSoonItOpens) {
+  enum class When { BeforeTheFirstPicture, AfterThreeFrames, WithTheGamesLetters };
+  std::vector<std::vector<Uint32>> shown;
+  for (When when :
+       {When::BeforeTheFirstPicture, When::AfterThreeFrames, When::WithTheGamesLetters}) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    if (when == When::WithTheGamesLetters) {
+      CreateFontToHandle("FAMania", 22);
+      CreateFontToHandle("FAMania", 14);
+    }
+    for (int frame = 0; when != When::BeforeTheFirstPicture && frame < 3; ++frame) {
+      EXPECT_EQ(PresentFrame(), 0);
+      EXPECT_EQ(ProcessWindowMessages(), 0);
+      ClearDrawTarget();
+    }
+    Push(SDL_KEYDOWN, 0, SDLK_p);
+    EXPECT_TRUE(StandStill());  // the box is shown
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(platform.renderer, &w, &h);
+    ASSERT_GT(w * h, 0);
+    std::vector<Uint32> pixels(static_cast<size_t>(w) * h);
+    SDL_SetRenderTarget(platform.renderer, nullptr);
+    ASSERT_EQ(SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                   pixels.data(), w * 4),
+              0);
+    shown.push_back(pixels);
+    PlatformEnd();
+  }
+  const auto white = std::count_if(shown[0].begin(), shown[0].end(),
+                                   [](Uint32 pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; });
+  const long edge = 2 * (480 + 100);  // the box's white edge, at the least
+  EXPECT_GT(white, edge + 200);       // and its letters
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(shown[0], shown[2]);
+}
+
+// The game may end while its pictures and letters are still made behind
+// it: the end waits for what is under way and drops the rest, round after
+// round; a picture that is there draws, one that is not does not.
+TEST_F(WindowTest, EndingWhilePicturesAndLettersAreMadeBehind) {
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    int red = 0, missing = 0;
+    for (int i = 0; i < 30; ++i) red = LoadImageFile("picture/red.png");
+    missing = LoadImageFile("picture/missing.png");
+    for (int size = 9; size <= 30; size += 3) CreateFontToHandle("FAMania", size);
+    if (round == 5) {
+      EXPECT_EQ(PresentFrame(), 0);
+      ClearDrawTarget();
+      EXPECT_EQ(DrawImage(0, 0, red, 1), 0);
+      EXPECT_EQ(DrawImage(0, 0, missing, 1), -1);
+    }
+    PlatformEnd();
+  }
+}
+
 TEST_F(WindowTest, NoWindowMeansInitFails) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   EXPECT_EQ(PlatformInit({}), -1);

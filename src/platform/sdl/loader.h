@@ -26,6 +26,8 @@ JobQueue& LoaderQueue();
 // own on the desktops (the title's tune and letters are made side by side);
 // in the page, the loader's queue.
 JobQueue& SoundQueue();
+// The picture files' decoding, likewise (video.cpp).
+JobQueue& PictureQueue();
 
 // Work in pieces side by side, for one job that can be split: runs
 // work(context, 0) to work(context, pieces - 1) and returns once all are

@@ -6,6 +6,10 @@ JobQueue& SoundQueue() {
   return LoaderQueue();
 }
 
+JobQueue& PictureQueue() {
+  return LoaderQueue();
+}
+
 void RunSideBySide(void (*work)(void* context, int piece), void* context, int pieces) {
   for (int i = 0; i < pieces; ++i) work(context, i);
 }

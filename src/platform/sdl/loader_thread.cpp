@@ -19,6 +19,11 @@ JobQueue& SoundQueue() {
   return queue;
 }
 
+JobQueue& PictureQueue() {
+  static JobQueue queue(JobQueue::Runner::OwnThread, [] { SDL_TLSCleanup(); });
+  return queue;
+}
+
 void RunSideBySide(void (*work)(void* context, int piece), void* context, int pieces) {
   std::thread helpers[kMaxSideBySide];
   for (int i = 1; i < pieces && i < kMaxSideBySide; ++i) helpers[i] = std::thread(work, context, i);

@@ -51,9 +51,15 @@ void DrawBox(const SDL_Rect& box, const char* title, const char* line) {
   }
 }
 
+void AskForLetters() {
+  overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
+  overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
+}
+
 // Draws the overlay's picture afresh from what is shown now.
 void Redraw() {
   if (!overlay.picture) return;
+  if (overlay.title_font < 0) AskForLetters();  // shown before the first picture
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
   SDL_SetRenderTarget(platform.renderer, overlay.picture);
   SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
@@ -111,9 +117,7 @@ void InitOverlay() {
 
 void InitOverlayLetters() {
   if (!overlay.picture || overlay.title_font >= 0) return;
-  overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
-  overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
-  Redraw();  // the viewer's line may be up already
+  AskForLetters();
 }
 
 void EndOverlay() {
