@@ -3,11 +3,12 @@
 # floor measured in the same run: bench/title_floor.cpp, a bare SDL program
 # that opens a window and the mixer as the game does and shows title.png.
 #
-# Two figures for each program, both from the exec (the wall clock read just
-# before it):
+# Three figures for each program, all from the exec (the wall clock read
+# just before it):
 # - the title shown: the time the program notes when its first picture went
-#   to the window (the game notes it under RUNGS_NOTE_FIRST_PICTURE; its
-#   first picture after the blank one of the start is the title);
+#   to the window (the game notes its times under RUNGS_NOTE_FIRST_PICTURE;
+#   its first picture after the blank one of the start is the title);
+# - the window closed: the time it notes when its window was destroyed;
 # - the end: the exit of a one-frame run (the game plays a demo that quits
 #   at its first frame; the floor ends once the title is shown).
 # The programs take turns, run after run; medians and ranges. Goals: the
@@ -30,7 +31,7 @@ printf 'rungs-demo 1\n0 -\n1 quit\n' >"$work/one.demo"
 floor="$build/bench/rungs_title_floor"
 [ -x "$floor" ] || { echo "no $floor: build the bench programs" >&2; exit 1; }
 
-# run NAME COMMAND...: one run; appends "title end" in milliseconds to $work/NAME
+# run NAME COMMAND...: one run; appends "title closed end" in microseconds to $work/NAME
 run() {
   name=$1
   shift
@@ -38,8 +39,13 @@ run() {
   RUNGS_NOTE_FIRST_PICTURE=1 "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
   end=$(date +%s%N)
   shown=$(sed -n 's/.*first picture shown at \([0-9]*\).*/\1/p' "$work/err" | head -n 1)
-  [ -n "$shown" ] || { echo "$name noted no picture shown:" >&2; cat "$work/err" >&2; exit 1; }
-  echo "$(((shown - begin) / 1000)) $(((end - begin) / 1000))" >>"$work/$name"
+  closed=$(sed -n 's/.*window closed at \([0-9]*\).*/\1/p' "$work/err" | head -n 1)
+  [ -n "$shown" ] && [ -n "$closed" ] || {
+    echo "$name noted no picture shown or no window closed:" >&2
+    cat "$work/err" >&2
+    exit 1
+  }
+  echo "$(((shown - begin) / 1000)) $(((closed - begin) / 1000)) $(((end - begin) / 1000))" >>"$work/$name"
 }
 
 game() { (cd "$1" && ./rungs --windowed --playdemo "$work/one.demo"); }
@@ -54,15 +60,19 @@ for _ in $(seq "$runs"); do
   [ -z "$other" ] || run other game "$other"
 done
 
+# column N NAME: the median of column N of $work/NAME, in milliseconds
+column() { awk -v c="$1" '{ print $c / 1000 }' "$work/$2" | median; }
+# range N NAME: its lowest and highest
+range() {
+  awk -v c="$1" '{ print $c / 1000 }' "$work/$2" | sort -g | sed -n '1p;$p' | tr '\n' ' ' |
+    awk '{ printf "%.0f to %.0f", $1, $2 }'
+}
 # report NAME LABEL
 report() {
-  awk '{ print $1 / 1000 }' "$work/$1" | median >"$work/title"
-  awk '{ print $2 / 1000 }' "$work/$1" | median >"$work/end"
-  range() { awk -v c="$1" '{ print $c / 1000 }' "$work/$2" | sort -g | sed -n '1p;$p' | tr '\n' ' ' |
-    awk '{ printf "%.0f to %.0f", $1, $2 }'; }
-  printf '%-28s title shown: median %5.1f ms (%s); end: median %5.1f ms (%s)\n' "$2" \
-    "$(cat "$work/title")" "$(range 1 "$1")" "$(cat "$work/end")" "$(range 2 "$1")"
-  echo "$(cat "$work/title") $(cat "$work/end")" >"$work/$1.median"
+  printf '%s\n  title shown %5.1f ms (%s), window closed %5.1f ms (%s), end %5.1f ms (%s)\n' \
+    "$2" "$(column 1 "$1")" "$(range 1 "$1")" "$(column 2 "$1")" "$(range 2 "$1")" \
+    "$(column 3 "$1")" "$(range 3 "$1")"
+  echo "$(column 1 "$1") $(column 3 "$1")" >"$work/$1.median"
 }
 printf '%d runs each, taking turns; load average after: %s\n' "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
 report floor "floor (bare SDL)"

@@ -4,7 +4,7 @@
 // game does (44.1 kHz mono, 1,024 samples a period), loads title.png, shows
 // it where the title shows it and notes the wall clock's time then, as the
 // game does under RUNGS_NOTE_FIRST_PICTURE. Then it ends as a bare program
-// does: the mixer closed, the window destroyed, SDL ended.
+// does: the mixer closed, the window destroyed (noted too), SDL ended.
 //
 // Usage: rungs_title_floor PICTURE-FOLDER
 #include <SDL.h>
@@ -14,6 +14,17 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+void NoteTime(const char* what) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(
+      stderr, "%s at %lld\n", what,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -56,6 +67,7 @@ int main(int argc, char** argv) {
   Mix_CloseAudio();
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
+  NoteTime("window closed");
   SDL_Quit();
   return 0;
 }

@@ -19,6 +19,15 @@ PlatformState platform;
 
 namespace {
 
+// For the start-up benchmark (bench/startup.sh), under
+// RUNGS_NOTE_FIRST_PICTURE: the wall clock's time of `what`, in nanoseconds.
+void NoteTime(const char* what) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(
+      stderr, "rungs: %s at %lld\n", what,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
 // The window's state as the player and the window system leave it.
 struct WindowState {
   bool quit = false;  // the window was closed, Q pressed while paused or RequestQuit called
@@ -27,7 +36,7 @@ struct WindowState {
   bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
   bool standing_still = false;    // the game runs no frames; the sounds wait
   int presents = 0;               // pictures shown since the start, counted up to 2
-  bool note_first_shown = false;  // RUNGS_NOTE_FIRST_PICTURE is set
+  bool note_first_shown = false;  // RUNGS_NOTE_FIRST_PICTURE is set: the times are noted
 };
 WindowState window;
 
@@ -231,6 +240,7 @@ void PlatformEnd() {
   // The window goes first: closing the sound device waits while SDL plays
   // out what it holds.
   EndVideo();
+  if (window.note_first_shown) NoteTime("window closed");
   EndAudio();
   EndInput();
   TTF_Quit();
@@ -261,14 +271,7 @@ int PresentFrame() {
   }
   if (window.presents < 2 && ++window.presents == 2) {
     ReanchorPacing();
-    // For the start-up benchmark (bench/startup.sh): the wall clock's time
-    // when the game's first picture went to the window, in nanoseconds.
-    if (window.note_first_shown) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      std::fprintf(stderr, "rungs: first picture shown at %lld\n",
-                   static_cast<long long>(
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-    }
+    if (window.note_first_shown) NoteTime("first picture shown");
   }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
