@@ -1,9 +1,10 @@
-// Work done behind the game: letters made and sounds decoded while the game
-// starts. Jobs run one after the other, in the order added, on the loader's
-// own thread; in the browser, which has no threads here, on the game's
-// thread: when a ticket is waited for, and one between two frames (the
-// page's loop calls RunNextLoaderJob). Only the game's thread adds jobs,
-// waits for them or stops.
+// Work done behind the game: letters made, sounds decoded and picture files
+// read while the game starts. Jobs run one after the other, in the order
+// added, on the loader's own thread (the sounds and the pictures on queues
+// of their own beside it: SoundQueue, PictureQueue); in the browser, which
+// has no threads here, on the game's thread: when a ticket is waited for,
+// and one between two frames (the page's loop calls RunNextLoaderJob). Only
+// the game's thread adds jobs, waits for them or stops.
 #pragma once
 
 #include "platform/common/job_queue.h"
