@@ -74,9 +74,10 @@ void LoadAssets() {
       {&a.drink_image,                                     "picture/drink.png"},
       {&a.instructions_image,                              "picture/game.png"},           // how to play
   };
-  // The title tune first: letters and sounds are made ready behind the game
-  // in the order loaded, and the game's first frame waits for the title's
-  // tune and letters; the other sounds come after the fonts.
+  // Letters and sounds are made ready behind the game in the order asked
+  // for, and the game's first frame waits for the title's tune and letters
+  // (the first sound, and the first font: the title's); the other sounds
+  // come after the fonts.
   const SoundEntry sounds[] = {
       {&a.title_music,    "sound/title2.ogg"},
       {&a.clear_sound,    "sound/clear.ogg"},
@@ -92,15 +93,20 @@ void LoadAssets() {
       {&a.stage_music[3], "sound/stage4.ogg"},
   };
   const FontEntry fonts[] = {
-      {&a.font_18, 18}, {&a.font_14, 14}, {&a.font_22, 22}, {&a.font_9, 9}, {&a.font_30, 30},
+      {&a.font_18, 18},  // the title's
+      {&a.font_14, 14}, {&a.font_22, 22}, {&a.font_9, 9}, {&a.font_30, 30},
   };
   // clang-format on
   static_assert(std::size(images) == 34);
   static_assert(std::size(sounds) == 12);
 
-  for (const ImageEntry& image : images) *image.handle = LoadImageFile(image.path);
+  // The title's tune and letters are made behind the pictures' loading.
   *sounds[0].handle = LoadSoundFile(sounds[0].path);
-  for (const FontEntry& font : fonts) *font.handle = CreateFontToHandle(kFontFace, font.size);
+  *fonts[0].handle = CreateFontToHandle(kFontFace, fonts[0].size);
+  for (const ImageEntry& image : images) *image.handle = LoadImageFile(image.path);
+  for (const FontEntry& font : std::span(fonts).subspan(1)) {
+    *font.handle = CreateFontToHandle(kFontFace, font.size);
+  }
   for (const SoundEntry& sound : std::span(sounds).subspan(1)) {
     *sound.handle = LoadSoundFile(sound.path);
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,33 @@ TEST_F(WindowTest, DamagedTunesAreRefusedOrCutShort) {
   EXPECT_EQ(reason, "not an Ogg Vorbis sound");
 }
 
+// A long tune decodes in pieces side by side, each piece from its own place
+// in the file: joined, they are the samples one reader gives, to the byte,
+// for a whole tune and for one cut off mid-way (a damaged download).
+TEST_F(WindowTest, ATuneDecodedInPiecesIsTheSameAsInOne) {
+  ASSERT_EQ(PlatformInit({}), 0);
+  for (const char* name : {"title2.ogg", "stage1.ogg"}) {
+    std::ifstream file(std::string(RUNGS_BUILD_DIR "/sound/") + name, std::ios::binary);
+    const std::vector<unsigned char> tune{std::istreambuf_iterator<char>(file), {}};
+    const std::vector<unsigned char> cut(tune.begin(), tune.begin() + tune.size() * 3 / 5);
+    for (const auto* bytes : {&tune, &cut}) {
+      const std::atomic<bool> never = false;
+      std::string reason;
+      Mix_Chunk* one = DecodeSoundFile(bytes->data(), bytes->size(), never, &reason, 1);
+      ASSERT_NE(one, nullptr) << name << ": " << reason;
+      EXPECT_GT(one->alen, 10u * 44100 * 2) << name;  // long enough for pieces
+      for (int pieces = 2; pieces <= 4; ++pieces) {
+        Mix_Chunk* split = DecodeSoundFile(bytes->data(), bytes->size(), never, &reason, pieces);
+        ASSERT_NE(split, nullptr) << name << " in " << pieces << ": " << reason;
+        ASSERT_EQ(split->alen, one->alen) << name << " in " << pieces;
+        EXPECT_EQ(std::memcmp(split->abuf, one->abuf, one->alen), 0) << name << " in " << pieces;
+        Mix_FreeChunk(split);
+      }
+      Mix_FreeChunk(one);
+    }
+  }
+}
+
 // The game may end while the tunes still decode behind it: the decodes give
 // up and the end comes at once, round after round.
 TEST_F(WindowTest, EndingWhileTunesDecodeStopsTheDecoder) {
@@ -327,6 +355,65 @@ TEST_F(WindowTest, AFrameIsPresentedOnlyWhenTheWindowWouldShowSomethingNew) {
   presents = platform.presents;
   EXPECT_EQ(PresentFrame(), 0);
   EXPECT_EQ(platform.presents, presents + 1);
+}
+
+// The pause box's letters are asked for after the game's (and share them
+// when the game has the same face and sizes): the box shows the same
+// letters however soon it opens, before the first picture too.
+TEST_F(WindowTest, ThePauseBoxHasItsLettersHoweverSoonItOpens) {
+  enum class When { BeforeTheFirstPicture, AfterThreeFrames, WithTheGamesLetters };
+  std::vector<std::vector<Uint32>> shown;
+  for (When when :
+       {When::BeforeTheFirstPicture, When::AfterThreeFrames, When::WithTheGamesLetters}) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    if (when == When::WithTheGamesLetters) {
+      CreateFontToHandle("FAMania", 22);
+      CreateFontToHandle("FAMania", 14);
+    }
+    for (int frame = 0; when != When::BeforeTheFirstPicture && frame < 3; ++frame) {
+      EXPECT_EQ(PresentFrame(), 0);
+      EXPECT_EQ(ProcessWindowMessages(), 0);
+      ClearDrawTarget();
+    }
+    Push(SDL_KEYDOWN, 0, SDLK_p);
+    EXPECT_TRUE(StandStill());  // the box is shown
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(platform.renderer, &w, &h);
+    ASSERT_GT(w * h, 0);
+    std::vector<Uint32> pixels(static_cast<size_t>(w) * h);
+    SDL_SetRenderTarget(platform.renderer, nullptr);
+    ASSERT_EQ(SDL_RenderReadPixels(platform.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                   pixels.data(), w * 4),
+              0);
+    shown.push_back(pixels);
+    PlatformEnd();
+  }
+  const auto white = std::count_if(shown[0].begin(), shown[0].end(),
+                                   [](Uint32 pixel) { return (pixel & 0xFFFFFFu) == 0xFFFFFFu; });
+  const long edge = 2 * (480 + 100);  // the box's white edge, at the least
+  EXPECT_GT(white, edge + 200);       // and its letters
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(shown[0], shown[2]);
+}
+
+// The game may end while its pictures and letters are still made behind
+// it: the end waits for what is under way and drops the rest, round after
+// round; a picture that is there draws, one that is not does not.
+TEST_F(WindowTest, EndingWhilePicturesAndLettersAreMadeBehind) {
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_EQ(PlatformInit({}), 0);
+    int red = 0, missing = 0;
+    for (int i = 0; i < 30; ++i) red = LoadImageFile("picture/red.png");
+    missing = LoadImageFile("picture/missing.png");
+    for (int size = 9; size <= 30; size += 3) CreateFontToHandle("FAMania", size);
+    if (round == 5) {
+      EXPECT_EQ(PresentFrame(), 0);
+      ClearDrawTarget();
+      EXPECT_EQ(DrawImage(0, 0, red, 1), 0);
+      EXPECT_EQ(DrawImage(0, 0, missing, 1), -1);
+    }
+    PlatformEnd();
+  }
 }
 
 TEST_F(WindowTest, NoWindowMeansInitFails) {

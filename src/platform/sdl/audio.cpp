@@ -2,10 +2,11 @@
 // (three per sound, so up to three playbacks overlap). Without an audio
 // device the game runs silently.
 //
-// The files are read at start-up and decoded by the loader, one after the
-// other in the order loaded, so the first frame need not wait for all of
-// them: a sound the game starts waits there for its decode (and the decodes
-// before it). The tunes decode without holding the mixer (sound_decoder.h),
+// The files are read at start-up and decoded behind the game (SoundQueue,
+// beside the loader's letters), one after the other in the order loaded, so
+// the first frame need not wait for all of them: a sound the game starts
+// waits there for its decode (and the decodes before it); a tune decodes in
+// pieces side by side. The tunes decode without holding the mixer (sound_decoder.h),
 // so the device plays on and the game starts sounds meanwhile.
 // All the game's sounds are mono, and so is the device: no decoded sound
 // holds two copies of its samples.
@@ -37,10 +38,10 @@ namespace {
 
 struct Sound {
   std::string path;         // as the game gave it; kept for the trace
-  std::vector<Uint8> file;  // the file's bytes, until decoded (the loader's until then)
+  std::vector<Uint8> file;  // the file's bytes, until decoded (the decoder's until then)
   Mix_Chunk* chunk = nullptr;
   int index = -1;        // in `channels`; -1 when the file could not be read
-  Ticket decoded = 0;    // the loader's job that decodes it
+  Ticket decoded = 0;    // the job that decodes it (SoundQueue)
   bool looping = false;  // the game started it as a tune and has not stopped it
 };
 
@@ -64,7 +65,7 @@ Sound* FindSound(int handle) {
   return &audio.sounds[index];
 }
 
-// The loader's job: decodes a sound and lets its file go.
+// The decoding job: decodes a sound and lets its file go.
 void Decode(void* context, const std::atomic<bool>& stopping) {
   Sound& sound = *static_cast<Sound*>(context);
   std::string reason;
@@ -156,7 +157,7 @@ void InitAudio() {
 }
 
 void EndAudio() {
-  StopLoader();  // a decode under way gives up
+  SoundQueue().Stop();  // a decode under way gives up
   if (audio.open) Mix_HaltChannel(-1);
   for (int i = 0; i < audio.sound_count; ++i) Mix_FreeChunk(audio.sounds[i].chunk);
   if (audio.open) {
@@ -184,7 +185,7 @@ int LoadSoundFile(const char* path) {
   }
   sound.index = audio.channels.AddSound();
   Mix_AllocateChannels(audio.channels.ChannelCount());
-  sound.decoded = AddJob(Decode, &sound);
+  sound.decoded = SoundQueue().Add(Decode, &sound);
   return handle;
 }
 
@@ -192,7 +193,7 @@ namespace {
 
 // Plays `sound` from its start on one of its buffers.
 int Play(Sound& sound, int mode) {
-  WaitFor(sound.decoded);
+  SoundQueue().WaitFor(sound.decoded);
   if (!sound.chunk) return -1;
   const int channel = audio.channels.PickChannel(sound.index, ChannelPlaying);
   const bool music = mode == PLAY_LOOP;

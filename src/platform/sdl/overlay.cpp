@@ -52,10 +52,16 @@ void DrawBox(const SDL_Rect& box, const char* title, const char* line) {
   }
 }
 
+void AskForLetters() {
+  overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
+  overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
+}
+
 // Draws the overlay's picture afresh from what is shown now.
 void Redraw() {
   overlay.changed = true;
   if (!overlay.picture) return;
+  if (overlay.title_font < 0) AskForLetters();  // shown before the first picture
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
   SDL_SetRenderTarget(platform.renderer, overlay.picture);
   SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
@@ -106,11 +112,14 @@ void PauseBoxLine(bool from_pad, char* line, size_t size) {
 void InitOverlay() {
   overlay = {};
   if (platform.config.headless || !platform.renderer) return;
-  overlay.title_font = CreateFontToHandle("FAMania", 22);
-  overlay.line_font = CreateFontToHandle("FAMania", 14);
   overlay.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (overlay.picture) SDL_SetTextureBlendMode(overlay.picture, SDL_BLENDMODE_BLEND);
+}
+
+void InitOverlayLetters() {
+  if (!overlay.picture || overlay.title_font >= 0) return;
+  AskForLetters();
 }
 
 void EndOverlay() {

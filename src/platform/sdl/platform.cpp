@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/common/call_log.h"
 #include "platform/sdl/data_root.h"
@@ -17,6 +19,15 @@ PlatformState platform;
 
 namespace {
 
+// For the start-up benchmark (bench/startup.sh), under
+// RUNGS_NOTE_FIRST_PICTURE: the wall clock's time of `what`, in nanoseconds.
+void NoteTime(const char* what) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::fprintf(
+      stderr, "rungs: %s at %lld\n", what,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+}
+
 // The window's state as the player and the window system leave it.
 struct WindowState {
   bool quit = false;  // the window was closed, Q pressed while paused or RequestQuit called
@@ -25,6 +36,7 @@ struct WindowState {
   bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
   bool standing_still = false;    // the game runs no frames; the sounds wait
   int frames = 0;                 // frames since the start, counted up to 2
+  bool note_first_shown = false;  // RUNGS_NOTE_FIRST_PICTURE is set: the times are noted
 };
 WindowState window;
 
@@ -210,6 +222,7 @@ int PlatformInit(const PlatformConfig& config) {
   platform = {};
   platform.config = config;
   window = {};
+  window.note_first_shown = std::getenv("RUNGS_NOTE_FIRST_PICTURE") != nullptr;
   const bool headless = config.headless;
   SetHints();
   if (SDL_Init(headless ? 0 : SDL_INIT_EVENTS) != 0) {
@@ -219,7 +232,11 @@ int PlatformInit(const PlatformConfig& config) {
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
+  // The system's font look-up starts while the window opens.
+  if (!headless) LookUpFaceBehind(kOverlayFace);
   if (!InitVideo()) {
+    FreeFonts();
+    EndSystemFontLookup();
     EndVideo();
     TTF_Quit();
     IMG_Quit();
@@ -248,9 +265,12 @@ void PlatformEnd() {
   EndOverlay();
   FreeFonts();
   EndSystemFontLookup();
+  // The window goes first: closing the sound device waits while SDL plays
+  // out what it holds.
+  EndVideo();
+  if (window.note_first_shown) NoteTime("window closed");
   EndAudio();
   EndInput();
-  EndVideo();
   TTF_Quit();
   IMG_Quit();
   SDL_Quit();
@@ -264,15 +284,27 @@ int PresentFrame() {
   ClearCallLog();
   if (!platform.running) return 1;
   if (platform.config.headless) return 0;
+  // The game has asked for its pictures, sounds and letters by the first
+  // (blank) frame: the overlay's letters come after them.
+  if (window.frames == 0) InitOverlayLetters();
   // A frame whose picture is the one on show (the title, a paused replay)
   // keeps its time, and the window its picture.
   const bool show = WindowPictureStale(TakePictureChange());
   if (show) ComposeWindow();
-  PaceAndPresent(show);
   // The first frame is the blank one of the start; the second, the game's
   // first, which may have waited for the letters and the tune the loader
-  // makes: the frames' timetable starts from there.
-  if (window.frames < 2 && ++window.frames == 2) ReanchorPacing();
+  // makes. Both are shown at once: the frames' timetable starts from the
+  // second.
+  if (window.frames >= 2) {
+    PaceAndPresent(show);
+  } else if (show) {
+    SDL_RenderPresent(platform.renderer);
+    ++platform.presents;
+  }
+  if (window.frames < 2 && ++window.frames == 2) {
+    ReanchorPacing();
+    if (window.note_first_shown) NoteTime("first picture shown");
+  }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;
 }

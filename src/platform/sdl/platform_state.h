@@ -82,6 +82,9 @@ bool TakePictureChange();
 void ForgetFramePicture();
 
 // text.cpp
+// Finds the file of `face` (a string that lives on) behind the game, ahead
+// of its letters: the system's font look-up starts there, in a window.
+void LookUpFaceBehind(const char* face);
 void FreeFonts();
 // The platform's own text, drawn where the renderer draws now and left out of
 // the call log; the width of an ASCII text in a font.
@@ -92,7 +95,12 @@ int TextWidth(const char* text, int font);
 // What the platform shows over the game's picture in the window, never in it
 // (so neither in the call log nor in a screenshot): the player's pause box
 // and a short note.
+// The overlay's letters are asked for once the game has asked for its own
+// (InitOverlayLetters, at the first picture shown): the same face at the
+// same sizes shares the game's.
+constexpr const char* kOverlayFace = "FAMania";  // the game's own
 void InitOverlay();
+void InitOverlayLetters();
 void EndOverlay();
 void ShowPauseBox(bool from_pad);
 void HidePauseBox();

@@ -3,9 +3,13 @@
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
+
+#include "platform/sdl/loader.h"
 
 namespace {
 
@@ -79,12 +83,65 @@ Uint8* ToDeviceFormat(Uint8* samples, Uint32* length, int channels, long rate) {
   return converted;
 }
 
-Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason) {
-  MemoryFile file = {data, size, 0};
-  const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+// One piece of a tune, decoded by a reader of its own: frames [first, end)
+// into `out`, which holds them all.
+struct Piece {
+  const unsigned char* data;
+  size_t size;
+  int channels;
+  long rate;
+  ogg_int64_t first, end;
+  Uint8* out;
+  const std::atomic<bool>* stop;
+  ogg_int64_t got = 0;  // frames decoded
+  bool failed = false;
+};
+
+constexpr ov_callbacks kMemoryCallbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+constexpr int kBytesPerSample = 2;
+
+void DecodePiece(Piece& piece) {
+  MemoryFile file = {piece.data, piece.size, 0};
   OggVorbis_File vorbis;
-  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, callbacks) != 0) {
+  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, kMemoryCallbacks) != 0) {
+    piece.failed = true;
+    return;
+  }
+  if (piece.first > 0 && ov_pcm_seek(&vorbis, piece.first) != 0) piece.failed = true;
+  const ogg_int64_t frame_bytes = piece.channels * kBytesPerSample;
+  const ogg_int64_t bytes = (piece.end - piece.first) * frame_bytes;
+  ogg_int64_t length = 0;
+  int section = 0;
+  while (!piece.failed && length < bytes && !*piece.stop) {
+    const long got = ov_read(&vorbis, reinterpret_cast<char*>(piece.out + length),
+                             static_cast<int>(std::min<ogg_int64_t>(bytes - length, 1 << 20)),
+                             SDL_BYTEORDER == SDL_BIG_ENDIAN, kBytesPerSample, 1, &section);
+    if (got == 0) break;
+    if (got == OV_HOLE) continue;  // a gap in the data: play on after it
+    // A file of several links may change its shape from one to the next.
+    const vorbis_info* link = ov_info(&vorbis, section);
+    if (got < 0 || !link || link->channels != piece.channels || link->rate != piece.rate) {
+      piece.failed = true;
+    }
+    if (got > 0) length += got;
+  }
+  ov_clear(&vorbis);
+  piece.got = length / frame_bytes;
+}
+
+// Below this many frames a tune is decoded in one piece: a piece's own
+// start (reading the headers, finding its place) would cost more than it
+// saves.
+constexpr ogg_int64_t kFramesPerPiece = 4 * 44100;
+
+// A tune is decoded in pieces side by side where the system has threads
+// (RunSideBySide); the pieces join into the same samples as one reader
+// gives, the seek to a piece's first frame being exact.
+Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
+                           std::string* reason, int most_pieces) {
+  MemoryFile file = {data, size, 0};
+  OggVorbis_File vorbis;
+  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, kMemoryCallbacks) != 0) {
     *reason = "not an Ogg Vorbis sound";
     return nullptr;
   }
@@ -92,29 +149,45 @@ Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::at
   const int channels = info ? info->channels : 0;
   const long rate = info ? info->rate : 0;
   const ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
-  const ogg_int64_t bytes = frames * channels * 2;
+  const bool seekable = ov_seekable(&vorbis) != 0;
+  ov_clear(&vorbis);
+  const ogg_int64_t bytes = frames * channels * kBytesPerSample;
   if (channels < 1 || channels > 2 || rate <= 0 || frames < 0 ||
       bytes > std::numeric_limits<int>::max()) {
-    ov_clear(&vorbis);
     *reason = "an Ogg Vorbis sound of a shape the game does not play";
     return nullptr;
   }
   auto* samples = static_cast<Uint8*>(SDL_malloc(bytes > 0 ? bytes : 1));
-  Uint32 length = 0;
-  bool failed = samples == nullptr;
-  int section = 0;
-  while (!failed && length < bytes && !stop) {
-    const long got =
-        ov_read(&vorbis, reinterpret_cast<char*>(samples + length),
-                static_cast<int>(bytes - length), SDL_BYTEORDER == SDL_BIG_ENDIAN, 2, 1, &section);
-    if (got == 0) break;
-    if (got == OV_HOLE) continue;  // a gap in the data: play on after it
-    // A file of several links may change its shape from one to the next.
-    const vorbis_info* link = ov_info(&vorbis, section);
-    if (got < 0 || !link || link->channels != channels || link->rate != rate) failed = true;
-    if (got > 0) length += static_cast<Uint32>(got);
+  if (!samples) {
+    *reason = "out of memory";
+    return nullptr;
   }
-  ov_clear(&vorbis);
+  const int count =
+      seekable ? static_cast<int>(std::clamp<ogg_int64_t>(frames / kFramesPerPiece, 1, most_pieces))
+               : 1;
+  Piece pieces[kMaxSideBySide];
+  for (int i = 0; i < count; ++i) {
+    const ogg_int64_t first = frames * i / count;
+    pieces[i] = {data,
+                 size,
+                 channels,
+                 rate,
+                 first,
+                 frames * (i + 1) / count,
+                 samples + first * channels * kBytesPerSample,
+                 &stop};
+  }
+  RunSideBySide([](void* context, int i) { DecodePiece(static_cast<Piece*>(context)[i]); }, pieces,
+                count);
+  // A piece that came out short (a damaged file ends early) cuts the sound.
+  Uint32 length = 0;
+  bool failed = false, cut = false;
+  for (const Piece& piece : std::span(pieces, count)) {
+    failed = failed || piece.failed;
+    if (cut) continue;
+    length += static_cast<Uint32>(piece.got * channels * kBytesPerSample);
+    cut = piece.got < piece.end - piece.first;
+  }
   if (failed || stop) {
     SDL_free(samples);
     *reason = stop ? "stopped" : "a broken Ogg Vorbis sound";
@@ -131,9 +204,10 @@ Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::at
 }  // namespace
 
 Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason) {
+                           std::string* reason, int pieces) {
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
-    return DecodeOggVorbis(data, size, stop, reason);
+    const int most = pieces > 0 ? pieces : SideBySidePieces();
+    return DecodeOggVorbis(data, size, stop, reason, std::clamp(most, 1, kMaxSideBySide));
   }
   SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
   Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;

@@ -3,7 +3,9 @@
 //
 // Ogg Vorbis files (the tunes) are decoded here with libvorbisfile, on any
 // thread, without the mixer's lock: the device plays on while a tune
-// decodes, and the game can start a sound meanwhile. Other files (the short
+// decodes, and the game can start a sound meanwhile. A long tune decodes in
+// pieces side by side (RunSideBySide), each from its own exact place in the
+// file, into the samples one reader would give. Other files (the short
 // MP3 effects) go through SDL_mixer's loader, which holds the device for the
 // moment it takes them.
 #pragma once
@@ -16,6 +18,7 @@
 
 // The sound in `data`, decoded; Mix_FreeChunk frees it. Null, with the reason,
 // when the file cannot be decoded, and as soon as `stop` is set. The sound
-// device must be open.
+// device must be open. A tune decodes in `pieces` at most (0: as many as
+// the system's cores pay, SideBySidePieces).
 Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason);
+                           std::string* reason, int pieces = 0);

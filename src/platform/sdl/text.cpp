@@ -144,11 +144,12 @@ SDL_Surface* RenderGlyph(TTF_Font* ttf, char32_t code, Glyph* glyph) {
   return surface;
 }
 
-// Draws the font's ASCII letters into one picture, `font.letters`.
-bool DrawLetters(Font& font) {
+// Draws the font's ASCII letters into one picture, `font.letters`; gives up
+// (false, no picture) when the loader stops meanwhile.
+bool DrawLetters(Font& font, const std::atomic<bool>& stopping) {
   SDL_Surface* pictures[kAtlasChars] = {};
   int x = 0, y = 0, row_height = 0;
-  for (int i = 0; i < kAtlasChars; ++i) {
+  for (int i = 0; i < kAtlasChars && !stopping; ++i) {
     Glyph& glyph = font.ascii[i];
     pictures[i] = RenderGlyph(font.ttf, kFirstAtlasChar + i, &glyph);
     if (!pictures[i]) continue;
@@ -162,8 +163,10 @@ bool DrawLetters(Font& font) {
     x += glyph.source.w;
     if (glyph.source.h > row_height) row_height = glyph.source.h;
   }
-  font.letters = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, y + row_height + 1, 32,
-                                                SDL_PIXELFORMAT_ARGB8888);
+  if (!stopping) {
+    font.letters = SDL_CreateRGBSurfaceWithFormat(0, kAtlasWidth, y + row_height + 1, 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+  }
   for (int i = 0; i < kAtlasChars; ++i) {
     if (!pictures[i]) continue;
     if (font.letters) SDL_BlitSurface(pictures[i], nullptr, font.letters, &font.ascii[i].source);
@@ -174,7 +177,7 @@ bool DrawLetters(Font& font) {
 
 // Finds the font's file, opens it and draws its letters: the part of making
 // a font that needs no renderer, the loader's job.
-void MakeLetters(Font& font) {
+void MakeLetters(Font& font, const std::atomic<bool>& stopping) {
   const std::string& file = FaceFile(font.face.c_str());
   font.ttf = file.empty() ? nullptr : OpenFontFile(file, font.size);
   if (!font.ttf) {
@@ -184,7 +187,7 @@ void MakeLetters(Font& font) {
   }
   TTF_SetFontKerning(font.ttf, 0);  // glyphs are placed one by one
   font.line_skip = TTF_FontLineSkip(font.ttf);
-  if (!DrawLetters(font)) {
+  if (!DrawLetters(font, stopping) && !stopping) {
     std::fprintf(stderr, "rungs: cannot make the font %s %d: %s\n", font.face.c_str(), font.size,
                  SDL_GetError());
   }
@@ -298,13 +301,23 @@ int CreateFontToHandle(const char* face, int size) {
     }
   }
   if (platform.config.headless) {
-    MakeLetters(font);  // no window to show early; a timed demo times frames, not loading
+    const std::atomic<bool> never = false;
+    MakeLetters(font, never);  // no window to show early; a timed demo times frames, not loading
   } else {
     font.letters_made = text_state.letters_made = AddJob(
-        [](void* context, const std::atomic<bool>&) { MakeLetters(*static_cast<Font*>(context)); },
+        [](void* context, const std::atomic<bool>& stopping) {
+          MakeLetters(*static_cast<Font*>(context), stopping);
+        },
         &font);
   }
   return handle;
+}
+
+void LookUpFaceBehind(const char* face) {
+  if (platform.config.headless || !TTF_WasInit()) return;
+  text_state.letters_made = AddJob(
+      [](void* context, const std::atomic<bool>&) { FaceFile(static_cast<const char*>(context)); },
+      const_cast<char*>(face));
 }
 
 // Logged now, drawn into the picture when it is needed (picture_cache.cpp).

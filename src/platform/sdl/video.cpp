@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/common/handles.h"
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 
@@ -25,11 +27,19 @@ struct Image {
   std::string path;  // as the game gave it; kept for the trace
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
+  SDL_Surface* surface = nullptr;  // the file's pixels, decoded behind, until the texture is made
 };
 
+// In a window the picture files are read and decoded behind the game
+// (PictureQueue), while it goes on loading; their textures are made, all
+// those asked for so far at once, when the first of them is drawn: the
+// title's frame. Headless they are made at once. (A deque keeps each image
+// where it is, for its job, while more are added.)
 struct VideoState {
   bool windowed = true;  // now: a window, or full screen
-  std::vector<Image> images;
+  std::deque<Image> images;
+  size_t images_made = 0;   // the first images_made are drawn as they are
+  Ticket last_decoded = 0;  // the decode of the last image asked for
   // The picture blown up by a whole factor, for sharp scaling.
   SDL_Texture* scaled = nullptr;
   int scaled_factor = 0;
@@ -46,13 +56,20 @@ struct VideoState {
 };
 VideoState video;
 
-// Reads the picture file and makes its texture.
-void LoadPicture(Image& image) {
-  SDL_Surface* surface = IMG_Load(DataPath(image.path.c_str()).c_str());
-  if (!surface) {
+// Reads the picture file and decodes its pixels: the part of loading that
+// needs no renderer.
+void DecodePicture(Image& image) {
+  image.surface = IMG_Load(DataPath(image.path.c_str()).c_str());
+  if (!image.surface) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", image.path.c_str(), SDL_GetError());
-    return;
   }
+}
+
+// Makes the texture of a decoded picture.
+void MakeTexture(Image& image) {
+  SDL_Surface* surface = image.surface;
+  if (!surface) return;
+  image.surface = nullptr;
   image.texture = SDL_CreateTextureFromSurface(platform.renderer, surface);
   image.w = surface->w;
   image.h = surface->h;
@@ -64,8 +81,18 @@ void LoadPicture(Image& image) {
   SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
 }
 
-// The image of `handle`; null for an unknown handle.
+// The images asked for so far, drawn as they are: waits for their decoding
+// and makes their textures.
+void MakeTextures() {
+  if (video.images_made == video.images.size()) return;
+  PictureQueue().WaitFor(video.last_decoded);
+  for (size_t i = video.images_made; i < video.images.size(); ++i) MakeTexture(video.images[i]);
+  video.images_made = video.images.size();
+}
+
+// The image of `handle`, ready to draw; null for an unknown handle.
 const Image* FindImage(int handle) {
+  MakeTextures();
   const long index = static_cast<long>(handle) - FIRST_IMAGE_HANDLE;
   if (index < 0 || index >= static_cast<long>(video.images.size())) return nullptr;
   return &video.images[index];
@@ -225,8 +252,12 @@ bool InitVideo() {
 }
 
 void EndVideo() {
+  PictureQueue().Stop();
   EndPictureCache();
-  for (Image& image : video.images) SDL_DestroyTexture(image.texture);
+  for (Image& image : video.images) {
+    SDL_DestroyTexture(image.texture);
+    SDL_FreeSurface(image.surface);
+  }
   SDL_DestroyTexture(video.scaled);
   video = {};
   SDL_DestroyTexture(platform.picture);
@@ -304,7 +335,15 @@ int LoadImageFile(const char* path) {
     return handle;
   }
   if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
-  LoadPicture(image);
+  if (!platform.window) {
+    DecodePicture(image);
+    MakeTexture(image);
+    video.images_made = video.images.size();
+    return handle;
+  }
+  video.last_decoded = PictureQueue().Add(
+      [](void* context, const std::atomic<bool>&) { DecodePicture(*static_cast<Image*>(context)); },
+      &image);
   return handle;
 }
 
