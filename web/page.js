@@ -305,8 +305,11 @@
     return storage;
   }
 
+  // The folder is filled from the storage while rungs.wasm compiles and
+  // rungs.data comes: the in-memory files are there once the program's
+  // script has run.
   async function openScores() {
-    await runtime;
+    await programScript;
     const FS = Module.FS;
     try {
       if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
@@ -401,8 +404,9 @@
 
   // --- The program.
 
-  let runtimeReady;
+  let runtimeReady, programScriptRan;
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
+  const programScript = new Promise((resolve) => (programScriptRan = resolve));
 
   async function finished(status) {
     // A score saved at the end is in the browser's storage before the page
@@ -718,7 +722,10 @@
   // The program starts its downloads (rungs.wasm, rungs.data) as it loads.
   const program = document.createElement('script');
   program.src = 'rungs.js';
-  program.addEventListener('load', prepareSound);
+  program.addEventListener('load', () => {
+    prepareSound();
+    programScriptRan();
+  });
   document.body.appendChild(program);
   start();
 })();
