@@ -719,7 +719,8 @@
     else finished(status);
   }
 
-  // The program starts its downloads (rungs.wasm, rungs.data) as it loads.
+  // The program takes rungs.wasm and rungs.data as it loads, from the
+  // downloads the page's head started.
   const program = document.createElement('script');
   program.src = 'rungs.js';
   program.addEventListener('load', () => {
