@@ -167,8 +167,37 @@
   }
 
   // --- Sound starts with the first key press or click.
+  //
+  // Opening the browser's sound output costs the page's thread a while
+  // (some 60 ms in Chromium), and no sound plays before a key press or a
+  // click anyway: so it is opened after the first frame, and the program's
+  // start does not wait for it. The program's sound device (SDL's) opens as
+  // the program starts, asking Module.SDL2.audioContext for its rate and for
+  // the node that asks it for samples: until the output is open it gets a
+  // stand-in of the page's rate (set by the build) whose node nobody runs,
+  // so the mixer stands still as it does in a browser that has not let the
+  // sound start yet; then a real node of the same kind takes over. The
+  // output runs at the page's rate, so the sounds are used as they are
+  // decoded; the browser converts for the speakers.
 
+  const soundRate = @RUNGS_WEB_SOUND_RATE@;
+  const Context = window.AudioContext || window.webkitAudioContext;
+  const soundWanted = !headless && Boolean(Context);
   let audioContext = null;
+  let gestured = false; // a key press or click came before the output opened
+
+  const laterNode = { onaudioprocess: null, connect() {}, disconnect() {} };
+  let laterNodeWanted = null; // the program's arguments to createScriptProcessor
+  const laterContext = {
+    sampleRate: soundRate,
+    destination: null,
+    createScriptProcessor(...wanted) {
+      laterNodeWanted = wanted;
+      return laterNode;
+    },
+    close: () => Promise.resolve(),
+  };
+
   function soundRuns() {
     if (audioContext && audioContext.state === 'running') {
       soundLine.hidden = true;
@@ -176,28 +205,59 @@
     }
   }
   function startSound() {
+    gestured = true;
     if (audioContext && audioContext.state !== 'running') audioContext.resume().then(soundRuns);
   }
-  // The sound output, for the program to find. Opening it may take the
-  // browser a moment: it is opened once the program's downloads are under
-  // way. It runs at the rate of the page's sounds (set by the build), so
-  // they are used as they are decoded; the browser converts for the speakers.
-  function openSound() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (headless || !Context) return;
-    try {
-      audioContext = new Context({ sampleRate: @RUNGS_WEB_SOUND_RATE@ });
-    } catch (error) {
-      audioContext = new Context();
-    }
-    Module.SDL2 = { audioContext: audioContext };
-    audioContext.addEventListener('statechange', soundRuns);
+
+  // As the program loads: the stand-in, and the line that tells how sound
+  // starts (shown now, so that the first frame's layout is the last).
+  function prepareSound() {
+    if (!soundWanted) return;
+    Module.SDL2 = { audioContext: laterContext };
     for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchend']) {
       document.addEventListener(type, startSound, true);
     }
     soundLine.hidden = false;
     layoutChanged();
+  }
+
+  // After the first frame: the real output, if the program's device is still
+  // waiting for it (it may have failed to open, or the run ended).
+  function openSound() {
+    const sdl = Module.SDL2;
+    if (!sdl || sdl.audioContext !== laterContext || !sdl.audio ||
+        sdl.audio.scriptProcessorNode !== laterNode || !laterNodeWanted) {
+      return;
+    }
+    try {
+      audioContext = new Context({ sampleRate: soundRate });
+    } catch (error) {
+      audioContext = null;
+    }
+    if (!audioContext || audioContext.sampleRate !== soundRate) {
+      // The program's samples are at the page's rate: at another they would
+      // play at another pitch.
+      if (audioContext) audioContext.close();
+      audioContext = null;
+      soundLine.textContent = 'This browser does not play the game\'s sound.';
+      return;
+    }
+    const node = audioContext.createScriptProcessor(...laterNodeWanted);
+    node.onaudioprocess = laterNode.onaudioprocess;
+    sdl.audioContext = audioContext;
+    sdl.audio.scriptProcessorNode = node;
+    node.connect(audioContext.destination);
+    audioContext.addEventListener('statechange', soundRuns);
+    if (gestured) startSound();
     soundRuns();
+  }
+
+  function openSoundAfterFirstFrame() {
+    if (!soundWanted) return;
+    (function look() {
+      if (window.rungsFrames) setTimeout(openSound, 0);
+      else if (!window.rungsDone) requestAnimationFrame(look);
+    })();
   }
 
   // --- The saved scores: the program keeps them in a folder of its
@@ -245,8 +305,11 @@
     return storage;
   }
 
+  // The folder is filled from the storage while rungs.wasm compiles and
+  // rungs.data comes: the in-memory files are there once the program's
+  // script has run.
   async function openScores() {
-    await runtime;
+    await programScript;
     const FS = Module.FS;
     try {
       if (!window.indexedDB) throw new Error('this browser has no IndexedDB');
@@ -341,8 +404,9 @@
 
   // --- The program.
 
-  let runtimeReady;
+  let runtimeReady, programScriptRan;
   const runtime = new Promise((resolve) => (runtimeReady = resolve));
+  const programScript = new Promise((resolve) => (programScriptRan = resolve));
 
   async function finished(status) {
     // A score saved at the end is in the browser's storage before the page
@@ -651,13 +715,18 @@
     // forgotten the scores (?forget-scores) or the settings
     // (?reset-settings): that is kept too.
     if (keepsScores) scoresSaved(query.has('forget-scores'));
-    if (!Module.rungsFramesStarted) finished(status);
+    if (Module.rungsFramesStarted) openSoundAfterFirstFrame();
+    else finished(status);
   }
 
-  // The program starts its downloads (rungs.wasm, rungs.data) as it loads.
+  // The program takes rungs.wasm and rungs.data as it loads, from the
+  // downloads the page's head started.
   const program = document.createElement('script');
   program.src = 'rungs.js';
-  program.addEventListener('load', openSound);
+  program.addEventListener('load', () => {
+    prepareSound();
+    programScriptRan();
+  });
   document.body.appendChild(program);
   start();
 })();

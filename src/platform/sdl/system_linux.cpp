@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <strings.h>
 #include <sys/prctl.h>
@@ -67,6 +68,14 @@ QuietStderr::~QuietStderr() {
   dup2(saved_, STDERR_FILENO);
   close(saved_);
 }
+
+// Large blocks (a sound's samples, a file read whole, a picture's pixels)
+// get pages of their own, given back as they are freed. By the C library's
+// own rule the line between large and small rises to the largest block freed
+// so far: once a sound file's bytes are freed after its decode, the next
+// sounds' samples are carved from the heap around the holes the files left,
+// some 2 MB more at the peak of a run in a window.
+const int kLargeBlocksApart = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);  // Linux passes them as they were typed

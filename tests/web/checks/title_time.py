@@ -3,7 +3,7 @@ not judged: bench/web-start.sh measures it over several first visits."""
 
 NAME = "title-time"
 TITLE = "time to the title"
-TITLE_LIMIT_MS = 1500
+TITLE_LIMIT_MS = 500
 
 
 async def title_time(page, base):
