@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "bare_window.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: rungs_still_picture DATA_DIR FRAMES\n");
@@ -25,18 +27,12 @@ int main(int argc, char** argv) {
   }
   const std::string data = argv[1];
   const long frames = std::strtol(argv[2], nullptr, 10);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "rungs_still_picture: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Window* window = SDL_CreateWindow("Rungs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        832, 624, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  const BareWindow bare = OpenBareWindow("rungs_still_picture", "Rungs");
+  SDL_Renderer* renderer = bare.renderer;
   SDL_Texture* title =
       renderer ? IMG_LoadTexture(renderer, (data + "/picture/title.png").c_str()) : nullptr;
-  if (!title || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 1, 1024) != 0) {
-    std::fprintf(stderr, "rungs_still_picture: %s\n", SDL_GetError());
+  if (!title) {
+    if (renderer) std::fprintf(stderr, "rungs_still_picture: %s\n", SDL_GetError());
     return 1;
   }
   Mix_Chunk* tune = Mix_LoadWAV((data + "/sound/title2.ogg").c_str());
@@ -62,7 +58,7 @@ int main(int argc, char** argv) {
   Mix_FreeChunk(tune);
   SDL_DestroyTexture(title);
   SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
+  SDL_DestroyWindow(bare.window);
   SDL_Quit();
   return 0;
 }

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bare_window.h"
+
 namespace {
 
 void NoteTime(const char* what) {
@@ -31,18 +33,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rungs_title_floor PICTURE-FOLDER\n");
     return 2;
   }
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "rungs_title_floor: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        832, 624, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-  if (!renderer || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 1, 1024) != 0) {
-    std::fprintf(stderr, "rungs_title_floor: %s\n", SDL_GetError());
-    return 1;
-  }
+  const BareWindow bare = OpenBareWindow("rungs_title_floor", "floor");
+  SDL_Renderer* renderer = bare.renderer;
+  if (!renderer) return 1;
   const std::string path = std::string(argv[1]) + "/title.png";
   SDL_Surface* surface = IMG_Load(path.c_str());
   SDL_Texture* title = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
@@ -56,17 +49,14 @@ int main(int argc, char** argv) {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, title, nullptr, &where);
   SDL_RenderPresent(renderer);
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::fprintf(
-      stderr, "first picture shown at %lld\n",
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  NoteTime("first picture shown");
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
   }
   SDL_DestroyTexture(title);
   Mix_CloseAudio();
   SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
+  SDL_DestroyWindow(bare.window);
   NoteTime("window closed");
   SDL_Quit();
   return 0;

@@ -119,6 +119,13 @@ TEST(BoardKeptRuns, KeepsTheRunWholeUnderItsTicketAndReadsItBack) {
   EXPECT_FALSE(ReadKeptRun("rungs-demo 1\n", "run.demo", &ticket, &sent, &error));
   EXPECT_EQ(error, "run.demo:1: not a kept run: its first line is not \"# board ticket...\"");
   EXPECT_FALSE(ReadKeptRun("# board ticket T", "run.demo", &ticket, &sent, &error));
+
+  // A folder that cannot be written (a file in its way): told, nothing kept.
+  std::filesystem::remove_all(data);
+  std::ofstream(data.string()) << "in the way";
+  ::setenv("RUNGS_TEST_SCORES", data.c_str(), 1);
+  EXPECT_EQ(KeepBoardRun("http://b/", "Ada", {"T3", 0}, demo).rfind("the run is not kept: ", 0),
+            0u);
   std::filesystem::remove_all(data);
 }
 
