@@ -36,42 +36,44 @@ void Complain(const std::string& message) {
 }
 
 // Moves a damaged table out of the way, so that it is neither trusted nor
-// lost: scores.txt.bad-YYYYMMDD-HHMMSS.
-void SetAside(const std::string& path, const std::string& what, int64_t now) {
+// lost: scores.txt.bad-YYYYMMDD-HHMMSS. False, with the reason, when it
+// stays where it is.
+bool SetAside(const std::string& path, int64_t now, std::string* aside, std::string* reason) {
   std::string stamp = FormatUtcTime(now);  // 2026-12-16T19:06:24Z
   stamp = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) + "-" + stamp.substr(11, 2) +
           stamp.substr(14, 2) + stamp.substr(17, 2);
-  const std::string aside = path + ".bad-" + stamp;
+  *aside = path + ".bad-" + stamp;
   std::error_code error;
-  fs::rename(PathFromUtf8(path), PathFromUtf8(aside), error);
-  if (error) {
-    Complain(what + "; it could not be set aside (" + error.message() +
-             "), and the scores start empty");
-  } else {
-    Complain(what + "; set aside as " + aside + ", and the scores start empty");
-  }
+  fs::rename(PathFromUtf8(path), PathFromUtf8(*aside), error);
+  if (error) *reason = error.message();
+  return !error;
 }
 
 // Reads the table in `folder`; none yet is an empty table. False, with what
-// is wrong, when it is damaged.
+// is wrong, when it is damaged or cannot be read.
 bool ReadTableAsItStands(const std::string& folder, ScoreTable* table, std::string* fault) {
   table->clear();
   const std::string path = TablePath(folder);
-  std::error_code error;
-  const fs::file_status status = fs::status(PathFromUtf8(path), error);
-  if (!fs::exists(status)) return true;
   std::vector<unsigned char> bytes;
   std::string reason;
   // A table is a few hundred bytes: one of more than 64 KiB is not read at all.
-  if (!fs::is_regular_file(status)) {
-    *fault = path + ": not a file";
-  } else if (fs::file_size(PathFromUtf8(path), error) > 64 * 1024) {
-    *fault = path + ": far too large for a score table";
-  } else if (!ReadWholeFile(path.c_str(), &bytes, &reason)) {
-    *fault = path + ": " + reason;
-  } else {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (ParseScoreTable(text, path, table, fault)) return true;
+  switch (ReadKeptFile(path.c_str(), 64 * 1024, &bytes, &reason)) {
+    case KeptRead::kMissing:
+      return true;
+    case KeptRead::kRead: {
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (ParseScoreTable(text, path, table, fault)) return true;
+      break;
+    }
+    case KeptRead::kRefused:
+      *fault = path + ": not a file";
+      break;
+    case KeptRead::kTooLarge:
+      *fault = path + ": far too large for a score table";
+      break;
+    case KeptRead::kUnreadable:
+      *fault = path + ": " + reason;
+      break;
   }
   table->clear();
   return false;
@@ -90,14 +92,22 @@ void DropLostReplays(const std::string& folder, ScoreTable* table) {
   }
 }
 
-// Reads the table in `folder`; none yet is an empty table. A damaged one is
-// set aside.
-ScoreTable ReadTable(const std::string& folder, int64_t now) {
-  ScoreTable table;
-  std::string fault;
-  if (!ReadTableAsItStands(folder, &table, &fault)) SetAside(TablePath(folder), fault, now);
-  DropLostReplays(folder, &table);
-  return table;
+// Reads the table in `folder` into `table`; none yet is an empty table. A
+// damaged one is set aside, with one line on stderr. False, with the
+// reason, when a table is there that can be neither read nor set aside:
+// nothing may then be written over it.
+bool ReadTable(const std::string& folder, int64_t now, ScoreTable* table, std::string* fault) {
+  if (!ReadTableAsItStands(folder, table, fault)) {
+    std::string aside, reason;
+    if (!SetAside(TablePath(folder), now, &aside, &reason)) {
+      *fault += " (and it could not be set aside: " + reason + ")";
+      return false;
+    }
+    Complain(*fault + "; set aside as " + aside + ", and the scores start empty");
+  }
+  fault->clear();
+  DropLostReplays(folder, table);
+  return true;
 }
 
 // `text` as a JSON string.
@@ -132,27 +142,78 @@ std::string NewReplayName(const std::string& replays, const ScoreEntry& entry) {
   return name;
 }
 
-// Removes the replays no entry of `table` links to (those that fell off, and
-// any left by a game that stopped between its replay and its table).
-void SweepReplays(const std::string& folder, const ScoreTable& table) {
+// Whether `name` is one the game gives a replay (NewReplayName):
+// YYYYMMDD-HHMMSS-SCORE.demo, or YYYYMMDD-HHMMSS-SCORE-N.demo.
+bool IsOwnReplayName(std::string_view name) {
+  if (!name.ends_with(".demo")) return false;
+  name.remove_suffix(5);
+  auto digits = [&](size_t count) {
+    if (name.size() < count) return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (name[i] < '0' || name[i] > '9') return false;
+    }
+    name.remove_prefix(count);
+    return true;
+  };
+  auto dash = [&] {
+    if (!name.starts_with('-')) return false;
+    name.remove_prefix(1);
+    return true;
+  };
+  auto number = [&] {  // 1 to 9 digits
+    size_t count = 0;
+    while (count < name.size() && name[count] >= '0' && name[count] <= '9') ++count;
+    return count >= 1 && count <= 9 && digits(count);
+  };
+  if (!digits(8) || !dash() || !digits(6) || !dash() || !number()) return false;
+  return name.empty() || (dash() && number() && name.empty());
+}
+
+// Whether `replays` is a folder of the game's own: not a link to one
+// elsewhere, whose files the game must neither write nor remove.
+bool IsOwnFolder(const std::string& replays) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(PathFromUtf8(replays), error));
+}
+
+// Removes what a game that stopped in the middle of writing a replay left
+// (NAME.demo.PID-N.part), and with `table` the replays no entry of it links
+// to (those that fell off, and any left by a game that stopped between its
+// replay and its table). Only files the game made are removed, and only in
+// its own folder: a link, in replays/ or as replays/ itself, is never
+// followed, and a file of another name never touched. Called under the lock,
+// while no other copy writes there.
+void SweepReplays(const std::string& folder, const ScoreTable* table) {
+  const std::string replays = ReplayFolder(folder);
+  if (!IsOwnFolder(replays)) return;
   std::set<std::string> linked;
-  for (const ScoreEntry& entry : table) linked.insert(entry.replay);
+  if (table != nullptr) {
+    for (const ScoreEntry& entry : *table) linked.insert(entry.replay);
+  }
   std::error_code error;
   std::vector<fs::path> unlinked;
-  for (const fs::directory_entry& file :
-       fs::directory_iterator(PathFromUtf8(ReplayFolder(folder)), error)) {
+  for (const fs::directory_entry& file : fs::directory_iterator(PathFromUtf8(replays), error)) {
+    if (!fs::is_regular_file(file.symlink_status(error))) continue;  // a link, a folder
     const std::string name = Utf8FromPath(file.path().filename());
-    if (IsReplayName(name) && !linked.count(name)) unlinked.push_back(file.path());
+    const size_t demo = name.rfind(".demo.");
+    const std::string_view target = std::string_view(name).substr(0, demo + 5);
+    const bool part =
+        demo != std::string::npos && IsOwnReplayName(target) && IsPartOf(name, target);
+    const bool fell_off = table != nullptr && IsOwnReplayName(name) && !linked.count(name);
+    if (part || fell_off) unlinked.push_back(file.path());
   }
   for (const fs::path& path : unlinked) fs::remove(path, error);
 }
 
-bool WriteTable(const std::string& folder, const ScoreTable& table) {
+bool WriteTable(const std::string& folder, const ScoreTable& table, std::string* reason) {
   const std::string text = FormatScoreTable(table);
-  std::string reason;
-  if (WriteWholeFile(TablePath(folder).c_str(), text.data(), text.size(), &reason)) return true;
-  Complain("cannot save the scores in " + TablePath(folder) + ": " + reason);
-  return false;
+  return WriteKeptFile(TablePath(folder).c_str(), text.data(), text.size(), reason);
+}
+
+// What is said when a score could not be saved: it lives on in memory only.
+void CannotSave(const std::string& folder, const std::string& reason) {
+  Complain("cannot save the scores in " + folder + ": " + reason +
+           "; the score is kept in memory for this game only");
 }
 
 }  // namespace
@@ -160,30 +221,50 @@ bool WriteTable(const std::string& folder, const ScoreTable& table) {
 void OpenScoreBook(ScoreBook* book, const std::string& folder, int64_t now) {
   book->folder = folder;
   book->table.clear();
+  book->fault.clear();
   if (folder.empty()) return;
   FileLock lock(LockPath(folder));  // a table half set aside by another copy is not read
-  book->table = ReadTable(folder, now);
+  if (!ReadTable(folder, now, &book->table, &book->fault)) {
+    Complain("cannot read the scores: " + book->fault);
+    return;
+  }
+  if (lock.locked()) SweepReplays(folder, nullptr);
 }
 
-bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay) {
+bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay,
+              bool replay_too_long) {
+  const ScoreEntry in_memory{entry.score, entry.made, entry.stage, entry.frames, ""};
   if (book->folder.empty()) {
-    AddScoreEntry(&book->table, ScoreEntry{entry.score, entry.made, entry.stage, entry.frames, ""});
+    AddScoreEntry(&book->table, in_memory);
     return true;
   }
   const std::string& folder = book->folder;
   FileLock lock(LockPath(folder));
   if (!lock.locked()) {
-    AddScoreEntry(&book->table, ScoreEntry{entry.score, entry.made, entry.stage, entry.frames, ""});
-    Complain("cannot save the scores in " + folder + ": " + lock.reason());
+    AddScoreEntry(&book->table, in_memory);
+    CannotSave(folder, lock.reason());
     return false;
   }
-  ScoreTable table = ReadTable(folder, entry.made);
-  ScoreEntry added = entry;
-  added.replay.clear();
+  ScoreTable table;
+  std::string fault;
+  if (!ReadTable(folder, entry.made, &table, &fault)) {
+    AddScoreEntry(&book->table, in_memory);  // the table there is not written over
+    CannotSave(folder, fault);
+    return false;
+  }
+  ScoreEntry added = in_memory;
   const std::string replays = ReplayFolder(folder);
-  std::string reason;
-  if (!replay.empty() && replay.size() <= REPLAY_MAX_BYTES && MakeFolder(replays, &reason)) {
-    added.replay = NewReplayName(replays, added);
+  std::string reason, replay_fault;
+  replay_too_long = replay_too_long || replay.size() > REPLAY_MAX_BYTES;
+  if (!replay.empty() && !replay_too_long) {
+    std::error_code error;
+    if (fs::is_symlink(PathFromUtf8(replays), error)) {
+      replay_fault = replays + " is a link, not a folder of the game's own";
+    } else if (!MakeFolder(replays, &reason)) {
+      replay_fault = "cannot keep the replay: " + reason;
+    } else {
+      added.replay = NewReplayName(replays, added);
+    }
   }
   ScoreTable merged = table;
   if (!AddScoreEntry(&merged, added)) {
@@ -192,20 +273,30 @@ bool AddScore(ScoreBook* book, const ScoreEntry& entry, std::string_view replay)
   }
   if (!added.replay.empty()) {
     const std::string path = Join(replays, added.replay);
-    if (!WriteWholeFile(path.c_str(), replay.data(), replay.size(), &reason)) {
-      Complain("cannot save the replay " + path + ": " + reason + " (the score is kept)");
+    if (!WriteKeptFile(path.c_str(), replay.data(), replay.size(), &reason)) {
+      replay_fault = "cannot save the replay " + path + ": " + reason;
       for (ScoreEntry& kept : merged) {
         if (kept.replay == added.replay) kept.replay.clear();
       }
     }
   }
-  if (!WriteTable(folder, merged)) {
-    book->table = merged;
-    SweepReplays(folder, table);  // the replay just written has no entry on disk
+  book->table = merged;
+  if (!WriteTable(folder, merged, &reason)) {
+    for (ScoreEntry& kept : book->table) {
+      if (!added.replay.empty() && kept.replay == added.replay) kept.replay.clear();  // swept now
+    }
+    CannotSave(folder, reason);
+    SweepReplays(folder, &table);  // the replay just written has no entry on disk
     return false;
   }
-  book->table = merged;
-  SweepReplays(folder, merged);
+  if (replay_too_long) {
+    Complain("the replay of this run is longer than " +
+             std::to_string(REPLAY_MAX_BYTES / 1024 / 1024) +
+             " MiB, too long to keep; the score is saved without it");
+  } else if (!replay_fault.empty()) {
+    Complain(replay_fault + "; the score is saved without it");
+  }
+  SweepReplays(folder, &merged);
   return true;
 }
 
@@ -217,8 +308,13 @@ bool ForgetScores(ScoreBook* book) {
     Complain("cannot forget the scores in " + book->folder + ": " + lock.reason());
     return false;
   }
-  if (!WriteTable(book->folder, {})) return false;
-  SweepReplays(book->folder, {});
+  std::string reason;
+  if (!WriteTable(book->folder, {}, &reason)) {
+    Complain("cannot forget the scores in " + TablePath(book->folder) + ": " + reason);
+    return false;
+  }
+  const ScoreTable none;
+  SweepReplays(book->folder, &none);
   return true;
 }
 
@@ -232,7 +328,7 @@ std::string ScoreTableJson(const std::string& folder) {
   std::string fault;
   if (!ReadTableAsItStands(folder, &table, &fault)) return "[]";
   DropLostReplays(folder, &table);
-  const ScoreBook book{folder, table};
+  const ScoreBook book{folder, table, ""};
   std::string out = "[";
   for (size_t row = 0; row < table.size(); ++row) {
     const ScoreEntry& entry = table[row];

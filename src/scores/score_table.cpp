@@ -51,11 +51,27 @@ void CivilFromDays(int64_t z, int64_t* y, int64_t* m, int64_t* d) {
   *y = yoe + era * 400 + (*m <= 2);
 }
 
+// The last second a table can say: 9999-12-31T23:59:59Z.
+constexpr int64_t kLastSecond = 253402300799;
+
+// Whether the reader takes `entry` as a row.
+bool Writable(const ScoreEntry& entry) {
+  return entry.score >= 0 && entry.score <= SCORE_MAX && entry.score % 100 == 0 &&
+         entry.made >= 0 && entry.made <= kLastSecond && entry.stage >= 1 && entry.stage <= 4 &&
+         entry.frames >= 0 && entry.frames <= INT32_MAX &&
+         (entry.replay.empty() || IsReplayName(entry.replay));
+}
+
 bool Better(const ScoreEntry& a, const ScoreEntry& b) {
   return a.score > b.score || (a.score == b.score && a.made < b.made);
 }
 
 }  // namespace
+
+bool SameRun(const ScoreEntry& a, const ScoreEntry& b) {
+  return (a.score == b.score && a.made == b.made && a.frames == b.frames) ||
+         (!a.replay.empty() && a.replay == b.replay);
+}
 
 std::string FormatUtcTime(int64_t seconds) {
   int64_t y, m, d;
@@ -101,6 +117,7 @@ bool IsReplayName(std::string_view name) {
 bool ParseScoreTable(std::string_view text, const std::string& path, ScoreTable* table,
                      std::string* error) {
   table->clear();
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // as some editors save it
   bool have_header = false;
   int number = 0;
   auto fail = [&](const std::string& what) {
@@ -164,10 +181,7 @@ bool ParseScoreTable(std::string_view text, const std::string& path, ScoreTable*
     }
     if (!table->empty() && Better(entry, table->back())) return fail("not best first");
     for (const ScoreEntry& other : *table) {
-      if ((other.score == entry.score && other.made == entry.made) ||
-          (!entry.replay.empty() && other.replay == entry.replay)) {
-        return fail("the same run twice");
-      }
+      if (SameRun(other, entry)) return fail("the same run twice");
     }
     table->push_back(entry);
   }
@@ -190,11 +204,19 @@ std::string FormatScoreTable(const ScoreTable& table) {
   return text;
 }
 
-bool AddScoreEntry(ScoreTable* table, const ScoreEntry& entry) {
+bool AddScoreEntry(ScoreTable* table, const ScoreEntry& added) {
+  if (!Writable(added)) return false;  // a row no game could read back
   for (const ScoreEntry& other : *table) {
-    if (other.score == entry.score && other.made == entry.made && other.frames == entry.frames) {
-      return false;
-    }
+    if (SameRun(other, added)) return false;
+  }
+  ScoreEntry entry = added;
+  auto taken = [&] {
+    return std::any_of(table->begin(), table->end(), [&](const ScoreEntry& other) {
+      return other.score == entry.score && other.made == entry.made;
+    });
+  };
+  while (taken()) {
+    if (++entry.made > kLastSecond) return false;
   }
   const auto place = std::find_if(table->begin(), table->end(),
                                   [&](const ScoreEntry& other) { return Better(entry, other); });

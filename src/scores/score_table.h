@@ -7,7 +7,9 @@
 //   5200     2026-12-16T19:06:24Z  2      8123    20261216-190624-5200.demo
 //
 // Best first; equal scores in the order they were made. A replay of "-" is
-// none.
+// none. Two rows are the same run when score, time and frames all match, or
+// when they name the same replay (SameRun): the reader turns such a table
+// away, and the writer never makes one.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +32,22 @@ struct ScoreEntry {
 
 using ScoreTable = std::vector<ScoreEntry>;  // best first, SCORE_TABLE_ROWS at most
 
-// Reads a table; on a fault returns false with "PATH:LINE: what is wrong".
+// Whether `a` and `b` are one run: the same score, time and frames, or the
+// same replay.
+bool SameRun(const ScoreEntry& a, const ScoreEntry& b);
+
+// Reads a table (a UTF-8 byte order mark before it is skipped); on a fault
+// returns false with "PATH:LINE: what is wrong".
 bool ParseScoreTable(std::string_view text, const std::string& path, ScoreTable* table,
                      std::string* error);
 std::string FormatScoreTable(const ScoreTable& table);
 
 // Puts `entry` in its place: below every better or equal score, as the game
 // does; the table keeps its best SCORE_TABLE_ROWS. False when the entry is
-// not among them, or is in the table already.
+// not among them, or is in the table already (SameRun). Another run with the
+// same score made in the same second (two copies of the game, or a clock
+// given) is put down as made in the next second free, so that no two rows
+// share a score and a time: older games took such rows for one run.
 bool AddScoreEntry(ScoreTable* table, const ScoreEntry& entry);
 
 // "2026-12-16T19:06:24Z" and back (false when `text` is not such a time).

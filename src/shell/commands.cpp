@@ -36,6 +36,7 @@ bool OpenSavedScores(ScoreBook* book) {
 int ListScores() {
   ScoreBook book;
   if (!OpenSavedScores(&book)) return EXIT_FILES;
+  if (!book.fault.empty()) return EXIT_FILES;  // told: a table there that cannot be read
   if (book.table.empty()) {
     std::printf("No scores saved yet (they are kept in %s).\n", book.folder.c_str());
     return EXIT_OK;

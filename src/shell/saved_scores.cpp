@@ -36,11 +36,12 @@ bool SavedScores::FrameDone(int64_t frame, const FrameInput& input, int64_t seco
   if (!by_person) return ended;
   Wait();
   entry = {game.score, seconds, std::min(game.stage_index + 1, 4), frame + 1, ""};
-  if (!replay->CopyUpTo(frame, &entry_replay)) entry_replay.clear();  // too long to keep
+  entry_replay_too_long = !replay->CopyUpTo(frame, &entry_replay);
+  if (entry_replay_too_long) entry_replay.clear();
   ticket = StartBehind(
       [](void* context, const std::atomic<bool>&) {
         SavedScores* saved = static_cast<SavedScores*>(context);
-        AddScore(&saved->book, saved->entry, saved->entry_replay);
+        AddScore(&saved->book, saved->entry, saved->entry_replay, saved->entry_replay_too_long);
         KeepScores();
       },
       this);

@@ -16,6 +16,7 @@ struct SavedScores {
   DemoScores table_before{};           // the game's table before the frame
   ScoreEntry entry;                    // the entry being saved
   std::string entry_replay;            // its replay; the storage is kept from the start
+  bool entry_replay_too_long = false;  // its replay was too long to keep
   std::string run_replay;              // the run that ended last, as the page offers it
   bool in_game_before = false;         // a game was on before the frame
   long ticket = -1;                    // the save under way; -1: none

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -191,12 +192,146 @@ TEST_F(ScoreBookTest, AFolderThatCannotBeWrittenKeepsTheScoreInMemory) {
   EXPECT_EQ(book.table[0].score, 700);
 }
 
-// Adds `count` scores, `first_score` and every 200 above it, from a child
-// process whose files may grow to `limit` bytes; the child's exit status is
-// how many were saved.
-int AddInChild(const std::string& folder, int first_score, int count, rlim_t limit) {
+// Two saves of the same score in the same second but other frames (two
+// copies of the game) are both kept, and the next start reads the table.
+TEST_F(ScoreBookTest, TwoRunsOfTheSameScoreInOneSecondAreBothKept) {
+  ScoreBook first, second;
+  OpenScoreBook(&first, folder_, kNow);
+  OpenScoreBook(&second, folder_, kNow);
+  ASSERT_TRUE(AddScore(&first, {5200, kNow, 2, 8123, ""}, "rungs-demo 1\n0 -\n"));
+  ASSERT_TRUE(AddScore(&second, {5200, kNow, 2, 8150, ""}, "rungs-demo 1\n0 X\n"));
+  ::testing::internal::CaptureStderr();
+  ScoreBook next;
+  OpenScoreBook(&next, folder_, kNow);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(next.table.size(), 2u);
+  EXPECT_EQ(next.table[0].frames, 8123);
+  EXPECT_EQ(next.table[1].frames, 8150);
+  EXPECT_NE(next.table[1].replay, "");
+  EXPECT_EQ(ReplayCount(), 2);
+}
+
+// The sweep removes only the replays the game made, in its own folder: a
+// replays/ that is a link to the player's own demos, or a link in it, is
+// never followed, after a save as on forgetting the scores; and a file of
+// the player's own in replays/ stays.
+TEST_F(ScoreBookTest, TheSweepKeepsToTheGamesOwnFiles) {
+  const std::string own = folder_ + "/own";
+  fs::create_directories(own);
+  const std::vector<std::string> demos = {"20251216-000000-100.demo", "mine.demo",
+                                          "20251216-000000-100.demo.1-1.part"};
+  for (const std::string& name : demos) std::ofstream(own + "/" + name) << "rungs-demo 1\n";
+  const std::string scores = folder_ + "/scores";
+  fs::create_directories(scores);
+  fs::create_directory_symlink(own, scores + "/replays");
+  ::testing::internal::CaptureStderr();
+  ScoreBook book;
+  OpenScoreBook(&book, scores, kNow);
+  ASSERT_TRUE(AddScore(&book, Entry(700, kNow), "rungs-demo 1\n0 -\n"));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(scores + "/replays is a link, not a folder of the game's own; the score is "
+                               "saved without it"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(book.table[0].replay, "");
+  ASSERT_TRUE(ForgetScores(&book));
+  for (const std::string& name : demos) EXPECT_TRUE(fs::exists(own + "/" + name)) << name;
+
+  // A replays/ of the game's own, holding a link named as a replay and a
+  // demo of the player's.
+  fs::remove(scores + "/replays");
+  fs::create_directories(scores + "/replays");
+  fs::create_symlink(own + "/20251216-000000-100.demo",
+                     scores + "/replays/20251216-000000-200.demo");
+  std::ofstream(scores + "/replays/best-run.demo") << "rungs-demo 1\n";
+  OpenScoreBook(&book, scores, kNow);
+  ASSERT_TRUE(AddScore(&book, Entry(700, kNow), "rungs-demo 1\n0 -\n"));
+  ASSERT_TRUE(AddScore(&book, Entry(900, kNow + 1), "rungs-demo 1\n0 -\n"));
+  ASSERT_TRUE(ForgetScores(&book));
+  EXPECT_TRUE(fs::is_symlink(scores + "/replays/20251216-000000-200.demo"));
+  EXPECT_TRUE(fs::exists(scores + "/replays/best-run.demo"));
+  for (const std::string& name : demos) EXPECT_TRUE(fs::exists(own + "/" + name)) << name;
+  int left = 0;
+  for (const auto& entry : fs::directory_iterator(scores + "/replays")) left += !entry.is_symlink();
+  EXPECT_EQ(left, 1);  // the game's two replays are gone with the scores
+}
+
+// What a game killed while writing a replay left is removed at the next
+// start, and only that.
+TEST_F(ScoreBookTest, HalfWrittenReplaysAreRemovedAtTheNextStart) {
+  fs::create_directories(folder_ + "/replays");
+  const std::string left[] = {"20251216-000000-5200.demo.part",
+                              "20251216-000000-5200.demo.77-3.part",
+                              "20251216-000000-5200-2.demo.1234-15.part"};
+  const std::string kept[] = {"notes.part", "mine.demo.part", "20251216-000000-5200.demo.x-3.part",
+                              "20251216-000000-5200.demo"};
+  for (const std::string& name : left) Write("replays/" + name, std::string(5000, '#'));
+  for (const std::string& name : kept) Write("replays/" + name, "mine");
+  ScoreBook book;
+  OpenScoreBook(&book, folder_, kNow);
+  for (const std::string& name : left)
+    EXPECT_FALSE(fs::exists(folder_ + "/replays/" + name)) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(fs::exists(folder_ + "/replays/" + name)) << name;
+}
+
+// A table that cannot be read and cannot be set aside (a folder the player
+// may not read) is told, never taken for none, and never written over.
+TEST_F(ScoreBookTest, AFolderThatCannotBeReadIsToldAndLeftAlone) {
+  Write("scores.txt", "rungs-scores 1\n500 2026-12-16T19:06:24Z 2 60 -\n");
+  const std::string before = Read("scores.txt");
+  fs::permissions(folder_, fs::perms::owner_exec | fs::perms::owner_write);
+  ::testing::internal::CaptureStderr();
   const pid_t child = fork();
   if (child == 0) {
+    if (getuid() == 0 && setuid(65534) != 0) _exit(9);  // root reads everything: be nobody
+    ScoreBook book;
+    OpenScoreBook(&book, folder_, kNow);
+    if (book.fault.empty() || !book.table.empty()) _exit(1);
+    if (AddScore(&book, Entry(900, kNow), "rungs-demo 1\n") || book.table.size() != 1) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  fs::permissions(folder_, fs::perms::owner_all);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << said;
+  EXPECT_NE(
+      said.find("rungs: cannot read the scores: " + folder_ + "/scores.txt: permission denied"),
+      std::string::npos)
+      << said;
+  EXPECT_NE(said.find("the score is kept in memory for this game only"), std::string::npos) << said;
+  EXPECT_EQ(Read("scores.txt"), before);
+}
+
+// A replay too long to keep is told; the score is saved without it.
+TEST_F(ScoreBookTest, AReplayTooLongToKeepIsTold) {
+  ScoreBook book;
+  OpenScoreBook(&book, folder_, kNow);
+  for (const bool told : {false, true}) {
+    ::testing::internal::CaptureStderr();
+    const std::string replay = told ? "rungs-demo 1\n" : std::string(REPLAY_MAX_BYTES + 1, '#');
+    ASSERT_TRUE(AddScore(&book, Entry(told ? 900 : 800, kNow), replay, told));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "rungs: the replay of this run is longer than 1 MiB, too long to keep; the score is "
+              "saved without it\n");
+    EXPECT_EQ(book.table[0].replay, "");
+  }
+  EXPECT_EQ(ReplayCount(), 0);
+}
+
+// Adds `count` scores, `first_score` and every 200 above it, from a child
+// process whose files may grow to `limit` bytes; the child's exit status is
+// how many were saved. With `said`, what the child wrote on stderr (through a
+// pipe, which no file size limit cuts short).
+int AddInChild(const std::string& folder, int first_score, int count, rlim_t limit,
+               std::string* said = nullptr) {
+  int pipe_ends[2] = {-1, -1};
+  if (said != nullptr && pipe(pipe_ends) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (said != nullptr) dup2(pipe_ends[1], 2);
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
     const rlimit size = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &size);
@@ -209,6 +344,13 @@ int AddInChild(const std::string& folder, int first_score, int count, rlim_t lim
     }
     _exit(saved);
   }
+  if (said != nullptr) {
+    close(pipe_ends[1]);
+    char block[4096];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], block, sizeof block)) > 0) said->append(block, got);
+    close(pipe_ends[0]);
+  }
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -219,10 +361,20 @@ int AddInChild(const std::string& folder, int first_score, int count, rlim_t lim
 TEST_F(ScoreBookTest, AFullDiskOrASecondGameLosesNothing) {
   ASSERT_EQ(AddInChild(folder_, 1000, 2, RLIM_INFINITY), 2);
   const std::string before = Read("scores.txt");
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(AddInChild(folder_, 5000, 1, 100), 0);  // room for nothing
-  ::testing::internal::GetCapturedStderr();
+  std::string said;
+  EXPECT_EQ(AddInChild(folder_, 5000, 1, 100, &said), 0);  // room for nothing
   EXPECT_EQ(Read("scores.txt"), before);
+  // One line, that the score lives in memory only: never that it is kept.
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("rungs: cannot save the scores in " + folder_ +
+                      ": file too large; the score is kept in memory for this game only"),
+            std::string::npos)
+      << said;
+  int parts = 0;
+  for (const auto& entry : fs::directory_iterator(folder_ + "/replays")) {
+    parts += entry.path().extension() == ".part";
+  }
+  EXPECT_EQ(parts, 0);
 
   fs::remove_all(folder_);
   fs::create_directories(folder_);

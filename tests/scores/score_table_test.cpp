@@ -75,6 +75,76 @@ TEST(ScoreTable, DamagedTablesAreTurnedAwayAtTheirLine) {
   }
 }
 
+// Two runs with the same score in the same second (two copies of the game,
+// or a clock given) but other frames are two runs: both are kept, and the
+// table they make reads back. The later is put down a second later, as
+// older games take two rows of the same score and second for one run; a
+// table such a game wrote with them reads all the same.
+TEST(ScoreTable, RunsOfTheSameScoreAndSecondAreBothKeptAndReadBack) {
+  ScoreTable table;
+  const ScoreEntry first = {5200, 1765843200, 2, 8123, "a.demo"};
+  const ScoreEntry second = {5200, 1765843200, 2, 8150, "b.demo"};
+  const ScoreEntry third = {5200, 1765843200, 1, 7000, ""};
+  EXPECT_TRUE(AddScoreEntry(&table, first));
+  EXPECT_TRUE(AddScoreEntry(&table, second));
+  EXPECT_TRUE(AddScoreEntry(&table, third));
+  EXPECT_FALSE(AddScoreEntry(&table, first));                     // the same run again
+  EXPECT_FALSE(AddScoreEntry(&table, {100, 0, 1, 1, "b.demo"}));  // its replay is another's
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0], first);
+  EXPECT_EQ(table[1].made, 1765843201);
+  EXPECT_EQ(table[1].frames, 8150);
+  EXPECT_EQ(table[2].made, 1765843202);
+  ScoreTable read;
+  std::string error;
+  ASSERT_TRUE(ParseScoreTable(FormatScoreTable(table), "s.txt", &read, &error)) << error;
+  EXPECT_EQ(read, table);
+
+  const std::string older = std::string(kHeader) +
+                            "5200 2025-12-16T00:00:00Z 2 8123 a.demo\n"
+                            "5200 2025-12-16T00:00:00Z 2 8150 b.demo\n";
+  ASSERT_TRUE(ParseScoreTable(older, "s.txt", &read, &error)) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].frames, 8150);
+  EXPECT_TRUE(AddScoreEntry(&read, third));
+  EXPECT_EQ(read[2].made, 1765843201);
+  ASSERT_TRUE(ParseScoreTable(FormatScoreTable(read), "s.txt", &table, &error)) << error;
+}
+
+// The writer never puts down a row its reader would turn away.
+TEST(ScoreTable, AnEntryNoTableCouldHoldIsNotAdded) {
+  const ScoreEntry cases[] = {
+      {150, 0, 1, 0, ""},                       // not a multiple of 100
+      {SCORE_MAX + 100, 0, 1, 0, ""},           // too large
+      {100, -1, 1, 0, ""},                      // before 1970
+      {100, 253402300800, 1, 0, ""},            // after 9999
+      {100, 0, 5, 0, ""},                       // no such stage
+      {100, 0, 1, int64_t{INT32_MAX} + 1, ""},  // too many frames
+      {100, 0, 1, 0, "../x.demo"},              // no replay's name
+  };
+  for (const ScoreEntry& entry : cases) {
+    ScoreTable table;
+    EXPECT_FALSE(AddScoreEntry(&table, entry)) << entry.score << " " << entry.made;
+    EXPECT_TRUE(table.empty());
+  }
+  // The last second a table can say is kept, but no second after it.
+  ScoreTable table;
+  EXPECT_TRUE(AddScoreEntry(&table, {100, 253402300799, 1, 0, ""}));
+  EXPECT_FALSE(AddScoreEntry(&table, {100, 253402300799, 1, 1, ""}));
+}
+
+// A byte order mark, as an editor may save the table, is no damage.
+TEST(ScoreTable, AByteOrderMarkIsSkipped) {
+  ScoreTable read;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScoreTable("\xEF\xBB\xBF" + std::string(kHeader) + "100 2026-12-16T19:06:24Z 1 60 -\n",
+                      "s.txt", &read, &error))
+      << error;
+  EXPECT_EQ(read.size(), 1u);
+  EXPECT_FALSE(ParseScoreTable("\xEF\xBB" + std::string(kHeader), "s.txt", &read, &error));
+}
+
 // A new score goes below every better or equal one, as in the game; the
 // sixth falls off; the same run is not added twice.
 TEST(ScoreTable, ANewScoreGoesBelowEqualOnes) {
