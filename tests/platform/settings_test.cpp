@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,53 @@ TEST(SettingsFileTest, RefusesADamagedTextAndSaysWhere) {
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " -> " << reason;
     EXPECT_TRUE(read == ChangedSettings()) << c.text;  // left as it was
   }
+}
+
+// Every key the settings box lets an action have is written so that it reads
+// back as that key: SDL has no name for some (the ISO key beside the left
+// Shift, the Japanese and Korean keys) and one name for two (Return and
+// Return2).
+TEST(SettingsFileTest, EveryKeyAnActionMayHaveReadsBack) {
+  int keys = 0, own_names = 0;
+  for (int a = 0; a < kActionCount; ++a) {
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+      const SDL_Scancode key = static_cast<SDL_Scancode>(code);
+      if (!KeyAllowed(a, key)) continue;
+      Settings saved = DefaultSettings();
+      GiveKey(&saved, a, key);
+      Settings read;
+      std::string reason;
+      ASSERT_TRUE(ReadSettings(SettingsText(saved), &read, &reason))
+          << code << ": " << reason << "\n"
+          << SettingsText(saved);
+      ASSERT_EQ(read.keys[a], key) << code << " written as \"" << KeyName(key) << "\"";
+      EXPECT_TRUE(read == saved) << code;
+      char label[16];
+      KeyLabel(key, label, sizeof label);
+      EXPECT_NE(label[0], '\0') << code;
+      keys += a == ACTION_JUMP;
+      own_names += a == ACTION_JUMP && KeyName(key).starts_with("scancode ");
+    }
+  }
+  EXPECT_EQ(keys, 507);
+  EXPECT_GT(own_names, 250);
+  EXPECT_EQ(KeyName(SDL_SCANCODE_RETURN2), "scancode 158");
+  EXPECT_EQ(KeyName(SDL_SCANCODE_RETURN), "Return");
+  EXPECT_EQ(KeyName(SDL_SCANCODE_NONUSBACKSLASH), "scancode 100");
+  for (const char* name :
+       {"scancode 0", "scancode 512", "scancode -1", "scancode 1x", "scancode "}) {
+    EXPECT_EQ(KeyFromName(name), SDL_SCANCODE_UNKNOWN) << name;
+  }
+  EXPECT_EQ(KeyFromName("Scancode 100"), SDL_SCANCODE_NONUSBACKSLASH);
+}
+
+// A byte order mark, as an editor may save the file, is no damage.
+TEST(SettingsFileTest, AByteOrderMarkIsSkipped) {
+  Settings read;
+  std::string reason;
+  ASSERT_TRUE(ReadSettings("\xEF\xBB\xBFversion = 1\n[sound]\nmusic = 4\n", &read, &reason))
+      << reason;
+  EXPECT_EQ(read.music_volume, 4);
 }
 
 TEST(SettingsKeysTest, AKeyOrButtonInUseIsSwappedNeverLost) {
@@ -287,6 +335,31 @@ TEST_F(SettingsWindowTest, AFileFarTooLargeIsSetAsideUnread) {
   EXPECT_TRUE(CurrentSettings() == DefaultSettings());
   EXPECT_FALSE(std::filesystem::exists(File()));
   EXPECT_NE(said.find("is damaged (far too large for settings)"), std::string::npos) << said;
+}
+
+// settings.ini that is a link to a device, or a pipe, is neither read nor
+// waited on: it is set aside, and the game starts with the defaults.
+TEST_F(SettingsWindowTest, OnlyARegularFileIsRead) {
+  std::filesystem::create_directories(File().parent_path());
+  for (const bool fifo : {false, true}) {
+    std::filesystem::remove(File());
+    if (fifo) {
+      ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", File());
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(PlatformInit({}), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    PlatformEnd();
+    EXPECT_TRUE(CurrentSettings() == DefaultSettings());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(File())));
+    EXPECT_NE(said.find("is damaged (not a regular file): set aside as"), std::string::npos)
+        << said;
+    for (const auto& entry : std::filesystem::directory_iterator(File().parent_path())) {
+      std::filesystem::remove(entry.path());
+    }
+  }
 }
 
 }  // namespace

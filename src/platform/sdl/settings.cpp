@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/common/file_lock.h"
 #include "platform/common/files.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
@@ -19,7 +20,9 @@ namespace {
 
 constexpr int kFileVersion = 1;
 constexpr const char* kFileName = "settings.ini";
-constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;  // settings.ini is some 400 bytes
+constexpr const char* kLockName = "settings.lock";       // held while a copy of the game writes it
+constexpr std::string_view kScancodeName = "scancode ";  // a key SDL has no name of its own for
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;      // settings.ini is some 400 bytes
 
 // Short names for the pad's buttons; SDL's own name for the rest.
 constexpr const char* kButtonLabels[] = {
@@ -68,6 +71,12 @@ int FindAction(const std::string& saved) {
   return -1;
 }
 
+// The lock beside `path` (settings.ini) that two copies of the game writing
+// it take in turn.
+std::string LockPath(const std::string& path) {
+  return Utf8FromPath(PathFromUtf8(path).parent_path() / kLockName);
+}
+
 // Reads one "name = value" line of `section` into `settings`; the reason
 // when it cannot.
 std::string ReadLine(const std::string& section, const std::string& name, const std::string& value,
@@ -78,7 +87,7 @@ std::string ReadLine(const std::string& section, const std::string& name, const 
   } else if (section == "sound" && name == "effects") {
     if (!ReadVolume(value, &settings->effects_volume)) return "a volume is 0 to 10";
   } else if (section == "keys" && action >= 0) {
-    const SDL_Scancode key = SDL_GetScancodeFromName(value.c_str());
+    const SDL_Scancode key = KeyFromName(value);
     if (key == SDL_SCANCODE_UNKNOWN) return "no key is named \"" + value + "\"";
     if (!KeyAllowed(action, key)) return value + " cannot be the " + name + " key";
     settings->keys[action] = key;
@@ -113,7 +122,9 @@ std::string TimeStamp() {
 void Save(void* context, const std::atomic<bool>&) {
   const SettingsState& saving = *static_cast<const SettingsState*>(context);
   std::string reason;
-  if (!WriteWholeFile(saving.path.c_str(), saving.saving.data(), saving.saving.size(), &reason)) {
+  const FileLock lock(
+      LockPath(saving.path));  // without it (a folder not written) the write says why
+  if (!WriteKeptFile(saving.path.c_str(), saving.saving.data(), saving.saving.size(), &reason)) {
     std::fprintf(stderr, "rungs: cannot save the settings in %s: %s\n", saving.path.c_str(),
                  reason.c_str());
     return;
@@ -201,8 +212,30 @@ void ButtonBitsOf(const Settings& settings, int button_bits[SDL_CONTROLLER_BUTTO
   for (int a = 0; a < kActionCount; ++a) button_bits[settings.buttons[a]] = ACTIONS[a].pad_bit;
 }
 
-void KeyLabel(SDL_Scancode key, char* label, size_t size) {
+std::string KeyName(SDL_Scancode key) {
   const char* name = SDL_GetScancodeName(key);
+  if (name[0] != '\0' && SDL_GetScancodeFromName(name) == key) return name;
+  return std::string(kScancodeName) + std::to_string(static_cast<int>(key));
+}
+
+SDL_Scancode KeyFromName(const std::string& name) {
+  if (name.size() > kScancodeName.size() && name.size() <= kScancodeName.size() + 3 &&
+      SDL_strncasecmp(name.c_str(), kScancodeName.data(), kScancodeName.size()) == 0) {
+    int number = 0;
+    for (size_t i = kScancodeName.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return SDL_SCANCODE_UNKNOWN;
+      number = number * 10 + (name[i] - '0');
+    }
+    if (number <= 0 || number >= SDL_NUM_SCANCODES) return SDL_SCANCODE_UNKNOWN;
+    return static_cast<SDL_Scancode>(number);
+  }
+  return SDL_GetScancodeFromName(name.c_str());
+}
+
+void KeyLabel(SDL_Scancode key, char* label, size_t size) {
+  const char* sdl_name = SDL_GetScancodeName(key);
+  const std::string own = sdl_name[0] != '\0' ? std::string() : KeyName(key);
+  const char* name = sdl_name[0] != '\0' ? sdl_name : own.c_str();
   size_t i = 0;
   for (; name[i] && i + 1 < size && i < 15; ++i) {
     label[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
@@ -225,7 +258,7 @@ std::string SettingsText(const Settings& settings) {
        << "music = " << settings.music_volume << "\n"
        << "effects = " << settings.effects_volume << "\n\n[keys]\n";
   for (int a = 0; a < kActionCount; ++a) {
-    text << ACTIONS[a].saved << " = " << SDL_GetScancodeName(settings.keys[a]) << "\n";
+    text << ACTIONS[a].saved << " = " << KeyName(settings.keys[a]) << "\n";
   }
   text << "\n[pad]\n";
   for (int a = 0; a < kActionCount; ++a) {
@@ -238,7 +271,9 @@ std::string SettingsText(const Settings& settings) {
 
 bool ReadSettings(const std::string& text, Settings* settings, std::string* reason) {
   Settings read = DefaultSettings();
-  std::istringstream lines(text);
+  std::istringstream lines(text.starts_with("\xEF\xBB\xBF") ? text.substr(3)
+                                                            : text);  // as some
+                                                                      // editors save
   std::string line, section;
   bool versioned = false;
   int number = 0;
@@ -297,25 +332,33 @@ void LoadSettings() {
   const std::string folder = SettingsFolder(&state.reason);
   if (!folder.empty()) state.path = Utf8FromPath(PathFromUtf8(folder) / kFileName);
   Settings loaded = DefaultSettings();
-  std::error_code error;
-  if (!state.path.empty() && std::filesystem::exists(PathFromUtf8(state.path), error)) {
+  if (!state.path.empty()) {
     std::vector<unsigned char> bytes;
     std::string reason;
-    bool damaged = false;
-    // A file far larger than any settings is not read at all.
-    const auto size = std::filesystem::file_size(PathFromUtf8(state.path), error);
-    if (!error && size > kMaxFileBytes) {
-      reason = "far too large for settings";
-      damaged = true;
-    } else if (!ReadWholeFile(state.path.c_str(), &bytes, &reason)) {
-      std::fprintf(stderr, "rungs: cannot read %s: %s; the default settings are used\n",
-                   state.path.c_str(), reason.c_str());
-    } else if (!ReadSettings(std::string(bytes.begin(), bytes.end()), &loaded, &reason)) {
-      loaded = DefaultSettings();
-      damaged = true;
+    bool damaged = true;
+    // Only a regular file is read, and no more of it than any settings take.
+    switch (ReadKeptFile(state.path.c_str(), kMaxFileBytes, &bytes, &reason)) {
+      case KeptRead::kMissing:
+        damaged = false;
+        break;
+      case KeptRead::kUnreadable:
+        std::fprintf(stderr, "rungs: cannot read %s: %s; the default settings are used\n",
+                     state.path.c_str(), reason.c_str());
+        damaged = false;
+        break;
+      case KeptRead::kRefused:
+        break;
+      case KeptRead::kTooLarge:
+        reason = "far too large for settings";
+        break;
+      case KeptRead::kRead:
+        damaged = !ReadSettings(std::string(bytes.begin(), bytes.end()), &loaded, &reason);
+        if (damaged) loaded = DefaultSettings();
+        break;
     }
     if (damaged) {
       const std::string aside = state.path + ".bad-" + TimeStamp();
+      std::error_code error;
       std::filesystem::rename(PathFromUtf8(state.path), PathFromUtf8(aside), error);
       std::fprintf(
           stderr, "rungs: %s is damaged (%s): %s; the default settings are used\n",

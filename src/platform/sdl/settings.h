@@ -73,6 +73,13 @@ void GiveButton(Settings* settings, int action, SDL_GameControllerButton button)
 void KeyMapOf(const Settings& settings, uint8_t key_map[SDL_NUM_SCANCODES]);
 void ButtonBitsOf(const Settings& settings, int button_bits[SDL_CONTROLLER_BUTTON_MAX]);
 
+// A key's name in settings.ini, and back: SDL's name where it names that key
+// alone, else "scancode N" (the ISO key beside the left Shift, the Japanese
+// and Korean keys, a second Return). KeyFromName gives SDL_SCANCODE_UNKNOWN
+// for a name no key has.
+std::string KeyName(SDL_Scancode key);
+SDL_Scancode KeyFromName(const std::string& name);
+
 // The names shown in the settings box, in capitals (at most 15 letters).
 void KeyLabel(SDL_Scancode key, char* label, size_t size);
 const char* ButtonLabel(SDL_GameControllerButton button);
