@@ -149,6 +149,26 @@ TEST(SettingsKeysTest, AKeyOrButtonInUseIsSwappedNeverLost) {
   EXPECT_TRUE(settings == DefaultSettings());
 }
 
+// A key or button is not given where the action that has it could not take
+// the old one in exchange: the settings would not read back.
+TEST(SettingsKeysTest, NoExchangeGivesAnActionWhatItMayNotHave) {
+  Settings settings = DefaultSettings();
+  GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_Q);
+  EXPECT_FALSE(CanGiveKey(settings, ACTION_JUMP, SDL_SCANCODE_P));  // the pause would take Q
+  EXPECT_FALSE(CanGiveKey(settings, ACTION_PAUSE, SDL_SCANCODE_Q));
+  EXPECT_TRUE(CanGiveKey(settings, ACTION_JUMP, SDL_SCANCODE_LEFT));
+  GiveKey(&settings, ACTION_PAUSE, SDL_SCANCODE_PAUSE);
+  EXPECT_FALSE(CanGiveKey(settings, ACTION_PAUSE, SDL_SCANCODE_Q));  // jump would take Pause
+  EXPECT_TRUE(CanGiveKey(settings, ACTION_PAUSE, SDL_SCANCODE_P));
+  GiveButton(&settings, ACTION_DOWN, SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_FALSE(CanGiveButton(settings, ACTION_DOWN, SDL_CONTROLLER_BUTTON_START));
+  EXPECT_FALSE(CanGiveButton(settings, ACTION_PAUSE, SDL_CONTROLLER_BUTTON_BACK));
+  EXPECT_TRUE(CanGiveButton(settings, ACTION_DOWN, SDL_CONTROLLER_BUTTON_A));
+  Settings read;
+  std::string reason;
+  EXPECT_TRUE(ReadSettings(SettingsText(settings), &read, &reason)) << reason;
+}
+
 TEST(SettingsKeysTest, TheGameSeesItsOwnKeysWhateverThePlayerPresses) {
   // With the defaults the game sees what the standard keys give (P, the
   // pause, is the platform's alone).

@@ -180,6 +180,27 @@ bool ButtonAllowed(int action, SDL_GameControllerButton button) {
   return !(action == ACTION_PAUSE && button == SDL_CONTROLLER_BUTTON_BACK);
 }
 
+bool CanGiveKey(const Settings& settings, int action, SDL_Scancode key) {
+  if (!KeyAllowed(action, key)) return false;
+  for (int a = 0; a < kActionCount; ++a) {
+    if (a != action && settings.keys[a] == key && !KeyAllowed(a, settings.keys[action])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CanGiveButton(const Settings& settings, int action, SDL_GameControllerButton button) {
+  if (!ButtonAllowed(action, button)) return false;
+  for (int a = 0; a < kActionCount; ++a) {
+    if (a != action && settings.buttons[a] == button &&
+        !ButtonAllowed(a, settings.buttons[action])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void GiveKey(Settings* settings, int action, SDL_Scancode key) {
   for (int a = 0; a < kActionCount; ++a) {
     if (a != action && settings->keys[a] == key) settings->keys[a] = settings->keys[action];

@@ -60,6 +60,11 @@ bool operator==(const Settings& a, const Settings& b);
 // the settings from the pause box, and is not the pause's either.
 bool KeyAllowed(int action, SDL_Scancode key);
 bool ButtonAllowed(int action, SDL_GameControllerButton button);
+// Whether `key` may be given to `action` as the settings are: allowed it,
+// and the action that has it (if any) allowed `action`'s old key in
+// exchange (the pause never takes Q, nor another action the Pause key).
+bool CanGiveKey(const Settings& settings, int action, SDL_Scancode key);
+bool CanGiveButton(const Settings& settings, int action, SDL_GameControllerButton button);
 // Gives `key` to `action`; an action that had it takes `action`'s old one,
 // so no action is ever left without.
 void GiveKey(Settings* settings, int action, SDL_Scancode key);

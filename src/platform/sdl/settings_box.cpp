@@ -127,6 +127,8 @@ void ChooseKey(SDL_Scancode key) {
     box.refusal = "PRESS A PAD BUTTON";
   } else if (!KeyAllowed(action, key)) {
     box.refusal = "THAT KEY IS THE GAME'S OWN: PRESS ANOTHER";
+  } else if (!CanGiveKey(CurrentSettings(), action, key)) {
+    box.refusal = "PRESS ANOTHER KEY";  // its action could not take this one's in exchange
   } else {
     Settings settings = CurrentSettings();
     GiveKey(&settings, action, key);
@@ -144,7 +146,7 @@ void ChooseButton(SDL_GameControllerButton button) {
       box.choosing = false;
     else
       box.refusal = "PRESS A KEY";
-  } else if (!ButtonAllowed(action, button)) {
+  } else if (!CanGiveButton(CurrentSettings(), action, button)) {
     box.refusal = "PRESS ANOTHER BUTTON";
   } else {
     Settings settings = CurrentSettings();
