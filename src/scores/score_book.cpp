@@ -45,7 +45,7 @@ bool SetAside(const std::string& path, int64_t now, std::string* aside, std::str
   *aside = path + ".bad-" + stamp;
   std::error_code error;
   fs::rename(PathFromUtf8(path), PathFromUtf8(*aside), error);
-  if (error) *reason = error.message();
+  if (error) *reason = ErrorText(error.value());
   return !error;
 }
 
