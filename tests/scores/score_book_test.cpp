@@ -280,7 +280,7 @@ TEST_F(ScoreBookTest, HalfWrittenReplaysAreRemovedAtTheNextStart) {
 TEST_F(ScoreBookTest, AFolderThatCannotBeReadIsToldAndLeftAlone) {
   Write("scores.txt", "rungs-scores 1\n500 2026-12-16T19:06:24Z 2 60 -\n");
   const std::string before = Read("scores.txt");
-  fs::permissions(folder_, fs::perms::owner_exec | fs::perms::owner_write);
+  fs::permissions(folder_, fs::perms::none);
   ::testing::internal::CaptureStderr();
   const pid_t child = fork();
   if (child == 0) {
