@@ -102,6 +102,8 @@ std::string SavedReplay(int place) {
 // --submit FILE: a run kept when the board could not be reached, sent to
 // the board. Its first line names its ticket; the rest is the demo, sent as
 // it was recorded (and checked first, with the file's own line numbers).
+// Once the board lists it (now, or before: its answer then lost), the file
+// is removed.
 int SubmitKeptRun(const Options& options) {
   const std::string& path = options.submit_path;
   std::vector<unsigned char> bytes;
@@ -121,6 +123,12 @@ int SubmitKeptRun(const Options& options) {
   std::string message;
   const bool listed =
       SubmitBoardRun(options.board_url, options.board_name, ticket, demo_text, &message);
+  if (listed) {
+    // On the board now: the kept copy has done its work.
+    std::error_code error;
+    std::filesystem::remove(PathFromUtf8(path), error);
+    message += error ? "; " + path + " stays: " + error.message() : "; " + path + " is removed";
+  }
   Complain(message);
   return listed ? EXIT_OK : EXIT_BOARD;
 }
