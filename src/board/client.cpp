@@ -134,9 +134,8 @@ struct Board {
       if (runs.empty()) return;
       run = &runs.front();  // only this thread pops it
     }
-    const RunAnswer answer =
-        Submit(url, name, run->ticket.ticket, run->demo, RunAsk::Sent,
-               Clock::now() + std::chrono::seconds(kBehindSeconds), stopping);
+    const RunAnswer answer = Submit(url, name, run->ticket.ticket, run->demo, RunAsk::Sent,
+                                    Clock::now() + std::chrono::seconds(kBehindSeconds), stopping);
     std::string line = answer.message;
     if (answer.worth_keeping) line += "; " + KeepBoardRun(url, name, run->ticket, run->demo);
     Tell(line);

@@ -74,10 +74,10 @@ RunAnswer ReadRunStatus(const std::string& url, const HttpAnswer& answer, const 
     run.message = ListedText(url, body);
   } else if (status == "refused") {
     run.verdict = RunVerdict::Refused;
-    run.message = "the board refused the run: " +
-                  (body.contains("error") && body["error"].is_string()
-                       ? body["error"].get<std::string>()
-                       : std::string("it gave no reason"));
+    run.message =
+        "the board refused the run: " + (body.contains("error") && body["error"].is_string()
+                                             ? body["error"].get<std::string>()
+                                             : std::string("it gave no reason"));
   } else if (status == "queued" || status == "verifying") {
     run.verdict = RunVerdict::Queued;
     run.run_id = Number(body, "id");

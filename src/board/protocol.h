@@ -37,8 +37,8 @@ enum class RunAsk {
 };
 struct RunAnswer {
   RunVerdict verdict = RunVerdict::NoAnswer;
-  std::string message;         // the line told, without "rungs: "
-  int64_t run_id = 0;          // Queued: the run's number
+  std::string message;  // the line told, without "rungs: "
+  int64_t run_id = 0;   // Queued: the run's number
   // Sending again may yet list it: every answer to a POST but a listing, a
   // run queued, and a refusal for good (the replay's verdict, a ticket used
   // or expired). An answer this game does not understand is never taken

@@ -65,7 +65,8 @@ TEST(BoardProtocol, SaysWhatTheBoardAnsweredAndWhatIsWorthSendingAgain) {
     bool keep;
     bool went_out = false;  // no answer, but the request went out whole
   } cases[] = {
-      {201, R"({"id":31,"score":4200,"stage":2,"rank":7})", sent, RunVerdict::Listed, listed, false},
+      {201, R"({"id":31,"score":4200,"stage":2,"rank":7})", sent, RunVerdict::Listed, listed,
+       false},
       {202, R"({"id":31})", sent, RunVerdict::Queued, "", false},
       // The same run sent again: the board answers with the run as it has it.
       {200, R"({"id":31,"status":"listed","score":4200,"stage":2,"rank":7})", again,
@@ -81,10 +82,11 @@ TEST(BoardProtocol, SaysWhatTheBoardAnsweredAndWhatIsWorthSendingAgain) {
       {409, R"({"error":"the ticket was used by another run"})", again, RunVerdict::Refused,
        "the ticket was used (perhaps by this run: see http://board.example/)", false},
       {410, R"x({"error":"the ticket has expired (tickets last 6 hours)"})x", sent,
-       RunVerdict::Refused, "the board refused the run: the ticket has expired (tickets last 6 hours)",
+       RunVerdict::Refused,
+       "the board refused the run: the ticket has expired (tickets last 6 hours)", false},
+      {422, R"({"error":"the demo plays 2 games: a run is one","id":31})", sent,
+       RunVerdict::Refused, "the board refused the run: the demo plays 2 games: a run is one",
        false},
-      {422, R"({"error":"the demo plays 2 games: a run is one","id":31})", sent, RunVerdict::Refused,
-       "the board refused the run: the demo plays 2 games: a run is one", false},
       // Refusals that may be mended, or not the board's.
       {422, R"({"error":"a name of 1 to 16 letters"})", sent, RunVerdict::Refused,
        "the board refused the run: a name of 1 to 16 letters", true},
