@@ -94,8 +94,23 @@ std::string SavedReplay(int place) {
              std::to_string(book.table.size()) + " saved; see rungs --scores)");
     return "";
   }
-  const std::string path = ReplayPath(book, book.table[place - 1]);
-  if (path.empty()) Complain("saved score " + std::to_string(place) + " has no replay");
+  const ScoreEntry& entry = book.table[place - 1];
+  const std::string path = ReplayPath(book, entry);
+  if (path.empty()) {
+    Complain("saved score " + std::to_string(place) + " has no replay");
+    return path;
+  }
+  // A score's replay ends at the frame its run ended: one that ends
+  // elsewhere is another run's (a file put there by hand, or the replays of
+  // another copy of the folder). Said before it plays; a faulty file is
+  // told as any demo is.
+  Demo demo;
+  std::string error;
+  if (LoadDemo(path, &demo, &error) && demo.last_frame != entry.frames - 1) {
+    Complain(path + " is not the replay of saved score " + std::to_string(place) +
+             ": it ends at frame " + std::to_string(demo.last_frame) + ", the score's run at " +
+             std::to_string(entry.frames - 1) + "; it is played all the same");
+  }
   return path;
 }
 
