@@ -235,4 +235,32 @@ TEST(BoardAnswers, TellWhatIsKnownAndKeepTheRunUnlessItIsSettled) {
   std::filesystem::remove_all(data);
 }
 
+// A ticket's answer that is not a ticket is named for what it is, not taken
+// for a board offline.
+TEST(BoardAnswers, TellATicketThatIsNotOne) {
+  const struct {
+    std::string answer;
+    std::string told;
+  } cases[] = {
+      {Answer("201 Created", "[]"),
+       "rungs: no ticket from the board (the board answered 201, which this game does not "
+       "understand): this game is not for the board\n"},
+      {Answer("429 Too Many Requests", R"({"error":"too many requests; try again in 3 s"})"),
+       "rungs: no ticket from the board (too many requests; try again in 3 s): this game is not "
+       "for the board\n"},
+  };
+  for (const auto& c : cases) {
+    ScriptedBoard board({c.answer});
+    testing::internal::CaptureStderr();
+    OpenBoard(board.url(), "Tester");
+    AskBoardTicket();
+    BoardTicket ticket;
+    for (int i = 0; i < 100 && !TakeBoardTicket(&ticket); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the answer told meanwhile
+    }
+    CloseBoard();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+  }
+}
+
 }  // namespace
