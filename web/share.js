@@ -14,8 +14,8 @@
 
 window.RungsShare = (function () {
   // The longest demo a link may carry, inflated: the program's bound
-  // (tables.js); a link that inflates to more is refused before it is all
-  // inflated.
+  // (tables.js); a link that inflates to more is refused as soon as it
+  // passes it (see inflate).
   const maxBytes = RungsTables.runLinkMaxBytes;
   // A link's longest fragment: the bound's demo compresses far below this.
   const maxLetters = 4 << 20;
@@ -37,13 +37,24 @@ window.RungsShare = (function () {
     return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
-  // Inflates at most maxBytes, then stops reading (a small link can inflate
-  // to gigabytes).
+  // The link's bytes handed to the inflater at a time. Deflate makes at most
+  // about 1,032 bytes of one, and the inflater inflates a piece only when
+  // its output is read: no more than a piece's worth is ever inflated past
+  // the bound, however the link was made.
+  const pieceBytes = 256;
+
+  // Inflates the bytes of a link; throws as soon as they come to more than
+  // maxBytes (a small link can inflate to gigabytes).
   async function inflate(bytes) {
-    const reader = new Blob([bytes])
-      .stream()
-      .pipeThrough(new DecompressionStream('deflate-raw'))
-      .getReader();
+    const inflater = new DecompressionStream('deflate-raw');
+    const writer = inflater.writable.getWriter();
+    const reader = inflater.readable.getReader();
+    (async () => {
+      for (let at = 0; at < bytes.length; at += pieceBytes) {
+        await writer.write(bytes.subarray(at, at + pieceBytes));
+      }
+      await writer.close();
+    })().catch(() => {}); // a fault of the bytes comes out of the reader too
     const pieces = [];
     let size = 0;
     try {

@@ -90,8 +90,8 @@
   }
 
   let shown = '';
-  function update(watching, frame, last, speedName, paused) {
-    const state = [watching, frame, last, speedName, paused].join(' ');
+  function update(watching, frame, last, speedName, paused, seeking) {
+    const state = [watching, frame, last, speedName, paused, seeking].join(' ');
     if (state === shown) return;
     shown = state;
     if (bar.hidden !== !watching) {
@@ -106,7 +106,9 @@
     speed.value = String(SPEEDS.findIndex((entry) => entry.name === speedName));
     seek.max = String(last);
     if (!dragging) seek.value = String(frame);
-    where.textContent = 'frame ' + frame + ' of ' + last + ' · ' + time(frame) + ' / ' + time(last);
+    where.textContent =
+      (seeking >= 0 ? 'seeking ' + seeking + ' % · ' : '') +
+      ('frame ' + frame + ' of ' + last + ' · ' + time(frame) + ' / ' + time(last));
   }
 
   const previous = window.Module.onRungsViewer;

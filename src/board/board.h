@@ -27,9 +27,9 @@ void AskBoardTicket();
 bool TakeBoardTicket(BoardTicket* ticket);
 // After a game on `ticket` ended: the demo of the game from the title. The
 // desktop sends it with the player's name and tells the board's answer in a
-// line on stderr (a run the board could not be reached for is kept in the
-// scores folder, to send later with --submit); the page offers "Submit to
-// the board".
+// line on stderr (a run the board did not list, queue or refuse for good is
+// kept in the scores folder, to send later with --submit); the page offers
+// "Submit to the board".
 void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text);
 // Sends a kept run (rungs --submit): `demo_text` on `ticket` as `name`, and
 // waits for the board's answer (BOARD_SUBMIT_SECONDS at most). True when

@@ -46,13 +46,22 @@ RunAnswer Unanswered(RunAnswer run) {
 
 // Sends a run and waits for the board's verdict until `deadline`, or until
 // `stop` is set. The line to tell is in `run.message`; a run the board has
-// not answered is worth keeping.
+// not answered is worth keeping. A run `ask` sends again may be one the
+// board has already.
 RunAnswer Submit(const std::string& url, const std::string& name, const std::string& ticket,
-                 const std::string& demo, Clock::time_point deadline,
+                 const std::string& demo, RunAsk ask, Clock::time_point deadline,
                  const std::atomic<bool>& stop) {
   const std::string body = RunBody(ticket, name, demo);
   double seconds = std::min(kSendSeconds, SecondsUntil(deadline));
-  RunAnswer run = ReadRunAnswer(url, HttpRequest(url + "api/runs", &body, seconds, stop), false);
+  HttpAnswer answer = HttpRequest(url + "api/runs", &body, seconds, stop);
+  RunAnswer run = ReadRunAnswer(url, answer, ask);
+  if (answer.status == 0 && answer.sent && !stop) {
+    // The run went out but its answer was lost: sent again at once, a board
+    // that took it answers with the run as it has it.
+    seconds = std::min(kSendSeconds, SecondsUntil(deadline));
+    answer = HttpRequest(url + "api/runs", &body, seconds, stop);
+    if (answer.status != 0) run = ReadRunAnswer(url, answer, RunAsk::SentAgain);
+  }
   if (stop && run.verdict == RunVerdict::NoAnswer) return Unanswered(run);
   if (run.verdict != RunVerdict::Queued) return run;
   // The board replays it later: asked after until it has.
@@ -62,7 +71,8 @@ RunAnswer Submit(const std::string& url, const std::string& name, const std::str
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     seconds = std::min(kTicketSeconds, SecondsUntil(deadline));
-    const RunAnswer asked = ReadRunAnswer(url, HttpRequest(where, nullptr, seconds, stop), true);
+    const RunAnswer asked =
+        ReadRunAnswer(url, HttpRequest(where, nullptr, seconds, stop), RunAsk::AskedAfter);
     if (asked.verdict == RunVerdict::Listed || asked.verdict == RunVerdict::Refused) return asked;
   }
   run.message = "the board has not replayed the run yet: see " + where;
@@ -111,8 +121,8 @@ struct Board {
     }
     if (told_offline) return;
     told_offline = true;
-    Tell("board offline (" + (answer.status == 0 ? answer.error : RefusalText(answer)) +
-         "): this game is not for the board");
+    Tell((answer.status == 0 ? "board offline (" : "no ticket from the board (") +
+         AnswerText(answer) + "): this game is not for the board");
   }
 
   // The oldest run offered, sent; kept when the board did not take it and
@@ -124,7 +134,7 @@ struct Board {
       if (runs.empty()) return;
       run = &runs.front();  // only this thread pops it
     }
-    const RunAnswer answer = Submit(url, name, run->ticket.ticket, run->demo,
+    const RunAnswer answer = Submit(url, name, run->ticket.ticket, run->demo, RunAsk::Sent,
                                     Clock::now() + std::chrono::seconds(kBehindSeconds), stopping);
     std::string line = answer.message;
     if (answer.worth_keeping) line += "; " + KeepBoardRun(url, name, run->ticket, run->demo);
@@ -184,7 +194,7 @@ bool SubmitBoardRun(const std::string& url, const std::string& name, const std::
   const std::atomic<bool> never{false};
   const RunAnswer answer =
       Submit(BoardRoot(url), name.empty() ? LoginName() : name, ticket, demo_text,
-             Clock::now() + std::chrono::seconds(BOARD_SUBMIT_SECONDS), never);
+             RunAsk::SentAgain, Clock::now() + std::chrono::seconds(BOARD_SUBMIT_SECONDS), never);
   *message = answer.message;
   return answer.verdict == RunVerdict::Listed;
 }

@@ -142,6 +142,10 @@ HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, dou
                    : error[0] != '\0'                ? error
                                                      : api->easy_strerror(code);
     answer.body.clear();
+    curl_off_t uploaded = 0;
+    api->easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    answer.sent = json_body != nullptr && code != CURLE_ABORTED_BY_CALLBACK &&
+                  uploaded == static_cast<curl_off_t>(json_body->size());
   }
   api->slist_free_all(headers);
   api->easy_cleanup(curl);

@@ -9,6 +9,9 @@ struct HttpAnswer {
   long status = 0;    // 0: no answer (the board could not be reached, or time ran out)
   std::string body;   // at most HTTP_MAX_ANSWER_BYTES
   std::string error;  // why there is no answer
+  // No answer, but the request went out whole: the board may have acted on
+  // it (its answer lost on the way back).
+  bool sent = false;
 };
 
 // The most of an answer read: the board's answers are a few hundred bytes.

@@ -20,6 +20,15 @@ std::string ListedText(const std::string& url, const json& body) {
          " (" + url + "api/runs/" + std::to_string(Number(body, "id")) + ")";
 }
 
+// The board's own reason in a refusal (4xx or 5xx); "" when the answer has
+// none (a proxy's page, a redirection).
+std::string BoardError(const HttpAnswer& answer) {
+  if (answer.status < 400) return "";
+  const json body = json::parse(answer.body, nullptr, false);
+  if (!body.is_object() || !body.contains("error") || !body["error"].is_string()) return "";
+  return body["error"].get<std::string>();
+}
+
 }  // namespace
 
 bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket) {
@@ -43,30 +52,60 @@ std::string RunBody(const std::string& ticket, const std::string& name, const st
       -1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string RefusalText(const HttpAnswer& answer) {
-  const json body = json::parse(answer.body, nullptr, false);
-  if (body.is_object() && body.contains("error") && body["error"].is_string()) {
-    return body["error"].get<std::string>();
-  }
-  return "the board answered " + std::to_string(answer.status);
+std::string AnswerText(const HttpAnswer& answer) {
+  if (answer.status == 0) return answer.error;
+  const std::string error = BoardError(answer);
+  if (!error.empty()) return error;
+  const std::string status = "the board answered " + std::to_string(answer.status);
+  if (answer.status >= 500) return status + " (it failed or is busy)";
+  if (answer.status >= 400) return status;
+  return status + ", which this game does not understand";
 }
 
-RunAnswer ReadRunAnswer(const std::string& url, const HttpAnswer& answer, bool polled) {
+namespace {
+
+// A run as the board has it (a run asked after, or sent again): its status
+// tells.
+RunAnswer ReadRunStatus(const std::string& url, const HttpAnswer& answer, const json& body) {
   RunAnswer run;
+  const json status = body.contains("status") ? body["status"] : json("listed");
+  if (status == "listed" && Number(body, "id") > 0) {
+    run.verdict = RunVerdict::Listed;
+    run.message = ListedText(url, body);
+  } else if (status == "refused") {
+    run.verdict = RunVerdict::Refused;
+    run.message =
+        "the board refused the run: " + (body.contains("error") && body["error"].is_string()
+                                             ? body["error"].get<std::string>()
+                                             : std::string("it gave no reason"));
+  } else if (status == "queued" || status == "verifying") {
+    run.verdict = RunVerdict::Queued;
+    run.run_id = Number(body, "id");
+  } else {
+    run.message = AnswerText(answer);
+  }
+  return run;
+}
+
+}  // namespace
+
+RunAnswer ReadRunAnswer(const std::string& url, const HttpAnswer& answer, RunAsk ask) {
   const json body = json::parse(answer.body, nullptr, false);
-  if (polled) {
-    // A run asked after: its status tells.
-    if (answer.status != 200 || !body.is_object() || !body.contains("status")) return run;
-    if (body["status"] == "listed") {
-      run.verdict = RunVerdict::Listed;
-      run.message = ListedText(url, body);
-    } else if (body["status"] == "refused") {
-      run.verdict = RunVerdict::Refused;
-      run.message = "the board refused the run: " + RefusalText(answer);
-    } else {
-      run.verdict = RunVerdict::Queued;
-    }
+  if (ask == RunAsk::AskedAfter) {
+    // Anything but the run's status is asked again.
+    if (answer.status != 200 || !body.is_object() || !body.contains("status")) return {};
+    return ReadRunStatus(url, answer, body);
+  }
+  RunAnswer run;
+  if (answer.status == 201 && body.is_object() && Number(body, "id") > 0) {
+    run.verdict = RunVerdict::Listed;
+    run.message = ListedText(url, body);
     return run;
+  }
+  if (answer.status == 200 && body.is_object()) {
+    // A run the board had already on this ticket, with this demo: as it is.
+    run = ReadRunStatus(url, answer, body);
+    if (run.verdict != RunVerdict::NoAnswer) return run;
   }
   if (answer.status == 202) {
     // The board replays it later: asked after (unless it names no run).
@@ -74,21 +113,33 @@ RunAnswer ReadRunAnswer(const std::string& url, const HttpAnswer& answer, bool p
     run.run_id = body.is_object() ? Number(body, "id") : 0;
     return run;
   }
-  if (answer.status == 201 && body.is_object()) {
-    run.verdict = RunVerdict::Listed;
-    run.message = ListedText(url, body);
+  // Refusals for good: the replay's verdict (a 422 that names the run),
+  // a ticket used or expired.
+  const bool replayed = answer.status == 422 && body.is_object() && Number(body, "id") > 0;
+  if (replayed || answer.status == 409 || answer.status == 410) {
+    run.verdict = RunVerdict::Refused;
+    run.message = answer.status == 409 && ask == RunAsk::SentAgain
+                      ? "the ticket was used (perhaps by this run: see " + url + ")"
+                      : "the board refused the run: " + AnswerText(answer);
     return run;
   }
-  // Worth sending again later: the board was not reached, was busy or broken,
-  // or refused what may be mended (the name: the login name may have letters
-  // a board does not list).
-  run.worth_keeping =
-      answer.status == 0 || answer.status == 422 || answer.status == 429 || answer.status >= 500;
-  if (answer.status == 0) {
+  // Everything else may be mended by sending again later: the board was not
+  // reached, was busy or broken, refused what may be mended (the name: the
+  // login name may have letters a board does not list), or answered what
+  // this game does not understand (a proxy's redirection or refusal).
+  run.worth_keeping = true;
+  if (answer.status == 0 && answer.sent) {
+    run.message = "the board's answer was cut off (" + answer.error +
+                  "): it may have listed the run (see " + url + ")";
+  } else if (answer.status == 0) {
     run.message = "board offline (" + answer.error + ")";
-  } else {
+  } else if (answer.status < 500 && !BoardError(answer).empty()) {
     run.verdict = RunVerdict::Refused;
-    run.message = "the board refused the run: " + RefusalText(answer);
+    run.message = "the board refused the run: " + BoardError(answer);
+  } else if (!BoardError(answer).empty()) {
+    run.message = "the board could not take the run: " + BoardError(answer);
+  } else {
+    run.message = AnswerText(answer);
   }
   return run;
 }

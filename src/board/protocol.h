@@ -22,24 +22,36 @@ std::string RunBody(const std::string& ticket, const std::string& name, const st
 
 // What the board said of a run sent or asked after.
 enum class RunVerdict {
-  Listed,    // 201, or a run asked after that is listed: `message` says its rank
+  Listed,    // 201 (200 for a run it had already), or a run asked after that is listed:
+             // `message` says its rank
   Refused,   // a refusal: `message` gives the board's reason
   Queued,    // 202, or a run asked after still waiting: asked after at `run_id` (0: none named)
   NoAnswer,  // the board was not reached, or its answer is not one
 };
+// How the answer read was asked for.
+enum class RunAsk {
+  Sent,        // POST api/runs, the run's first sending
+  SentAgain,   // POST api/runs of a run sent before (kept, or its answer cut off): a board
+               // may have taken it then, so its ticket may be used by this very run
+  AskedAfter,  // GET api/runs/ID
+};
 struct RunAnswer {
   RunVerdict verdict = RunVerdict::NoAnswer;
-  std::string message;         // the line told, without "rungs: "
-  int64_t run_id = 0;          // Queued: the run's number
-  bool worth_keeping = false;  // a failure that sending again later may mend
+  std::string message;  // the line told, without "rungs: "
+  int64_t run_id = 0;   // Queued: the run's number
+  // Sending again may yet list it: every answer to a POST but a listing, a
+  // run queued, and a refusal for good (the replay's verdict, a ticket used
+  // or expired). An answer this game does not understand is never taken
+  // for a refusal.
+  bool worth_keeping = false;
 };
-// The answer to POST api/runs (`polled` false) or to GET api/runs/ID
-// (`polled` true) from the board at `url` (its root, ending with '/').
-RunAnswer ReadRunAnswer(const std::string& url, const HttpAnswer& answer, bool polled);
+// The answer to a run sent or asked after (`ask`) from the board at `url`
+// (its root, ending with '/').
+RunAnswer ReadRunAnswer(const std::string& url, const HttpAnswer& answer, RunAsk ask);
 
-// The board's reason for a refusal, or a line for an answer that is not
-// the board's.
-std::string RefusalText(const HttpAnswer& answer);
+// What an answer that is not the one hoped for says: the board's own error,
+// the transfer's, or the status named for what it is.
+std::string AnswerText(const HttpAnswer& answer);
 
 // The board's root with one '/' at its end.
 std::string BoardRoot(std::string url);

@@ -127,10 +127,11 @@ void WatchReplay(bool watching);
 bool TakeViewerRequest(ViewerRequest* request);
 
 // What the viewer shows: the frame on show, the replay's last frame, the
-// speed (its name, "1/4" to "MAX") and whether it is paused. A desktop
-// draws it in a line over the picture when `noted` (paused, sped or slowed,
-// or just asked something); the page shows it in its controls under the
-// picture while watching and answers window.rungsFrame() from it.
+// speed (its name, "1/4" to "MAX"), whether it is paused, and how far a
+// seek under way has come. A desktop draws it in a line over the picture
+// when `noted` (paused, sped or slowed, seeking, or just asked something);
+// the page shows it in its controls under the picture while watching and
+// answers window.rungsFrame() from it.
 struct ViewerView {
   bool watching;
   bool noted;
@@ -138,6 +139,7 @@ struct ViewerView {
   int64_t last_frame;
   const char* speed;
   bool paused;
+  int seeking;  // a seek under way: the part run, 0 to 99 percent; -1: none
 };
 void ShowViewer(const ViewerView& view);
 

@@ -95,14 +95,31 @@ std::string SavedReplay(int place) {
              std::to_string(book.table.size()) + " saved; see rungs --scores)");
     return "";
   }
-  const std::string path = ReplayPath(book, book.table[place - 1]);
-  if (path.empty()) Complain("saved score " + std::to_string(place) + " has no replay");
+  const ScoreEntry& entry = book.table[place - 1];
+  const std::string path = ReplayPath(book, entry);
+  if (path.empty()) {
+    Complain("saved score " + std::to_string(place) + " has no replay");
+    return path;
+  }
+  // A score's replay ends at the frame its run ended: one that ends
+  // elsewhere is another run's (a file put there by hand, or the replays of
+  // another copy of the folder). Said before it plays; a faulty file is
+  // told as any demo is.
+  Demo demo;
+  std::string error;
+  if (LoadDemo(path, &demo, &error) && demo.last_frame != entry.frames - 1) {
+    Complain(path + " is not the replay of saved score " + std::to_string(place) +
+             ": it ends at frame " + std::to_string(demo.last_frame) + ", the score's run at " +
+             std::to_string(entry.frames - 1) + "; it is played all the same");
+  }
   return path;
 }
 
 // --submit FILE: a run kept when the board could not be reached, sent to
 // the board. Its first line names its ticket; the rest is the demo, sent as
 // it was recorded (and checked first, with the file's own line numbers).
+// Once the board lists it (now, or before: its answer then lost), the file
+// is removed.
 int SubmitKeptRun(const Options& options) {
   const std::string& path = options.submit_path;
   std::vector<unsigned char> bytes;
@@ -122,6 +139,12 @@ int SubmitKeptRun(const Options& options) {
   std::string message;
   const bool listed =
       SubmitBoardRun(options.board_url, options.board_name, ticket, demo_text, &message);
+  if (listed) {
+    // On the board now: the kept copy has done its work.
+    std::error_code error;
+    std::filesystem::remove(PathFromUtf8(path), error);
+    message += error ? "; " + path + " stays: " + error.message() : "; " + path + " is removed";
+  }
   Complain(message);
   return listed ? EXIT_OK : EXIT_BOARD;
 }

@@ -50,6 +50,7 @@ struct Session {
   int64_t frames_traced = 0;           // frames 0 to this one less are in the trace
   DemoScores start_table{};            // the high-score table the game started with
   Viewer viewer;                       // a replay watched in a window
+  int64_t seek_from = -1;              // the first frame run by the seek under way
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
 
@@ -179,7 +180,7 @@ struct Session {
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
-    if (!headless) ShowViewer({false, false, frame - 1, 0, "", false});
+    if (!headless) ShowViewer({false, false, frame - 1, 0, "", false, -1});
     return true;
   }
 
@@ -257,7 +258,9 @@ struct Session {
     if (!ShowLastFrame()) return Ended();
     ViewerRequest request;
     while (TakeViewerRequest(&request)) {
-      ApplyViewerRequest(&viewer, request, frame - 1, demo->last_frame);
+      // Steps during a seek go from the frame sought.
+      ApplyViewerRequest(&viewer, request, viewer.target >= 0 ? viewer.target : frame - 1,
+                         demo->last_frame);
     }
     if (viewer.hand_over || (frame > demo->last_frame && !viewer.paused)) {
       // The player takes over here, as at the end of a demo (whose quit
@@ -269,12 +272,7 @@ struct Session {
     }
     MuteFrames(true);
     if (viewer.target >= 0) {
-      const int64_t target = viewer.target;
-      viewer.target = -1;
-      if (target < frame - 1) StartAgain();
-      while (frame <= target) {
-        if (!RunUnseenFrame()) return Ended();
-      }
+      if (!SeekSlice()) return Ended();
     } else {
       const int count = ViewerFramesThisTick(&viewer);
       const double until = GetMonotonicSeconds() + kFastestTickSeconds;
@@ -283,10 +281,35 @@ struct Session {
         if (count < 0 && GetMonotonicSeconds() >= until) break;
       }
     }
-    // Heard at the speeds a person follows.
-    MuteFrames(viewer.speed == VIEWER_FASTEST);
-    ShowViewer({true, ViewerNoted(&viewer), frame - 1, demo->last_frame,
-                ViewerSpeedName(viewer.speed), viewer.paused});
+    // Heard at the speeds a person follows, once a seek is over.
+    const bool seeking = viewer.target >= 0;
+    MuteFrames(viewer.speed == VIEWER_FASTEST || seeking);
+    const int percent =
+        seeking ? static_cast<int>((frame - seek_from) * 100 / (viewer.target + 1 - seek_from))
+                : -1;
+    ShowViewer({true, ViewerNoted(&viewer) || seeking, frame - 1, demo->last_frame,
+                ViewerSpeedName(viewer.speed), viewer.paused, percent});
+    return true;
+  }
+
+  // A tick's part of a seek: the frames on to the one sought, for as long
+  // as the fastest speed runs in a tick, so that a long seek leaves the
+  // window answering (and its close or a stop signal ends it) between its
+  // slices. A frame before the one on show starts the replay again.
+  bool SeekSlice() {
+    if (viewer.target < frame - 1) {
+      StartAgain();
+      seek_from = 0;
+    }
+    if (seek_from < 0) seek_from = frame;
+    const double until = GetMonotonicSeconds() + kFastestTickSeconds;
+    while (frame <= viewer.target && GetMonotonicSeconds() < until) {
+      if (!RunUnseenFrame()) return false;
+    }
+    if (frame > viewer.target) {
+      viewer.target = -1;
+      seek_from = -1;
+    }
     return true;
   }
 
@@ -316,7 +339,7 @@ struct Session {
     if (by_player) handover_frame = frame;
     WatchReplay(false);
     MuteFrames(false);
-    ShowViewer({false, false, frame - 1, demo->last_frame, "", false});
+    ShowViewer({false, false, frame - 1, demo->last_frame, "", false, -1});
   }
 
   // After the last frame. Returns the exit status.

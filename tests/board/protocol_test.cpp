@@ -47,44 +47,98 @@ TEST(BoardProtocol, TakesOnlyTicketsOfTheBoardsShape) {
   EXPECT_EQ(ticket.clock, 1700000000);
 }
 
+// Every answer to a run: what the player is told, and whether the run is
+// kept to send again. Only a listing, a run queued on the board and a
+// refusal for good let it go; an answer the game does not understand (a
+// proxy's redirection or refusal, a board of another kind) keeps it.
 TEST(BoardProtocol, SaysWhatTheBoardAnsweredAndWhatIsWorthSendingAgain) {
   const std::string url = "http://board.example/";
+  const std::string listed =
+      "the board listed the run: score 4200, stage 2, rank 7 (http://board.example/api/runs/31)";
+  const RunAsk sent = RunAsk::Sent, again = RunAsk::SentAgain, after = RunAsk::AskedAfter;
   const struct {
     long status;
     std::string body;
-    bool polled;
+    RunAsk ask;
     RunVerdict verdict;
     std::string message;
     bool keep;
+    bool went_out = false;  // no answer, but the request went out whole
   } cases[] = {
-      {201, R"({"id":31,"score":4200,"stage":2,"rank":7})", false, RunVerdict::Listed,
-       "the board listed the run: score 4200, stage 2, rank 7 (http://board.example/api/runs/31)",
+      {201, R"({"id":31,"score":4200,"stage":2,"rank":7})", sent, RunVerdict::Listed, listed,
        false},
-      {202, R"({"id":31})", false, RunVerdict::Queued, "", false},
-      {400, R"({"error":"the ticket has expired"})", false, RunVerdict::Refused,
-       "the board refused the run: the ticket has expired", false},
-      {422, R"({"error":"a name of 1 to 16 letters"})", false, RunVerdict::Refused,
+      {202, R"({"id":31})", sent, RunVerdict::Queued, "", false},
+      // The same run sent again: the board answers with the run as it has it.
+      {200, R"({"id":31,"status":"listed","score":4200,"stage":2,"rank":7})", again,
+       RunVerdict::Listed, listed, false},
+      {200, R"({"id":31,"score":4200,"stage":2,"frames":9,"rank":7})", again, RunVerdict::Listed,
+       listed, false},
+      {200, R"({"id":31,"status":"verifying"})", again, RunVerdict::Queued, "", false},
+      {200, R"({"id":31,"status":"refused","error":"demo:4: a bad line"})", again,
+       RunVerdict::Refused, "the board refused the run: demo:4: a bad line", false},
+      // Refusals for good.
+      {409, R"({"error":"the ticket was used by another run"})", sent, RunVerdict::Refused,
+       "the board refused the run: the ticket was used by another run", false},
+      {409, R"({"error":"the ticket was used by another run"})", again, RunVerdict::Refused,
+       "the ticket was used (perhaps by this run: see http://board.example/)", false},
+      {410, R"x({"error":"the ticket has expired (tickets last 6 hours)"})x", sent,
+       RunVerdict::Refused,
+       "the board refused the run: the ticket has expired (tickets last 6 hours)", false},
+      {422, R"({"error":"the demo plays 2 games: a run is one","id":31})", sent,
+       RunVerdict::Refused, "the board refused the run: the demo plays 2 games: a run is one",
+       false},
+      // Refusals that may be mended, or not the board's.
+      {422, R"({"error":"a name of 1 to 16 letters"})", sent, RunVerdict::Refused,
        "the board refused the run: a name of 1 to 16 letters", true},
-      {429, "", false, RunVerdict::Refused, "the board refused the run: the board answered 429",
+      {400, R"({"error":"the body is not JSON"})", sent, RunVerdict::Refused,
+       "the board refused the run: the body is not JSON", true},
+      {403, R"({"error":"the ticket is unknown"})", sent, RunVerdict::Refused,
+       "the board refused the run: the ticket is unknown", true},
+      {403, "<html>Forbidden</html>", sent, RunVerdict::NoAnswer, "the board answered 403", true},
+      {401, "", sent, RunVerdict::NoAnswer, "the board answered 401", true},
+      {413, "<html>", sent, RunVerdict::NoAnswer, "the board answered 413", true},
+      {429, "", sent, RunVerdict::NoAnswer, "the board answered 429", true},
+      {301, "", sent, RunVerdict::NoAnswer,
+       "the board answered 301, which this game does not understand", true},
+      {307, R"({"error":"elsewhere"})", again, RunVerdict::NoAnswer,
+       "the board answered 307, which this game does not understand", true},
+      {201, "not json", sent, RunVerdict::NoAnswer,
+       "the board answered 201, which this game does not understand", true},
+      {201, "{}", sent, RunVerdict::NoAnswer,
+       "the board answered 201, which this game does not understand", true},
+      {200, "{}", sent, RunVerdict::NoAnswer,
+       "the board answered 200, which this game does not understand", true},
+      {204, "", sent, RunVerdict::NoAnswer,
+       "the board answered 204, which this game does not understand", true},
+      {503, "<html>", sent, RunVerdict::NoAnswer, "the board answered 503 (it failed or is busy)",
        true},
-      {503, "<html>", false, RunVerdict::Refused,
-       "the board refused the run: the board answered 503", true},
-      {0, "", false, RunVerdict::NoAnswer, "board offline (Connection refused)", true},
-      {200, R"({"status":"listed","id":3,"score":0,"stage":1,"rank":1})", true, RunVerdict::Listed,
+      {503, R"({"error":"the board cannot write: the disk is full"})", sent, RunVerdict::NoAnswer,
+       "the board could not take the run: the board cannot write: the disk is full", true},
+      {0, "", sent, RunVerdict::NoAnswer, "board offline (Connection refused)", true},
+      {0, "", sent, RunVerdict::NoAnswer,
+       "the board's answer was cut off (Connection refused): it may have listed the run (see "
+       "http://board.example/)",
+       true, true},
+      // Asked after.
+      {200, R"({"status":"listed","id":3,"score":0,"stage":1,"rank":1})", after, RunVerdict::Listed,
        "the board listed the run: score 0, stage 1, rank 1 (http://board.example/api/runs/3)",
        false},
-      {200, R"({"status":"refused","error":"the run is not one game"})", true, RunVerdict::Refused,
+      {200, R"({"status":"refused","error":"the run is not one game"})", after, RunVerdict::Refused,
        "the board refused the run: the run is not one game", false},
-      {200, R"({"status":"queued"})", true, RunVerdict::Queued, "", false},
-      {0, "", true, RunVerdict::NoAnswer, "", false},  // asked after again
+      {200, R"({"status":"queued"})", after, RunVerdict::Queued, "", false},
+      {0, "", after, RunVerdict::NoAnswer, "", false},  // asked after again
+      {302, "", after, RunVerdict::NoAnswer, "", false},
   };
   for (const auto& c : cases) {
-    const RunAnswer run = ReadRunAnswer(url, {c.status, c.body, "Connection refused"}, c.polled);
+    HttpAnswer answer{c.status, c.body, "Connection refused"};
+    answer.sent = c.went_out;
+    const RunAnswer run = ReadRunAnswer(url, answer, c.ask);
     EXPECT_EQ(run.verdict, c.verdict) << c.status << " " << c.body;
     EXPECT_EQ(run.message, c.message) << c.status << " " << c.body;
     EXPECT_EQ(run.worth_keeping, c.keep) << c.status << " " << c.body;
   }
-  EXPECT_EQ(ReadRunAnswer(url, {202, R"({"id":31})", ""}, false).run_id, 31);
+  EXPECT_EQ(ReadRunAnswer(url, {202, R"({"id":31})", ""}, sent).run_id, 31);
+  EXPECT_EQ(ReadRunAnswer(url, {200, R"({"id":31,"status":"queued"})", ""}, again).run_id, 31);
   EXPECT_EQ(BoardRoot("https://b.example//"), "https://b.example/");
   EXPECT_EQ(BoardRoot("https://b.example"), "https://b.example/");
 }

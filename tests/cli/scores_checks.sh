@@ -62,8 +62,16 @@ cat outcome.json
 grep -q '"score":100,' outcome.json
 grep -q '"game":"over"' outcome.json
 grep -q '"high_scores":\[100,0,0,0,0\]' outcome.json
-"$rungs" --watch 1 --headless --trace watched.jsonl
+"$rungs" --watch 1 --headless --trace watched.jsonl 2>watched.stderr
 tail -n 1 watched.jsonl | grep -q '"score":100,'
+test ! -s watched.stderr || { cat watched.stderr; exit 1; }
+# Another run's replay in its place is told before it plays.
+cp "$replay" replay.kept
+cp almost.demo "$replay"
+"$rungs" --watch 1 --headless 2>watched.stderr
+grep -q "^rungs: $replay is not the replay of saved score 1: it ends at frame 6900, " watched.stderr ||
+  { cat watched.stderr; exit 1; }
+cp replay.kept "$replay"
 
 "$rungs" --forget-scores
 "$rungs" --scores | grep -q '^No scores saved yet'

@@ -2,7 +2,9 @@
 # viewer_checks.sh RUNGS DEMO: a replay watched in a real window (Xvfb) with
 # the viewer's keys. Space stands the frames still; ] twice plays 4 frames a
 # tick; Home, then End, runs the replay again from its start and on to its
-# end, and the trace still holds each frame once, the headless trace's.
+# end, and the trace still holds each frame once, the headless trace's. A
+# seek to the end of a replay of hours leaves the window answering: a stop
+# signal during it ends the program at once, not at the seek's end.
 # Needs Xvfb and xdotool.
 set -eu
 support=$(readlink -f "$(dirname "$0")/../support")
@@ -34,7 +36,22 @@ watch normal 3
 watch paused 3 space
 watch faster 3 bracketright bracketright
 watch sought 1 Home End
+
+# Three million frames (14 hours): its end is a long way to seek.
+"$rungs" --windowed --playdemo long.demo 2>long.stderr &
+pid=\$!
+focus_game_window
+sleep 1
+xdotool key --window "\$window" End
+sleep 2
+kill -0 \$pid || echo "the seek ended the program" >>long.stderr
+stopped=\$(date +%s%N)
+kill -TERM \$pid
+status=0
+wait \$pid || status=\$?
+echo \$status \$(( (\$(date +%s%N) - stopped) / 1000000 )) >long.ended
 EOS
+printf 'rungs-demo 1\n0 clock 1765843200\n0 -\n10 X\n11 -\n20 X\n21 -\n3000000 quit\n' >long.demo
 chmod +x keys.sh
 SDL_AUDIODRIVER=dummy timeout 120 "$with_display" ./keys.sh
 
@@ -51,4 +68,11 @@ head -n "$(frames straight)" sought.jsonl | cmp - straight.jsonl
 for run in normal paused faster; do
   head -n "$(frames $run)" straight.jsonl | cmp - $run.jsonl
 done
+
+# Stopped during the seek: the signal's status, within a slice (the whole
+# seek takes a minute; 3 s leaves room for a busy machine).
+read -r status milliseconds <long.ended
+echo "stopped during a long seek: status $status after $milliseconds ms"
+[ "$status" -eq 143 ] || { cat long.stderr; echo "not ended by the signal"; exit 1; }
+[ "$milliseconds" -lt 3000 ] || { echo "the seek held the stop up"; exit 1; }
 echo "viewer checks passed"

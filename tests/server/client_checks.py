@@ -190,12 +190,22 @@ def check_two_games(work):
     result = rungs("--submit", kept, "--board", server.url, "--name", "<b>Tester</b>")
     check(result.returncode == 3 and "the board refused the run: " in result.stderr,
           "a name the board refuses: %d %s" % (result.returncode, result.stderr))
+    with open(kept, "rb") as file:
+        copy = file.read()
     result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
-    check(result.returncode == 0 and listed in result.stderr,
-          "the kept run is listed: %d %s" % (result.returncode, result.stderr))
+    check(result.returncode == 0 and listed in result.stderr
+          and (kept + " is removed") in result.stderr and not os.path.exists(kept),
+          "the kept run is listed, then removed: %d %s" % (result.returncode, result.stderr))
+    # Sent again (its first answer lost): the board lists it once, and says
+    # it is this run, or at least that its ticket is used.
+    with open(kept, "wb") as file:
+        file.write(copy)
     result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
-    check(result.returncode == 3 and "the ticket was used" in result.stderr,
+    check((result.returncode == 0 and listed in result.stderr)
+          or (result.returncode == 3 and "the ticket was used (perhaps by this run: see "
+              in result.stderr),
           "a kept run is listed once: %d %s" % (result.returncode, result.stderr))
+    check(len(json.loads(server.get("api/scores"))["scores"]) == 1, "listed once")
     server.stop()
 
 

@@ -381,7 +381,8 @@ step "question" question
 # --- the board ---------------------------------------------------------------
 
 # A kept run sent with --submit to the Linux build's rungs-server: listed
-# with the score the server's replay gives, and refused the second time.
+# with the score the server's replay gives and its file removed, and listed
+# once when sent again.
 # (The run is game_over.demo on a ticket whose clock is set to the one the
 # demo was recorded on, as the server's own checks do.)
 board() {
@@ -408,14 +409,21 @@ db.execute("UPDATE tickets SET clock = ? WHERE ticket = ?", (int(sys.argv[2]), s
 db.commit()' "$work/board/rungs.db" "$clock" "$ticket"
   { echo "# board ticket $ticket"; sed "s/^rungs-demo 1$/rungs-demo 1\nversion $("$linux" --version | cut -d' ' -f2)/" \
     "$demos/game_over.demo"; } >"$root/kept.demo"
+  cp "$root/kept.demo" "$work/kept.copy"
   win --submit "$wroot\\kept.demo" --board "http://127.0.0.1:$port" --name Tester \
     2>"$work/submit.err" || status=$?
   grep -qF "rungs: the board listed the run: score 0, stage 1, rank 1" "$work/submit.err" &&
-    [ $status = 0 ] || fail "--submit: status $status: $(cat "$work/submit.err")"
+    [ $status = 0 ] && [ ! -e "$root/kept.demo" ] ||
+    fail "--submit: status $status, the file $(ls "$root/kept.demo" 2>&1): $(cat "$work/submit.err")"
+  # Sent again (as after an answer lost): listed once, this run or its ticket
+  # said to be used.
+  cp "$work/kept.copy" "$root/kept.demo"
   status=0
   win --submit "$wroot\\kept.demo" --board "http://127.0.0.1:$port" --name Tester \
     2>"$work/submit.err" || status=$?
-  grep -qF "the ticket was used" "$work/submit.err" && [ $status = 3 ] ||
+  { grep -qF "the ticket was used (perhaps by this run: see " "$work/submit.err" && [ $status = 3 ]; } ||
+    { grep -qF "rungs: the board listed the run: score 0, stage 1, rank 1" "$work/submit.err" &&
+      [ $status = 0 ]; } ||
     fail "--submit again: status $status: $(cat "$work/submit.err")"
   kill "$pid"
   wait "$pid" || true

@@ -298,15 +298,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rungs_viewer(const char* command, double va
 }
 
 EM_JS(void, TellPageViewer,
-      (int watching, double frame, double last_frame, const char* speed, int paused), {
+      (int watching, double frame, double last_frame, const char* speed, int paused, int seeking), {
         window['rungsShownFrame'] = frame;
         if (Module['onRungsViewer']) {
           Module['onRungsViewer'](Boolean(watching), frame, last_frame, UTF8ToString(speed),
-                                  Boolean(paused));
+                                  Boolean(paused), seeking);
         }
       });
 
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
-                 static_cast<double>(view.last_frame), view.speed, view.paused);
+                 static_cast<double>(view.last_frame), view.speed, view.paused, view.seeking);
 }

@@ -24,7 +24,12 @@ bool SystemFullScreen() {
 void ShowViewer(const ViewerView& view) {
   if (!view.watching || !view.noted) return SetViewerLine(nullptr);
   char line[96];
-  std::snprintf(line, sizeof line, "FRAME %" PRId64 " / %" PRId64 "   SPEED %s%s", view.frame,
-                view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
+  if (view.seeking >= 0) {
+    std::snprintf(line, sizeof line, "SEEKING %d %%   FRAME %" PRId64 " / %" PRId64, view.seeking,
+                  view.frame, view.last_frame);
+  } else {
+    std::snprintf(line, sizeof line, "FRAME %" PRId64 " / %" PRId64 "   SPEED %s%s", view.frame,
+                  view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
+  }
   SetViewerLine(line);
 }

@@ -7,6 +7,7 @@ import base64
 import json
 import os
 import subprocess
+import zlib
 
 from support.checking import fail
 from web import ROOT
@@ -82,6 +83,37 @@ async def run(c):
             fail("a link with %s: %s" % (what, "; ".join(problems)))
         else:
             print("told      a link with %s: %s" % (what, got["messages"].strip()), flush=True)
+
+    # A deflate bomb of 2 million letters (1.5 GiB of demo) is refused having
+    # fed the inflater no more than the bound needs (the bound, 1 MiB, is
+    # made from about 1 KB): the browser never inflates the rest.
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = bytes(1 << 20)
+    packed = b"".join(packer.compress(zeros) for _ in range(1536)) + packer.flush()
+    fragment = base64.urlsafe_b64encode(packed).decode().rstrip("=")
+    got = await page.evaluate("""(async () => {
+        const Real = window.DecompressionStream;
+        let fed = 0;
+        // The inflater, with a count of the bytes given to it.
+        window.DecompressionStream = function (format) {
+          const real = new Real(format);
+          const counter = new TransformStream({
+            transform(chunk, out) { fed += chunk.length; out.enqueue(chunk); } });
+          counter.readable.pipeTo(real.writable).catch(() => {});
+          return { writable: counter.writable, readable: real.readable };
+        };
+        const started = performance.now();
+        let message = '';
+        try { await RungsShare.readRunLink(%s); } catch (error) { message = error.message; }
+        window.DecompressionStream = Real;
+        return { fed: fed, message: message, ms: performance.now() - started };
+    })()""" % json.dumps(fragment))
+    if got["message"] != "the link holds more than 1048576 bytes of demo" or got["fed"] > 16384:
+        fail("a 2 M-letter deflate bomb: %r after %d of its %d bytes"
+             % (got["message"], got["fed"], len(packed)))
+    else:
+        print("told      a deflate bomb of %d letters after %d of its bytes (%.0f ms)"
+              % (len(fragment), got["fed"], got["ms"]), flush=True)
 
     # A game played to its end in the page (the game-over demo, in a window):
     # the page offers its link, which plays the game again.
