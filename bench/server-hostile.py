@@ -19,7 +19,8 @@ Rows:
   every 50 ms for 15 s; p50, p99 and the longest of its reads (a read not
   answered in 15 s counts 15 s).
 - 1,000 readers at once: `ab -k -c 1000 -n 100000` on the board (p50, p99,
-  reads a second).
+  reads a second). ab's connections all come from 127.0.0.1, so the server
+  runs with --behind-proxy here (one address may then hold any number).
 - 200 new keep-alive clients a second for 10 s: each opens a connection,
   reads the board once and keeps the connection open, as a browser does;
   p50, p99 and the longest of the first reads.
@@ -55,8 +56,9 @@ MEMORY_CAP_KIB = 3 << 20  # a bomb stops when the server holds 3 GiB
 
 
 class Server:
-    def __init__(self, binary, folder):
+    def __init__(self, binary, folder, options=()):
         self.binary = binary
+        self.options = list(options)
         self.data = os.path.join(folder, "board")
         self.log_path = os.path.join(folder, "log")
         self.start()
@@ -72,7 +74,7 @@ class Server:
         self.start()
 
     def start(self):
-        args = [self.binary, "--data", self.data, "--listen", "127.0.0.1:0"]
+        args = [self.binary, "--data", self.data, "--listen", "127.0.0.1:0", *self.options]
         if ROOT:
             args += ["--user", "nobody"]
         self.log = open(self.log_path, "w")
@@ -357,19 +359,19 @@ def main():
         ("chunked bomb", lambda s: asyncio.run(bomb(s, "chunked"))),
         ("2000 idle", lambda s: asyncio.run(crowd(s, "idle"))),
         ("2000 slow", lambda s: asyncio.run(crowd(s, "slow"))),
-        ("1000 readers", readers),
+        ("1000 readers", readers, ["--behind-proxy"]),
         ("200 new a second", lambda s: asyncio.run(arrivals(s))),
         ("limits", lambda s: asyncio.run(limits(s))),
     ]
     only = os.environ.get("ROWS")
     try:
-        for name, row in rows:
+        for name, row, *options in rows:
             if only and name not in only.split(","):
                 continue
             for binary, folder in zip(SERVERS, folders):
                 # A server of its own for every row: what one row leaves
                 # behind is not the next one's.
-                server = Server(binary, folder)
+                server = Server(binary, folder, *options)
                 try:
                     print("%-44s %s" % (binary[-44:], row(server)), flush=True)
                 finally:

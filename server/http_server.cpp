@@ -249,14 +249,14 @@ void HttpServer::Stop(double grace_seconds) {
     if (listening != MHD_INVALID_SOCKET) close(listening);
     listening_ = -1;
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::duration<double>(grace_seconds),
-                      [this] { return under_way_ == 0; });
+    finished_.wait_for(lock, std::chrono::duration<double>(grace_seconds),
+                       [this] { return under_way_ == 0; });
   }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
@@ -270,7 +270,7 @@ void HttpServer::Queue(Exchange* exchange) {
     std::lock_guard lock(mutex_);
     waiting_.push_back(exchange);
   }
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void HttpServer::Begun() {
@@ -279,11 +279,8 @@ void HttpServer::Begun() {
 }
 
 void HttpServer::Ended() {
-  {
-    std::lock_guard lock(mutex_);
-    --under_way_;
-  }
-  changed_.notify_all();
+  std::lock_guard lock(mutex_);
+  if (--under_way_ == 0) finished_.notify_all();
 }
 
 void HttpServer::Wait() {
@@ -291,7 +288,7 @@ void HttpServer::Wait() {
     Exchange* exchange = nullptr;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
       if (waiting_.empty()) return;  // stopping, and nothing left to answer
       exchange = waiting_.front();
       waiting_.pop_front();

@@ -85,8 +85,9 @@ class HttpServer {
   int listening_ = -1;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Exchange*> waiting_;  // requests for the waiting threads
+  std::condition_variable work_;      // a request for the waiting threads, or the stop
+  std::condition_variable finished_;  // the last request under way answered
+  std::deque<Exchange*> waiting_;     // requests for the waiting threads
   bool stopping_ = false;
   size_t under_way_ = 0;  // requests begun and not yet answered
   std::vector<std::thread> threads_;
