@@ -134,10 +134,9 @@ struct HttpCallbacks {
     switch (exchange->stage) {
       case HttpServer::Exchange::Stage::Reading:
         if (exchange->sent) return MHD_YES;
-        if (server->handler_->MayWait(exchange->request)) {
-          exchange->stage = HttpServer::Exchange::Stage::Waiting;
-          MHD_suspend_connection(connection);
-          server->Queue(exchange);
+        // Put aside for a waiting thread; when the server stops, answered
+        // here.
+        if (server->handler_->MayWait(exchange->request) && server->Queue(exchange)) {
           return MHD_YES;
         }
         server->handler_->Answer(exchange->request, exchange->response);
@@ -265,12 +264,16 @@ void HttpServer::Stop(double grace_seconds) {
   listening_ = -1;
 }
 
-void HttpServer::Queue(Exchange* exchange) {
+bool HttpServer::Queue(Exchange* exchange) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;  // no waiting thread is left to answer it
+    exchange->stage = Exchange::Stage::Waiting;
+    MHD_suspend_connection(exchange->connection);
     waiting_.push_back(exchange);
   }
   work_.notify_one();
+  return true;
 }
 
 void HttpServer::Begun() {

@@ -72,7 +72,8 @@ class HttpServer {
 
   // For the transport's callbacks.
   struct Exchange;
-  void Queue(Exchange* exchange);
+  // Puts the request aside for a waiting thread; false when stopping.
+  bool Queue(Exchange* exchange);
   void Begun();
   void Ended();
 

@@ -636,8 +636,24 @@ def check_bounds(server):
     for _ in range(256):
         connection = socket.socket()
         connection.bind(("127.0.0.2", 0))
+        connection.settimeout(10)
         connection.connect(("127.0.0.1", server.port))
         held.append(connection)
+    # Each answered once (and kept open): the server has taken them all.
+    served = 0
+    for connection in held:
+        connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+        answer = b""
+        try:
+            while not answer.endswith(b"}"):
+                got = connection.recv(4096)
+                if not got:
+                    break
+                answer += got
+        except OSError:
+            pass
+        served += answer.startswith(b"HTTP/1.1 200")
+    check(served == 256, "256 connections of one address served: %d" % served)
     status, _, _ = raw_exchange(server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
                                 source="127.0.0.2", seconds=5)
     check(status is None, "the 257th connection of an address is closed: %s" % status)
