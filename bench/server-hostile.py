@@ -18,8 +18,8 @@ Rows:
   header every 4 s): meanwhile a client reads the board on a new connection
   every 50 ms for 15 s; p50, p99 and the longest of its reads (a read not
   answered in 15 s counts 15 s).
-- 1,000 readers at once: `ab -k -c 1000 -n 100000` on the board (p50, p99,
-  reads a second). ab's connections all come from 127.0.0.1, so the server
+- 1,000 readers at once: four `ab -k -c 250 -n 25000` at once on the board
+  (reads a second of all four, the median p50, the worst p99 and longest). ab's connections all come from 127.0.0.1, so the server
   runs with --behind-proxy here (one address may then hold any number).
 - 200 new keep-alive clients a second for 10 s: each opens a connection,
   reads the board once and keeps the connection open, as a browser does;
@@ -251,21 +251,34 @@ async def crowd(server, kind, count=2000, seconds=15.0):
                                         failed, len(times)))
 
 
-def readers(server, clients=1000, reads=100000):
-    result = subprocess.run(["ab", "-q", "-k", "-s", "30", "-c", str(clients), "-n", str(reads),
-                             "http://127.0.0.1:%d/api/scores" % server.port],
-                            capture_output=True, text=True, timeout=120)
-    out = result.stdout
-    rate = re.search(r"Requests per second:\s+([\d.]+)", out)
-    p50 = re.search(r"^\s+50%\s+(\d+)", out, re.M)
-    p99 = re.search(r"^\s+99%\s+(\d+)", out, re.M)
-    top = re.search(r"^\s+100%\s+(\d+)", out, re.M)
-    failed = re.search(r"Failed requests:\s+(\d+)", out)
-    if not (rate and p99):
-        return "%-20s ab failed: %s" % ("1000 readers", (out + result.stderr)[-300:])
-    return ("%-20s %8.0f reads/s; p50 %s ms, p99 %s ms, longest %s ms; %s failed"
-            % ("%d readers" % clients, float(rate.group(1)), p50.group(1), p99.group(1),
-               top.group(1), failed.group(1) if failed else "?"))
+def readers(server, clients=1000, reads=100000, senders=4):
+    """`clients` keep-alive readers at once, sent by `senders` ab processes
+    (one ab, one thread, cannot keep 1,000 connections busy without being
+    the slowest part itself): the reads a second of all, the median of
+    their p50s, the worst of their p99s and of their longest."""
+    command = ["ab", "-q", "-k", "-s", "30", "-c", str(clients // senders), "-n",
+               str(reads // senders), "http://127.0.0.1:%d/api/scores" % server.port]
+    running = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True) for _ in range(senders)]
+    outs = []
+    for process in running:
+        try:
+            outs.append(process.communicate(timeout=120)[0])
+        except subprocess.TimeoutExpired:
+            process.kill()
+            outs.append(process.communicate()[0])
+    found = []
+    for out in outs:
+        numbers = [re.search(pattern, out, re.M) for pattern in
+                   (r"Requests per second:\s+([\d.]+)", r"^\s+50%\s+(\d+)",
+                    r"^\s+99%\s+(\d+)", r"^\s+100%\s+(\d+)", r"Failed requests:\s+(\d+)")]
+        if not all(numbers):
+            return "%-20s ab failed: %s" % ("%d readers" % clients, out[-300:])
+        found.append([float(number.group(1)) for number in numbers])
+    return ("%-20s %8.0f reads/s; p50 %.0f ms, p99 %.0f ms, longest %.0f ms; %d failed"
+            % ("%d readers" % clients, sum(row[0] for row in found),
+               statistics.median(row[1] for row in found), max(row[2] for row in found),
+               max(row[3] for row in found), sum(row[4] for row in found)))
 
 
 async def arrivals(server, rate=200, seconds=10.0):

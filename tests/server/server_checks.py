@@ -6,8 +6,11 @@ exit 77, when none can be).
 
 A run rebuilt on its ticket's clock is listed with the score the checker
 gives; every refusal and every hostile request is turned away with its
-status and message; the server drops root, keeps its board across a restart,
-finishes the request under way on SIGTERM (and stops on one that comes as it
+status and message; a request's head, its body (chunked or not) and the
+connections of one address are bounded and the server's memory stays put;
+a POST is JSON or refused; --allow-origin names the allowed site that asks
+and no other; demos are served with nosniff; the server drops root, keeps
+its board across a restart, finishes the request under way on SIGTERM (and stops on one that comes as it
 starts), and a run whose replay a SIGKILL cut short is replayed after. Each
 name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
 none of the runs sent to both at once is lost or judged twice."""
