@@ -87,7 +87,7 @@ struct HttpCallbacks {
       // The head is in.
       exchange = new HttpServer::Exchange;
       *request_context = exchange;
-      server->Begun();
+      server->Begun(connection);
       exchange->server = server;
       exchange->connection = connection;
       exchange->started = SteadySeconds();
@@ -107,6 +107,7 @@ struct HttpCallbacks {
     }
     if (*upload_size > 0) {
       std::string& body = exchange->request.body;
+      if (SteadySeconds() - exchange->started > server->limits_.body_seconds) return MHD_NO;
       if (exchange->close) {
         // Over the limit: what is left is let go, if it is short, to answer
         // 413 at its end (the library answers only a whole request); a
@@ -151,7 +152,17 @@ struct HttpCallbacks {
     return MHD_NO;
   }
 
-  static void Completed(void* context, MHD_Connection*, void** request_context,
+  static void Notified(void* context, MHD_Connection* connection, void**,
+                       MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<HttpServer*>(context);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      server->Opened(connection);
+    } else {
+      server->Closed(connection);
+    }
+  }
+
+  static void Completed(void* context, MHD_Connection* connection, void** request_context,
                         MHD_RequestTerminationCode) {
     auto* exchange = static_cast<HttpServer::Exchange*>(*request_context);
     if (exchange == nullptr) return;
@@ -161,7 +172,7 @@ struct HttpCallbacks {
                                            (SteadySeconds() - exchange->started) * 1000);
     }
     delete exchange;
-    static_cast<HttpServer*>(context)->Ended();
+    static_cast<HttpServer*>(context)->Ended(connection);
   }
 };
 
@@ -220,6 +231,7 @@ HttpServer::~HttpServer() {
 bool HttpServer::Start(int listening, std::string* error) {
   listening_ = listening;
   for (unsigned i = 0; i < limits_.waiting_threads; ++i) threads_.emplace_back([this] { Wait(); });
+  sweeping_ = std::thread([this] { Sweep(); });
   sockaddr_storage bound{};
   socklen_t size = sizeof bound;
   getsockname(listening, reinterpret_cast<sockaddr*>(&bound), &size);
@@ -233,6 +245,7 @@ bool HttpServer::Start(int listening, std::string* error) {
                              MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_seconds,  //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connection_memory_bytes,
                              MHD_OPTION_NOTIFY_COMPLETED, &HttpCallbacks::Completed, this,  //
+                             MHD_OPTION_NOTIFY_CONNECTION, &HttpCallbacks::Notified, this,  //
                              MHD_OPTION_END);
   if (daemon_ == nullptr) {
     *error = "cannot serve HTTP (libmicrohttpd would not start)";
@@ -256,8 +269,24 @@ void HttpServer::Stop(double grace_seconds) {
     stopping_ = true;
   }
   work_.notify_all();
+  swept_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
+  if (sweeping_.joinable()) sweeping_.join();
+  // Any left put aside: answered here, as the library stops no connection
+  // that is put aside.
+  for (;;) {
+    Exchange* exchange = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.empty()) break;
+      exchange = waiting_.front();
+      waiting_.pop_front();
+    }
+    handler_->Answer(exchange->request, exchange->response);
+    exchange->stage = Exchange::Stage::Answered;
+    MHD_resume_connection(exchange->connection);
+  }
   if (daemon_ != nullptr) MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
   if (listening_ >= 0) close(listening_);
@@ -266,6 +295,9 @@ void HttpServer::Stop(double grace_seconds) {
 
 bool HttpServer::Queue(Exchange* exchange) {
   {
+    // Under the lock, so that no request is put aside once the waiting
+    // threads may have ended. The library takes only locks of its own
+    // connection's thread here, and calls back into us from that thread.
     std::lock_guard lock(mutex_);
     if (stopping_) return false;  // no waiting thread is left to answer it
     exchange->stage = Exchange::Stage::Waiting;
@@ -276,14 +308,47 @@ bool HttpServer::Queue(Exchange* exchange) {
   return true;
 }
 
-void HttpServer::Begun() {
+void HttpServer::Begun(MHD_Connection* connection) {
   std::lock_guard lock(mutex_);
   ++under_way_;
+  if (auto link = links_.find(connection); link != links_.end()) link->second.waiting_since = 0;
 }
 
-void HttpServer::Ended() {
+void HttpServer::Ended(MHD_Connection* connection) {
   std::lock_guard lock(mutex_);
+  if (auto link = links_.find(connection); link != links_.end()) {
+    link->second.waiting_since = SteadySeconds();
+  }
   if (--under_way_ == 0) finished_.notify_all();
+}
+
+void HttpServer::Opened(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (info == nullptr) return;
+  std::lock_guard lock(mutex_);
+  links_[connection] = Link{info->connect_fd, SteadySeconds()};
+}
+
+void HttpServer::Closed(MHD_Connection* connection) {
+  // Called before the library closes the socket: the sweep below never
+  // touches a socket number that may have been given to another.
+  std::lock_guard lock(mutex_);
+  links_.erase(connection);
+}
+
+void HttpServer::Sweep() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    swept_.wait_for(lock, std::chrono::seconds(1));
+    const double now = SteadySeconds();
+    for (auto& [connection, link] : links_) {
+      if (link.waiting_since > 0 && now - link.waiting_since > limits_.head_seconds) {
+        shutdown(link.socket, SHUT_RDWR);  // the library sees it ended, and closes it
+        link.waiting_since = 0;
+      }
+    }
+  }
 }
 
 void HttpServer::Wait() {

@@ -13,11 +13,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "http.h"
 
 struct MHD_Daemon;
+struct MHD_Connection;
 
 // What the server answers with; `HttpServer` calls it from several threads.
 class HttpHandler {
@@ -46,6 +48,8 @@ struct HttpLimits {
   unsigned connections = 4096;             // in all
   unsigned connections_per_address = 256;  // 0: any number (behind a proxy)
   unsigned idle_seconds = 10;              // without a byte, a connection is closed
+  double head_seconds = 15;                // the most a request\'s head may take to come
+  double body_seconds = 60;                // the most its body may take after its head
   unsigned listen_backlog = 1024;          // connections the kernel holds for us
   unsigned serving_threads = 4;            // waiting on the connections
   unsigned waiting_threads = 32;           // answering the requests that may wait
@@ -74,11 +78,14 @@ class HttpServer {
   struct Exchange;
   // Puts the request aside for a waiting thread; false when stopping.
   bool Queue(Exchange* exchange);
-  void Begun();
-  void Ended();
+  void Begun(MHD_Connection* connection);
+  void Ended(MHD_Connection* connection);
+  void Opened(MHD_Connection* connection);
+  void Closed(MHD_Connection* connection);
 
  private:
   void Wait();
+  void Sweep();
 
   HttpHandler* handler_;
   HttpLimits limits_;
@@ -88,10 +95,19 @@ class HttpServer {
   std::mutex mutex_;
   std::condition_variable work_;      // a request for the waiting threads, or the stop
   std::condition_variable finished_;  // the last request under way answered
+  std::condition_variable swept_;     // the sweep's second, or the stop
   std::deque<Exchange*> waiting_;     // requests for the waiting threads
   bool stopping_ = false;
   size_t under_way_ = 0;  // requests begun and not yet answered
   std::vector<std::thread> threads_;
+  // The open connections: one that sends a request's head too slowly (a
+  // byte now and then keeps it from being idle) is shut down.
+  struct Link {
+    int socket;
+    double waiting_since;  // for a request's head, steady seconds; 0 while one is under way
+  };
+  std::unordered_map<MHD_Connection*, Link> links_;
+  std::thread sweeping_;
 
   friend struct HttpCallbacks;
 };

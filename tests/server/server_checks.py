@@ -20,6 +20,7 @@ import json
 import os
 import pwd
 import re
+import select
 import shutil
 import signal
 import socket
@@ -624,9 +625,10 @@ def check_bounds(server):
     status, _, text = raw_exchange(server.port, chunked, chunks)
     check(status == 413 and "larger than 262144 bytes" in text,
           "a chunked run of 300 KB: %s %s" % (status, text[:200]))
-    garbage = [b"10000\r\n" + b"x" * 65536 + b"\r\n"] * 160  # 10 MB
+    # (What the kernel's buffers take is counted as sent: up to some MB.)
+    garbage = [b"10000\r\n" + b"x" * 65536 + b"\r\n"] * 640  # 40 MB
     status, sent, _ = raw_exchange(server.port, chunked, garbage)
-    check(status is None and sent < (4 << 20), "10 MB chunked cut off: %s after %d bytes"
+    check(status is None and sent < (20 << 20), "40 MB chunked cut off: %s after %d bytes"
           % (status, sent))
     check(server.execute("SELECT COUNT(*) FROM runs") == runs, "no run kept of the bodies too large")
     status, run = submit(server, "Small", GAME_OVER)
@@ -711,10 +713,32 @@ def check_allowed_origins(boards):
           "an origin without its scheme: %d %s" % (result.returncode, result.stderr[:100]))
 
 
+def drip(port, closed_after):
+    """A request's head a byte every 3 s (never idle long enough to be
+    dropped for it), for at most 40 s: the seconds until the server closed
+    the connection go in `closed_after`."""
+    connection = socket.create_connection(("127.0.0.1", port))
+    connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Drip: ")
+    started = time.time()
+    while time.time() - started < 40:
+        readable, _, _ = select.select([connection], [], [], 3)
+        try:
+            if readable and not connection.recv(4096):
+                break
+            connection.sendall(b"a")
+        except OSError:
+            break
+    closed_after.append(time.time() - started)
+    connection.close()
+
+
 def check_slow_clients(server):
     """Connections that send a request a byte at a time, or never finish it,
     hold a thread for a bounded time: the others are answered, and the slow
-    ones are dropped."""
+    ones are dropped; a head that trickles in is cut off after 15 s."""
+    closed_after = []
+    dripping = threading.Thread(target=drip, args=(server.port, closed_after))
+    dripping.start()
     slow = []
     for _ in range(128):  # as many as the server's threads: the next one waits
         connection = socket.create_connection(("127.0.0.1", server.port))
@@ -734,6 +758,9 @@ def check_slow_clients(server):
             break
         finally:
             connection.close()
+    dripping.join()
+    check(closed_after and 15 <= closed_after[0] < 20,
+          "a head a byte every 3 s is cut off after 15 s: %s" % closed_after)
 
 
 def check_rate_limits(boards):
