@@ -31,12 +31,12 @@ int64_t CalendarSeconds() {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
-void Reply(httplib::Response& response, int status, const json& body) {
+void Reply(HttpResponse& response, int status, const json& body) {
   response.status = status;
   response.set_content(body.dump(), "application/json");
 }
 
-void Refuse(httplib::Response& response, int status, const std::string& error) {
+void Refuse(HttpResponse& response, int status, const std::string& error) {
   Reply(response, status, json{{"error", error}});
 }
 
@@ -79,7 +79,13 @@ std::string Loggable(const std::string& text) {
   return out;
 }
 
-thread_local double request_started = 0;
+// A Content-Type of JSON: application/json, with parameters or without.
+bool IsJson(const std::string& type) {
+  std::string media = type.substr(0, type.find(';'));
+  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.pop_back();
+  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.erase(0, 1);
+  return SameNoCase(media, "application/json");
+}
 
 }  // namespace
 
@@ -90,93 +96,116 @@ Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
       tickets_(settings.tickets_per_minute, settings.tickets_per_minute),
       runs_(settings.runs_per_minute, settings.runs_per_minute) {}
 
-void Api::Serve(httplib::Server* server) {
-  server->set_payload_max_length(BODY_MAX_BYTES);
-  // A client that sends or reads too slowly is dropped; the connections are
-  // served by a fixed number of threads, a kept connection by one thread
-  // until it ends.
-  server->set_read_timeout(5, 0);
-  server->set_write_timeout(5, 0);
-  server->set_keep_alive_timeout(5);
-  server->set_keep_alive_max_count(100);
-  server->new_task_queue = [] { return new httplib::ThreadPool(SERVING_THREADS); };
+bool Api::Admit(const HttpRequest& request, HttpResponse& response) {
+  AllowOrigin(request, response);
+  // Bodies are taken as they are sent: an inflated one could be far
+  // bigger than its limit.
+  const std::string encoding = request.get_header_value("Content-Encoding");
+  if (!encoding.empty() && encoding != "identity") {
+    Refuse(response, 415, "bodies are taken without Content-Encoding");
+    return false;
+  }
+  const std::string length = request.get_header_value("Content-Length");
+  int64_t bytes = 0;
+  if (!length.empty() && (!ParseCount(length, INT64_MAX / 10, &bytes) ||
+                          static_cast<uint64_t>(bytes) > BODY_MAX_BYTES)) {
+    Refuse(response, 413, "the body is larger than " + std::to_string(BODY_MAX_BYTES) + " bytes");
+    return false;
+  }
+  // A page of another site can post a form or plain text without asking
+  // the browser first, but not JSON: only JSON is taken.
+  if (request.method == "POST" && !IsJson(request.get_header_value("Content-Type"))) {
+    Refuse(response, 415, "bodies are taken as application/json only");
+    return false;
+  }
+  return true;
+}
 
+bool Api::MayWait(const HttpRequest& request) const {
+  // A submission waits for its replay; a ticket for the database's writer.
+  return request.method == "POST";
+}
+
+void Api::TooLarge(HttpResponse& response) {
+  Refuse(response, 413, "the body is larger than " + std::to_string(BODY_MAX_BYTES) + " bytes");
+}
+
+void Api::Answered(const HttpRequest& request, const HttpResponse& response, double milliseconds) {
+  std::fprintf(stderr, "request method=%s path=%s status=%d ms=%.1f address=%s\n",
+               Loggable(request.method).c_str(), Loggable(request.path).c_str(), response.status,
+               milliseconds, Loggable(ClientAddress(request)).c_str());
+}
+
+void Api::AllowOrigin(const HttpRequest& request, HttpResponse& response) const {
+  // Demos are served as text: a browser is not to take them for anything else.
+  response.set_header("X-Content-Type-Options", "nosniff");
   // A game's page on another site reads the board and submits to it: any
-  // site may, as the API carries no cookies or credentials of anyone's.
-  server->set_default_headers({{"Access-Control-Allow-Origin", "*"}});
-  server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-    request_started = SteadySeconds();
-    // Bodies are taken as they are sent: an inflated one could be far
-    // bigger than its limit.
-    const std::string encoding = request.get_header_value("Content-Encoding");
-    if (!encoding.empty() && encoding != "identity") {
-      Refuse(response, 415, "bodies are taken without Content-Encoding");
-      return httplib::Server::HandlerResponse::Handled;
+  // site may, as the API carries no cookies or credentials of anyone's,
+  // unless the sites are named.
+  if (settings_.allow_origins.empty()) {
+    response.set_header("Access-Control-Allow-Origin", "*");
+    return;
+  }
+  response.set_header("Vary", "Origin");
+  const std::string origin = request.get_header_value("Origin");
+  for (const std::string& allowed : settings_.allow_origins) {
+    if (origin == allowed) {
+      response.set_header("Access-Control-Allow-Origin", origin);
+      return;
     }
-    if (request.get_header_value<uint64_t>("Content-Length") > BODY_MAX_BYTES) {
-      Refuse(response, 413, "the body is larger than " + std::to_string(BODY_MAX_BYTES) + " bytes");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server->set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const char* what = response.status == 404   ? "no such address"
-                           : response.status == 413 ? "the body is too large"
-                           : response.status == 405 ? "not a method of this address"
-                                                    : "the request was not understood";
-        Refuse(response, response.status, what);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        try {
-          if (error) std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          std::fprintf(stderr, "rungs-server: %s\n", e.what());
-        } catch (...) {
-          std::fprintf(stderr, "rungs-server: an unknown fault\n");
-        }
-        Refuse(response, 500, "the server failed; try again later");
-      });
-  server->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-    const double milliseconds =
-        request_started > 0 ? (SteadySeconds() - request_started) * 1000 : 0;
-    std::fprintf(stderr, "request method=%s path=%s status=%d ms=%.1f address=%s\n",
-                 Loggable(request.method).c_str(), Loggable(request.path).c_str(), response.status,
-                 milliseconds, Loggable(ClientAddress(request)).c_str());
-    request_started = 0;
-  });
+  }
+}
 
-  auto route = [this](void (Api::*method)(const httplib::Request&, httplib::Response&)) {
-    return httplib::Server::Handler(
-        [this, method](const httplib::Request& request, httplib::Response& response) {
-          (this->*method)(request, response);
-        });
-  };
-  server->Post("/api/tickets", route(&Api::PostTicket));
-  server->Post("/api/runs", route(&Api::PostRun));
-  server->Get("/api/scores", route(&Api::GetScores));
-  server->Get(R"(/api/runs/(\d{1,18}))", route(&Api::GetRun));
-  server->Get(R"(/api/runs/(\d{1,18})/demo)", route(&Api::GetDemo));
+void Api::Answer(HttpRequest& request, HttpResponse& response) {
+  try {
+    Route(request, response);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rungs-server: %s\n", e.what());
+    Refuse(response, 500, "the server failed; try again later");
+  } catch (...) {
+    std::fprintf(stderr, "rungs-server: an unknown fault\n");
+    Refuse(response, 500, "the server failed; try again later");
+  }
+}
+
+void Api::Route(HttpRequest& request, HttpResponse& response) {
+  const std::string& path = request.path;
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  request.matches = {path};
+  if (request.method == "POST" && path == "/api/tickets") return PostTicket(request, response);
+  if (request.method == "POST" && path == "/api/runs") return PostRun(request, response);
+  if (get && path == "/api/scores") return GetScores(request, response);
+  // /api/runs/N and /api/runs/N/demo, N of 1 to 18 digits.
+  const std::string runs = "/api/runs/";
+  if (get && path.rfind(runs, 0) == 0) {
+    const size_t end = path.find_first_not_of("0123456789", runs.size());
+    const std::string number = path.substr(runs.size(), end - runs.size());
+    const std::string rest = end == std::string::npos ? "" : path.substr(end);
+    if (!number.empty() && number.size() <= 18 && (rest.empty() || rest == "/demo")) {
+      request.matches.push_back(number);
+      return rest.empty() ? GetRun(request, response) : GetDemo(request, response);
+    }
+  }
   // A browser asks before it posts JSON from another site.
-  server->Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& response) {
+  if (request.method == "OPTIONS" && path.rfind("/api/", 0) == 0) {
     response.status = 204;
     response.set_header("Access-Control-Allow-Methods", "GET, POST");
     response.set_header("Access-Control-Allow-Headers", "Content-Type");
     response.set_header("Access-Control-Max-Age", "86400");
-  });
-  server->Get("/healthz", [this](const httplib::Request&, httplib::Response& response) {
+    return;
+  }
+  if (get && path == "/healthz") {
     if (store_->Healthy()) {
       Reply(response, 200, json{{"status", "ok"}});
     } else {
       Refuse(response, 503, "the database does not answer");
     }
-  });
+    return;
+  }
+  Refuse(response, 404, "no such address");
 }
 
-std::string Api::ClientAddress(const httplib::Request& request) const {
+std::string Api::ClientAddress(const HttpRequest& request) const {
   if (settings_.behind_proxy) {
     const std::string forwarded = request.get_header_value("X-Forwarded-For");
     const size_t comma = forwarded.rfind(',');
@@ -187,8 +216,7 @@ std::string Api::ClientAddress(const httplib::Request& request) const {
   return request.remote_addr;
 }
 
-bool Api::WithinLimit(RateLimit* limit, const httplib::Request& request,
-                      httplib::Response& response) {
+bool Api::WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse& response) {
   int64_t retry_after = 0;
   if (limit->Take(ClientAddress(request), SteadySeconds(), &retry_after)) return true;
   response.set_header("Retry-After", std::to_string(retry_after));
@@ -196,13 +224,13 @@ bool Api::WithinLimit(RateLimit* limit, const httplib::Request& request,
   return false;
 }
 
-void Api::PostTicket(const httplib::Request& request, httplib::Response& response) {
+void Api::PostTicket(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&tickets_, request, response)) return;
   const Ticket ticket = IssueTicket(store_, CalendarSeconds());
   Reply(response, 201, json{{"ticket", ticket.ticket}, {"clock", ticket.clock}});
 }
 
-void Api::PostRun(const httplib::Request& request, httplib::Response& response) {
+void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&runs_, request, response)) return;
   const json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded()) return Refuse(response, 400, "the body is not JSON");
@@ -266,7 +294,7 @@ void Api::PostRun(const httplib::Request& request, httplib::Response& response) 
              {"rank", store_->Rank(id)}});
 }
 
-void Api::GetScores(const httplib::Request& request, httplib::Response& response) {
+void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
   int64_t limit = kBoardDefaultLimit;
   int64_t offset = 0;
   if (request.has_param("limit") &&
@@ -326,7 +354,7 @@ uint64_t Api::BoardChanges() const {
   return verifier_->Verdicts() + runs_answered_.load();
 }
 
-void Api::GetRun(const httplib::Request& request, httplib::Response& response) {
+void Api::GetRun(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<StoredRun> run;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
@@ -346,7 +374,7 @@ void Api::GetRun(const httplib::Request& request, httplib::Response& response) {
   Reply(response, 200, body);
 }
 
-void Api::GetDemo(const httplib::Request& request, httplib::Response& response) {
+void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<std::string> demo;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) demo = store_->ListedDemo(id);

@@ -1,46 +1,55 @@
 // The board's HTTP interface (see docs/server.md).
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "board.h"
+#include "http.h"
+#include "http_server.h"
 #include "rate_limit.h"
 #include "store.h"
 
 inline constexpr size_t BODY_MAX_BYTES = 256 * 1024;
-// Threads serving connections: a kept connection holds one while it lasts,
-// so fewer threads than busy clients leaves clients waiting for a turn.
-inline constexpr size_t SERVING_THREADS = 128;
 
 struct ApiSettings {
   double tickets_per_minute = 20;  // per client address, as many at once
   double runs_per_minute = 10;
   bool behind_proxy = false;  // the client's address is X-Forwarded-For's last
+  // The sites whose pages may read the board and post to it; any, when none.
+  std::vector<std::string> allow_origins;
 };
 
 // Serves the board from `store`, with `verifier` replaying the runs; both
 // outlive the server.
-class Api {
+class Api : public HttpHandler {
  public:
   Api(Store* store, Verifier* verifier, const ApiSettings& settings);
-  // Puts the routes, limits and the log line of every request on `server`.
-  void Serve(httplib::Server* server);
+
+  // The routes, the checks of every request's head and its log line.
+  bool Admit(const HttpRequest& head, HttpResponse& response) override;
+  bool MayWait(const HttpRequest& head) const override;
+  void Answer(HttpRequest& request, HttpResponse& response) override;
+  void TooLarge(HttpResponse& response) override;
+  void Answered(const HttpRequest& request, const HttpResponse& response,
+                double milliseconds) override;
 
  private:
-  void PostTicket(const httplib::Request& request, httplib::Response& response);
-  void PostRun(const httplib::Request& request, httplib::Response& response);
-  void GetScores(const httplib::Request& request, httplib::Response& response);
-  void GetRun(const httplib::Request& request, httplib::Response& response);
-  void GetDemo(const httplib::Request& request, httplib::Response& response);
-  std::string ClientAddress(const httplib::Request& request) const;
-  bool WithinLimit(RateLimit* limit, const httplib::Request& request, httplib::Response& response);
+  void Route(HttpRequest& request, HttpResponse& response);
+  // The headers that tell a browser which sites' pages may read the answer.
+  void AllowOrigin(const HttpRequest& request, HttpResponse& response) const;
+  void PostTicket(const HttpRequest& request, HttpResponse& response);
+  void PostRun(const HttpRequest& request, HttpResponse& response);
+  void GetScores(const HttpRequest& request, HttpResponse& response);
+  void GetRun(const HttpRequest& request, HttpResponse& response);
+  void GetDemo(const HttpRequest& request, HttpResponse& response);
+  std::string ClientAddress(const HttpRequest& request) const;
+  bool WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse& response);
   // The board's page as JSON.
   std::string BoardPage(int64_t limit, int64_t offset);
   // The first page, kept (see below).

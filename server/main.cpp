@@ -2,13 +2,13 @@
 // before its score is listed (see docs/server.md).
 
 #include <grp.h>
-#include <httplib.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 #include "api.h"
 #include "board.h"
+#include "http_server.h"
 #include "sqlite_store.h"
 #ifdef RUNGS_POSTGRESQL
 #include "postgres_store.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
+// The longest the requests under way are waited for at a stop.
+constexpr double kStopGraceSeconds = 15;
 
 const char* UsageText() {
   return "Usage: rungs-server --data DIR [OPTION]...\n"
@@ -46,6 +49,10 @@ const char* UsageText() {
          "  --user NAME               started as root: run as the user NAME once the\n"
          "                            port is open (root is refused without it)\n"
          "  --behind-proxy            a client's address is the last of X-Forwarded-For\n"
+         "                            (and any number of connections come from one)\n"
+         "  --allow-origin ORIGIN     only pages of ORIGIN (https://example.org) may\n"
+         "                            read the answers in a browser; repeatable\n"
+         "                            (default: pages of any site)\n"
          "  --tickets-per-minute N    tickets one address may take (default 20)\n"
          "  --runs-per-minute N       runs one address may submit (default 10)\n"
          "  --help                    show this help and exit\n"
@@ -89,6 +96,14 @@ bool ParseListen(const std::string& text, ServerOptions* options) {
   return true;
 }
 
+// An origin as a browser sends it: scheme://host[:port], nothing after.
+bool ValidOrigin(const std::string& text) {
+  const size_t scheme = text.find("://");
+  if (scheme == std::string::npos || scheme == 0 || text.size() > 200) return false;
+  const std::string host = text.substr(scheme + 3);
+  return !host.empty() && host.find_first_of("/?# \t\r\n") == std::string::npos;
+}
+
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* options,
                         std::string* error) {
   for (size_t i = 1; i < args.size(); ++i) {
@@ -125,6 +140,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
       if (!value(&options->user)) return false;
     } else if (arg == "--behind-proxy") {
       options->api.behind_proxy = true;
+    } else if (arg == "--allow-origin") {
+      if (!value(&text)) return false;
+      if (!ValidOrigin(text)) {
+        *error = "--allow-origin needs an origin such as https://example.org, not \"" + text + "\"";
+        return false;
+      }
+      options->api.allow_origins.push_back(text);
     } else if (arg == "--tickets-per-minute" || arg == "--runs-per-minute") {
       if (!value(&text)) return false;
       double* rate = arg == "--tickets-per-minute" ? &options->api.tickets_per_minute
@@ -223,18 +245,27 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
-  // An answer goes out in more than one write (its head, then its body):
-  // without this the body waits for the client's delayed acknowledgement of
-  // the head, some 40 ms. Set before the port is opened: the connections
-  // take it from the listening socket.
-  server.set_tcp_nodelay(true);
-  const int port = options.port == 0
-                       ? server.bind_to_any_port(options.host)
-                       : (server.bind_to_port(options.host, options.port) ? options.port : -1);
-  if (port < 0) {
-    std::fprintf(stderr, "rungs-server: cannot listen on %s:%d\n", options.host.c_str(),
-                 options.port);
+  // The connections: every one takes a file descriptor, so the limit is
+  // raised as far as the system lets us.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  HttpLimits limits;
+  limits.body_max_bytes = BODY_MAX_BYTES;
+  if (files.rlim_cur < limits.connections + 64) {
+    limits.connections = files.rlim_cur > 128 ? static_cast<unsigned>(files.rlim_cur - 64) : 64;
+  }
+  // Behind a proxy every connection comes from it.
+  if (options.api.behind_proxy) limits.connections_per_address = 0;
+  limits.serving_threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  int port = 0;
+  const int listening = ListenOn(options.host, options.port, limits.listen_backlog, &port, &error);
+  if (listening < 0) {
+    std::fprintf(stderr, "rungs-server: cannot listen on %s:%d: %s\n", options.host.c_str(),
+                 options.port, error.c_str());
     return kExitFailed;
   }
   if (root && !BecomeUser(options.user, options.data, &error)) {
@@ -258,27 +289,20 @@ int main(int argc, char** argv) {
   }
   Verifier verifier(store.get());
   Api api(store.get(), &verifier, options.api);
-  api.Serve(&server);
-
-  std::atomic<bool> served{false};
-  std::thread serving([&] {
-    server.listen_after_bind();
-    served = true;
-  });
+  HttpServer server(&api, limits);
+  if (!server.Start(listening, &error)) {
+    std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
+    return kExitFailed;
+  }
   std::fprintf(stderr, "rungs-server %s: listening on %s:%d, the board in %s\n", RUNGS_VERSION,
                options.host.c_str(), port, where.c_str());
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   std::fprintf(stderr, "rungs-server: %s: finishing the requests under way\n",
                signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
-  // Stops taking connections and waits for the requests under way. A stop
-  // does nothing before the serving thread has begun to listen: a signal
-  // that came at once waits for it.
-  while (!server.is_running() && !served) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  server.stop();
-  serving.join();
+  // Takes no more connections and lets the requests under way finish: a
+  // submission waits at most 10 s for its replay.
+  server.Stop(kStopGraceSeconds);
   verifier.Stop();
   std::fprintf(stderr, "rungs-server: stopped\n");
   return kExitOk;

@@ -1,7 +1,23 @@
 #include "rate_limit.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+std::string AddressBucket(const std::string& address) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  char text[INET6_ADDRSTRLEN] = "";
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+    return text;
+  }
+  std::memset(&v6.s6_addr[8], 0, 8);
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
 
 bool RateLimit::Take(const std::string& address, double now, int64_t* retry_after) {
   std::lock_guard lock(mutex_);
@@ -11,7 +27,7 @@ bool RateLimit::Take(const std::string& address, double now, int64_t* retry_afte
       return bucket.tokens + (now - bucket.updated) * per_second_ >= burst_;
     });
   }
-  auto [place, added] = buckets_.try_emplace(address, Bucket{burst_, now});
+  auto [place, added] = buckets_.try_emplace(AddressBucket(address), Bucket{burst_, now});
   Bucket& bucket = place->second;
   bucket.tokens = std::min(burst_, bucket.tokens + (now - bucket.updated) * per_second_);
   bucket.updated = now;

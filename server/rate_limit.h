@@ -1,11 +1,18 @@
 // Requests a client address may make: a bucket per address that holds up to
-// `burst` requests and fills again at `per_minute` a minute.
+// `burst` requests and fills again at `per_minute` a minute. An IPv6
+// address is counted by its network (its first 64 bits): one host is
+// given a whole /64 of addresses.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+// The bucket an address is counted in: an IPv4 address (also one written as
+// IPv6, ::ffff:a.b.c.d) as it is, an IPv6 address as its /64
+// ("2001:db8:1:2::/64"); anything else as it is.
+std::string AddressBucket(const std::string& address);
 
 class RateLimit {
  public:

@@ -150,7 +150,11 @@ window.RungsBoard = (function () {
     clearTimeout(askAgain);
     let ticket = null;
     try {
-      const got = await request('api/tickets', { method: 'POST' });
+      const got = await request('api/tickets', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' }, // the board takes JSON alone
+        body: '{}',
+      });
       const { ticket: text, clock } = got.body;
       if (
         got.status === 201 && typeof text === 'string' && /^[0-9A-Za-z_-]{1,128}$/.test(text) &&

@@ -113,7 +113,7 @@ TEST(SeamTest, OnlyTheBoardTalksToTheNetwork) {
   const fs::path src = fs::path(RUNGS_SOURCE_DIR) / "src";
   const std::regex curl(R"re(^\s*#\s*include\s*<curl/)re");
   const std::regex json_or_http(
-      R"re(^\s*#\s*include\s*<(nlohmann/|httplib|curl/|emscripten/fetch))re");
+      R"re(^\s*#\s*include\s*<(nlohmann/|httplib|microhttpd|curl/|emscripten/fetch))re");
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const fs::path relative = entry.path().lexically_relative(src);

@@ -6,8 +6,11 @@ exit 77, when none can be).
 
 A run rebuilt on its ticket's clock is listed with the score the checker
 gives; every refusal and every hostile request is turned away with its
-status and message; the server drops root, keeps its board across a restart,
-finishes the request under way on SIGTERM (and stops on one that comes as it
+status and message; a request's head, its body (chunked or not) and the
+connections of one address are bounded and the server's memory stays put;
+a POST is JSON or refused; --allow-origin names the allowed site that asks
+and no other; demos are served with nosniff; the server drops root, keeps
+its board across a restart, finishes the request under way on SIGTERM (and stops on one that comes as it
 starts), and a run whose replay a SIGKILL cut short is replayed after. Each
 name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
 none of the runs sent to both at once is lost or judged twice."""
@@ -17,6 +20,7 @@ import json
 import os
 import pwd
 import re
+import select
 import shutil
 import signal
 import socket
@@ -180,8 +184,11 @@ class Server:
             body = json.dumps(body)
         if isinstance(body, str):
             body = body.encode()
+        headers = dict(headers or {})
+        if method == "POST" and not any(name.lower() == "content-type" for name in headers):
+            headers["Content-Type"] = "application/json"  # as the game's clients send
         connection.request(method, path, body=body if body is not None else b"",
-                           headers=headers or {})
+                           headers=headers)
         response = connection.getresponse()
         text = response.read().decode("utf-8", "replace")
         connection.close()
@@ -290,8 +297,9 @@ def check_listed_runs(server):
           run["stage"] == expected["stage"] and run["frames"] == expected["frames"] and
           run["rank"] == 1, "the game over run: %s %s, the checker: %s" % (status, run, expected))
     status, headers, served = server.request("GET", "/api/runs/%d/demo" % run["id"])
-    check(status == 200 and served == text and headers["Content-Type"].startswith("text/plain"),
-          "the listed run's demo is served as it came")
+    check(status == 200 and served == text and headers["Content-Type"].startswith("text/plain")
+          and headers.get("X-Content-Type-Options") == "nosniff",
+          "the listed run's demo is served as it came, as text alone: %s" % headers)
 
     status, better = submit(server, "Ada", STAGE2_OVER)
     expected = verified(on_clock(STAGE2_OVER, RECORDED_CLOCK))
@@ -515,7 +523,6 @@ def check_hostile(server):
         ("a body over 256 KB", "POST", "/api/runs",
          json.dumps({"ticket": valid["ticket"], "name": "a", "demo": "#" * (256 * 1024)}), {},
          413, "larger than 262144 bytes"),
-        ("10 MB", "POST", "/api/runs", b"x" * (10 << 20), {}, 413, "larger than"),
         ("a compressed body", "POST", "/api/runs", b"\x1f\x8b", {"Content-Encoding": "gzip"},
          415, "without Content-Encoding"),
         ("a demo of NUL bytes", "POST", "/api/runs",
@@ -551,10 +558,187 @@ def check_hostile(server):
     check(status == 200 and health == {"status": "ok"}, "healthy after the hostile requests")
 
 
+def raw_exchange(port, head, body_parts=(), source="127.0.0.1", seconds=10):
+    """Sends `head`, then each of `body_parts` (bytes) until the server
+    stops taking them, on a new connection from `source`; (the answer's
+    status or None when the connection ended without one, the bytes of the
+    body sent, the answer's text)."""
+    connection = socket.socket()
+    connection.bind((source, 0))
+    connection.settimeout(seconds)
+    connection.connect(("127.0.0.1", port))
+    sent = 0
+    answer = b""
+    try:
+        connection.sendall(head)
+        for part in body_parts:
+            connection.sendall(part)
+            sent += len(part)
+    except OSError:
+        pass
+    try:
+        while True:
+            got = connection.recv(65536)
+            if not got:
+                break
+            answer += got
+    except OSError:
+        pass
+    connection.close()
+    found = re.match(rb"HTTP/1\.1 (\d{3}) ", answer)
+    return (int(found.group(1)) if found else None), sent, answer.decode("utf-8", "replace")
+
+
+def resident_kib(process):
+    with open("/proc/%d/status" % process.pid) as status:
+        return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+
+def check_bounds(server):
+    """A request's head, its body (chunked or not) and the connections of
+    one address are bounded: past them the request is refused or cut off,
+    nothing of it is kept, the server's memory stays put, and the others are
+    served."""
+    memory = resident_kib(server.process)
+    # Header lines without end, eight connections at once: cut off after a
+    # few KB each (431, or closed).
+    bombs = in_threads([(raw_exchange, server.port,
+                         b"GET /api/scores HTTP/1.1\r\nHost: x\r\n",
+                         [b"X-Bomb: " + b"a" * 8000 + b"\r\n"] * 128)] * 8)
+    check(all(status in (431, None) for status, _, _ in bombs),
+          "header bombs cut off: %s" % [(status, sent) for status, sent, _ in bombs])
+    # Bodies over the limit: said at once by their length, or found by
+    # reading a chunked one.
+    head = (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            b"Content-Length: %d\r\n\r\n" % (10 << 20))
+    status, _, text = raw_exchange(server.port, head)
+    check(status == 413 and "larger than 262144 bytes" in text and "Connection: close" in text,
+          "10 MB by its length: answered before its body: %s %s" % (status, text[:200]))
+    runs = server.execute("SELECT COUNT(*) FROM runs")
+    ticket = server.ticket(recorded_clock=True)
+    demo = on_clock(GAME_OVER, ticket["clock"]) + ("#" * 999 + "\n") * 300
+    body = json.dumps({"ticket": ticket["ticket"], "name": "Huge", "demo": demo}).encode()
+    chunked = (b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+               b"Transfer-Encoding: chunked\r\n\r\n")
+    chunks = [b"%x\r\n%s\r\n" % (len(body[at:at + 16384]), body[at:at + 16384])
+              for at in range(0, len(body), 16384)] + [b"0\r\n\r\n"]
+    status, _, text = raw_exchange(server.port, chunked, chunks)
+    check(status == 413 and "larger than 262144 bytes" in text,
+          "a chunked run of 300 KB: %s %s" % (status, text[:200]))
+    # (What the kernel's buffers take is counted as sent: up to some MB.)
+    garbage = [b"10000\r\n" + b"x" * 65536 + b"\r\n"] * 640  # 40 MB
+    status, sent, _ = raw_exchange(server.port, chunked, garbage)
+    check(status is None and sent < (20 << 20), "40 MB chunked cut off: %s after %d bytes"
+          % (status, sent))
+    check(server.execute("SELECT COUNT(*) FROM runs") == runs, "no run kept of the bodies too large")
+    status, run = submit(server, "Small", GAME_OVER)
+    check(status == 201, "the ticket of a body too large is still good: %d %s" % (status, run))
+    grown = resident_kib(server.process) - memory
+    check(grown < 16 * 1024, "the server's memory after the bombs: +%d KiB" % grown)
+
+    # One address holds at most 256 connections at once; the others are served.
+    held = []
+    for _ in range(256):
+        connection = socket.socket()
+        connection.bind(("127.0.0.2", 0))
+        connection.settimeout(10)
+        connection.connect(("127.0.0.1", server.port))
+        held.append(connection)
+    # Each answered once (and kept open): the server has taken them all.
+    served = 0
+    for connection in held:
+        connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+        answer = b""
+        try:
+            while not answer.endswith(b"}"):
+                got = connection.recv(4096)
+                if not got:
+                    break
+                answer += got
+        except OSError:
+            pass
+        served += answer.startswith(b"HTTP/1.1 200")
+    check(served == 256, "256 connections of one address served: %d" % served)
+    status, _, _ = raw_exchange(server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
+                                source="127.0.0.2", seconds=5)
+    check(status is None, "the 257th connection of an address is closed: %s" % status)
+    check(server.request("GET", "/healthz")[0] == 200, "another address is served beside them")
+    for connection in held:
+        connection.close()
+    # The kernel holds as many connections for the server as it says.
+    listening = subprocess.run(["ss", "-Hltn", "sport = :%d" % server.port], capture_output=True,
+                               text=True).stdout.split()
+    with open("/proc/sys/net/core/somaxconn") as file:
+        expected = min(1024, int(file.read()))
+    check(len(listening) > 2 and int(listening[2]) == expected,
+          "the listen backlog: %s, expected %d" % (listening, expected))
+
+
+def check_only_json(server):
+    """A POST is taken with a JSON body alone (no page of another site can
+    send one without asking the browser first); any other is refused."""
+    for path in ("/api/tickets", "/api/runs"):
+        for kind in ["text/plain", "text/plain;charset=UTF-8", "application/x-www-form-urlencoded",
+                     "multipart/form-data; boundary=x", "application/jsonp", None]:
+            headers = {"Content-Type": kind} if kind else {"Content-Type": ""}
+            status, _, text = server.request("POST", path, "{}", headers)
+            check(status == 415 and "application/json only" in text,
+                  "%s as %s: %d %s" % (path, kind, status, text[:100]))
+    for kind in ["application/json; charset=utf-8", "Application/JSON"]:
+        status, _, _ = server.request("POST", "/api/tickets", "{}", {"Content-Type": kind})
+        check(status == 201, "a ticket as %s: %d" % (kind, status))
+
+
+def check_allowed_origins(boards):
+    """With --allow-origin the answers name the allowed site that asked, and
+    no other."""
+    server = Server(boards, "origins", "--allow-origin", "https://a.example",
+                    "--allow-origin", "http://b.example:8000")
+    for origin, allowed in [("https://a.example", "https://a.example"),
+                            ("http://b.example:8000", "http://b.example:8000"),
+                            ("https://evil.example", None), ("https://a.example.evil", None),
+                            (None, None)]:
+        headers = {"Origin": origin} if origin else {}
+        for method, path in [("GET", "/api/scores"), ("OPTIONS", "/api/runs"),
+                             ("POST", "/api/tickets")]:
+            status, got, _ = server.request(method, path, "{}" if method == "POST" else None,
+                                            headers)
+            check(got.get("Access-Control-Allow-Origin") == allowed and
+                  got.get("Vary") == "Origin" and status in (200, 201, 204),
+                  "%s %s from %s: %d %s" % (method, path, origin, status, got))
+    server.stop()
+    result = subprocess.run([SERVER, *boards.options("origins"), "--allow-origin", "a.example"],
+                            capture_output=True, text=True)
+    check(result.returncode == 2 and "--allow-origin needs an origin" in result.stderr,
+          "an origin without its scheme: %d %s" % (result.returncode, result.stderr[:100]))
+
+
+def drip(port, closed_after):
+    """A request's head a byte every 3 s (never idle long enough to be
+    dropped for it), for at most 40 s: the seconds until the server closed
+    the connection go in `closed_after`."""
+    connection = socket.create_connection(("127.0.0.1", port))
+    connection.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Drip: ")
+    started = time.time()
+    while time.time() - started < 40:
+        readable, _, _ = select.select([connection], [], [], 3)
+        try:
+            if readable and not connection.recv(4096):
+                break
+            connection.sendall(b"a")
+        except OSError:
+            break
+    closed_after.append(time.time() - started)
+    connection.close()
+
+
 def check_slow_clients(server):
     """Connections that send a request a byte at a time, or never finish it,
     hold a thread for a bounded time: the others are answered, and the slow
-    ones are dropped."""
+    ones are dropped; a head that trickles in is cut off after 15 s."""
+    closed_after = []
+    dripping = threading.Thread(target=drip, args=(server.port, closed_after))
+    dripping.start()
     slow = []
     for _ in range(128):  # as many as the server's threads: the next one waits
         connection = socket.create_connection(("127.0.0.1", server.port))
@@ -574,6 +758,9 @@ def check_slow_clients(server):
             break
         finally:
             connection.close()
+    dripping.join()
+    check(closed_after and 15 <= closed_after[0] < 20,
+          "a head a byte every 3 s is cut off after 15 s: %s" % closed_after)
 
 
 def check_rate_limits(boards):
@@ -662,6 +849,7 @@ def check_stop_and_restart(server):
     connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
     connection.putrequest("POST", "/api/runs")
     connection.putheader("Content-Length", str(len(body)))
+    connection.putheader("Content-Type", "application/json")
     connection.endheaders()
     connection.send(body[:100])
     time.sleep(0.3)
@@ -797,6 +985,8 @@ def main():
         check_names(server)
         check_hostile(server)
         check_other_sites(server)
+        check_only_json(server)
+        check_bounds(server)
         check_slow_clients(server)
         check_stop_and_restart(server)
         check_stopped_at_once(boards)
@@ -804,6 +994,7 @@ def main():
         if STORE == "postgresql":
             check_two_servers(boards)
         check_rate_limits(boards)
+        check_allowed_origins(boards)
     finally:
         for server in Server.started:
             if server.process.poll() is None:
