@@ -193,9 +193,11 @@ def check_two_games(work):
     result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
     check(result.returncode == 0 and listed in result.stderr,
           "the kept run is listed: %d %s" % (result.returncode, result.stderr))
-    result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
-    check(result.returncode == 3 and "the ticket was used" in result.stderr,
-          "a kept run is listed once: %d %s" % (result.returncode, result.stderr))
+    first = re.search(r"api/runs/\d+", result.stderr)
+    # Sent again (its answer lost on the way): the same run is told, not a new one.
+    again = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
+    check(again.returncode == 0 and first is not None and first.group(0) in again.stderr,
+          "a kept run sent again is the same run: %d %s" % (again.returncode, again.stderr))
     server.stop()
 
 
