@@ -167,9 +167,9 @@ inline constexpr const char* SQL_KEEP_BEST =
 // The run $1. Its first six columns are the board's row (SQL_BOARD's).
 inline constexpr const char* SQL_FIND_RUN =
     "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1";
-// The demo of the run $1 when it is $2 (listed).
+// The demo of the run $1 when it is $2 (listed) and its demo is kept.
 inline constexpr const char* SQL_LISTED_DEMO =
-    "SELECT demo FROM runs WHERE id = $1 AND status = $2";
+    "SELECT demo FROM runs WHERE id = $1 AND status = $2 AND demo_kept = 1";
 // $1 rows from the $2th.
 inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"
