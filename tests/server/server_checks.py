@@ -9,8 +9,14 @@ gives; every refusal and every hostile request is turned away with its
 status and message; the server drops root, keeps its board across a restart,
 finishes the request under way on SIGTERM (and stops on one that comes as it
 starts), and a run whose replay a SIGKILL cut short is replayed after. Each
-name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
-none of the runs sent to both at once is lost or judged twice."""
+name's best, filled from a board of the first schema, stays its best. A run
+sent again on its ticket is the same run; a refused run's demo is removed
+after 7 days. A board that cannot write (SQLite's disk full, by the server's
+test hook; PostgreSQL read-only) answers 503 and is unhealthy until it can;
+a damaged, empty or read-only SQLite board is refused at start; with
+PostgreSQL stopped the first page is answered from memory. On PostgreSQL,
+two servers share one board: none of the runs sent to both at once is lost
+or judged twice."""
 
 import http.client
 import json
@@ -977,6 +983,8 @@ def check_options(folder):
                           (("--data", folder, "--listen", "8080"), "--listen needs HOST:PORT"),
                           (("--data", folder, "--listen", "127.0.0.1:70000"), "--listen needs"),
                           (("--data", folder, "--runs-per-minute", "0"), "--runs-per-minute"),
+                          (("--data", folder, "--keep-refused-demos", "-1"),
+                           "--keep-refused-demos needs a whole number of days"),
                           (("--database", "mysql://board"), "needs a postgresql:// address"),
                           (("--data", folder, "--database", "postgresql://board"), "not both")]:
         result = run(*args)
