@@ -795,6 +795,23 @@ def check_sent_again(boards):
               "another demo on the used ticket: %d %s" % (got, answer))
         check(server.execute("SELECT COUNT(*) FROM runs WHERE ticket = ?", (ticket["ticket"],))
               == [(1,)], "one run on the ticket")
+    # A run whose replay is under way (put in the board here, as a server
+    # replaying it left it): sent again, it is 202 after the wait, as the
+    # first time, then its verdict once it is judged.
+    ticket = server.ticket(recorded_clock=True)
+    demo = on_clock(GAME_OVER, ticket["clock"])
+    server.execute("UPDATE tickets SET used = 1 WHERE ticket = ?", (ticket["ticket"],))
+    server.execute("INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes)"
+                   " VALUES ('Again', ?, ?, 'verifying', ?, ?)",
+                   (demo, int(time.time()), ticket["ticket"], len(demo.encode())))
+    run, = server.execute("SELECT id FROM runs WHERE ticket = ?", (ticket["ticket"],))[0]
+    body = {"ticket": ticket["ticket"], "name": "Again", "demo": demo}
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status == 202 and answer.get("id") == run,
+          "a run being replayed, sent again: %d %s" % (status, answer))
+    server.execute("UPDATE runs SET status = 'queued' WHERE id = ?", (run,))
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status == 201 and answer["id"] == run, "then judged: %d %s" % (status, answer))
     server.stop()
 
 
