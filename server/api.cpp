@@ -87,6 +87,23 @@ bool IsJson(const std::string& type) {
   return SameNoCase(media, "application/json");
 }
 
+// The answer to a request that a fault ended: 503 when the database cannot
+// do it for a while (a full disk, a database read-only or away), else 500.
+void AnswerFault(HttpResponse& response, std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const StoreUnavailable& e) {
+    std::fprintf(stderr, "rungs-server: %s\n", e.what());
+    response.set_header("Retry-After", "30");
+    return Refuse(response, 503, "the board cannot answer now: " + e.cause() + "; try again later");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rungs-server: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "rungs-server: an unknown fault\n");
+  }
+  Refuse(response, 500, "the server failed; try again later");
+}
+
 }  // namespace
 
 Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
@@ -159,12 +176,8 @@ void Api::AllowOrigin(const HttpRequest& request, HttpResponse& response) const 
 void Api::Answer(HttpRequest& request, HttpResponse& response) {
   try {
     Route(request, response);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "rungs-server: %s\n", e.what());
-    Refuse(response, 500, "the server failed; try again later");
   } catch (...) {
-    std::fprintf(stderr, "rungs-server: an unknown fault\n");
-    Refuse(response, 500, "the server failed; try again later");
+    AnswerFault(response, std::current_exception());
   }
 }
 
@@ -195,12 +208,9 @@ void Api::Route(HttpRequest& request, HttpResponse& response) {
     return;
   }
   if (get && path == "/healthz") {
-    if (store_->Healthy()) {
-      Reply(response, 200, json{{"status", "ok"}});
-    } else {
-      Refuse(response, 503, "the database does not answer");
-    }
-    return;
+    const std::string trouble = store_->Trouble();
+    if (trouble.empty()) return Reply(response, 200, json{{"status", "ok"}});
+    return Reply(response, 503, json{{"status", "unhealthy"}, {"error", trouble}});
   }
   Refuse(response, 404, "no such address");
 }
@@ -259,6 +269,7 @@ void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   switch (store_->TakeTicket(body["ticket"].get<std::string>(), clock, CalendarSeconds(), name,
                              demo, &id)) {
     case TicketCheck::Taken:
+    case TicketCheck::Resent:  // answered as the first time it was sent
       break;
     case TicketCheck::Unknown:
       return Refuse(response, 403, "the ticket is unknown");
@@ -309,19 +320,29 @@ void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
   }
   response.status = 200;
   if (offset != 0) return response.set_content(BoardPage(limit, offset), "application/json");
-  response.set_content(FirstPage(limit), "application/json");
+  int64_t age = -1;
+  response.set_content(FirstPage(limit, &age), "application/json");
+  if (age >= 0) response.set_header("Age", std::to_string(age));
 }
 
-std::string Api::FirstPage(int64_t limit) {
+std::string Api::FirstPage(int64_t limit, int64_t* age) {
   const uint64_t changes = BoardChanges();
   std::unique_lock lock(kept_mutex_);
   KeptPage& kept = kept_first_pages_[limit];
+  const auto kept_page = [&] {
+    if (kept.away) *age = static_cast<int64_t>(SteadySeconds() - kept.made);
+    return kept.body;
+  };
   for (;;) {
     // A page that only grew old is answered while one request reads it
-    // anew; one that a verdict made out of date is waited for.
+    // anew; one that a verdict made out of date is waited for. While the
+    // database is away the page is answered as it was, with its age, and
+    // the database asked again once a second.
     const bool current = kept.made > 0 && kept.changes >= changes;
-    if (current && (kept.reading || SteadySeconds() - kept.made < kKeptPageLifetime)) {
-      return kept.body;
+    const double now = SteadySeconds();
+    if (current && (kept.reading || now - kept.made < kKeptPageLifetime ||
+                    (kept.away && now - kept.asked < kKeptPageLifetime))) {
+      return kept_page();
     }
     if (!kept.reading) break;
     kept_read_.wait(lock);
@@ -332,6 +353,14 @@ std::string Api::FirstPage(int64_t limit) {
   std::string body;
   try {
     body = BoardPage(limit, 0);
+  } catch (const StoreUnavailable&) {
+    lock.lock();
+    kept.reading = false;
+    kept_read_.notify_all();
+    if (kept.made == 0) throw;
+    kept.away = true;
+    kept.asked = started;
+    return kept_page();
   } catch (...) {
     lock.lock();
     kept.reading = false;

@@ -52,8 +52,9 @@ class Api : public HttpHandler {
   bool WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse& response);
   // The board's page as JSON.
   std::string BoardPage(int64_t limit, int64_t offset);
-  // The first page, kept (see below).
-  std::string FirstPage(int64_t limit);
+  // The first page, kept (see below); `age` is set to its age in seconds
+  // when it is answered from memory because the database is away.
+  std::string FirstPage(int64_t limit, int64_t* age);
   uint64_t BoardChanges() const;
 
   Store* store_;
@@ -65,12 +66,15 @@ class Api : public HttpHandler {
   // The board's first page is read far more often than the board changes:
   // it is kept, by its length, as it was answered, until a verdict is given
   // here or a submission answered here (with PostgreSQL another server may
-  // have judged the run), and at most a second (another server's verdicts).
+  // have judged the run), and at most a second (another server's verdicts);
+  // for as long as the database is away, when it went away since.
   struct KeptPage {
     std::string body;
     uint64_t changes = 0;  // BoardChanges() before it was read
     double made = 0;       // steady seconds, when its reading began
     bool reading = false;  // a request is reading it anew
+    bool away = false;     // the database did not answer the last reading
+    double asked = 0;      // steady seconds, when that reading began
   };
   std::mutex kept_mutex_;
   std::condition_variable kept_read_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -95,6 +96,14 @@ constexpr size_t kJudgedKept = 1024;
 // that another server gave.
 constexpr std::chrono::milliseconds kLookAgain{200};
 
+// The refused runs' demos removed at once, and at most so many batches a
+// sweep: a sweep never holds the replays up for long.
+constexpr int64_t kSweepBatch = 100;
+constexpr int kSweepBatchesMax = 20;
+constexpr std::chrono::hours kSweepEvery{1};
+// A sweep that left demos for later comes back sooner.
+constexpr std::chrono::seconds kSweepAgain{10};
+
 double SteadyMilliseconds() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -102,8 +111,8 @@ double SteadyMilliseconds() {
 
 }  // namespace
 
-Verifier::Verifier(Store* store) : store_(store) {
-  store_->RequeueUnfinished();
+Verifier::Verifier(Store* store, int64_t refused_demo_seconds)
+    : store_(store), refused_demo_seconds_(refused_demo_seconds) {
   thread_ = std::thread([this] { Work(); });
 }
 
@@ -145,18 +154,51 @@ void Verifier::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool Verifier::Sweep() {
+  const int64_t before = static_cast<int64_t>(std::time(nullptr)) - refused_demo_seconds_;
+  int64_t removed = 0;
+  bool done = false;
+  for (int batch = 0; batch < kSweepBatchesMax && !done; ++batch) {
+    const int64_t count = store_->ForgetRefusedDemos(before, kSweepBatch);
+    removed += count;
+    done = count < kSweepBatch;
+    std::lock_guard lock(mutex_);
+    if (stopping_) break;
+  }
+  if (removed > 0) {
+    std::fprintf(stderr, "sweep refused_demos_removed=%lld\n", static_cast<long long>(removed));
+  }
+  return done;
+}
+
 void Verifier::Work() {
-  for (;;) {
+  // Runs left verifying by a server that stopped during their replay, or
+  // whose verdict could not be written: queued again before the next claim.
+  bool requeue = true;
+  std::chrono::seconds retry{0};
+  auto next_sweep = std::chrono::steady_clock::now();
+  for (bool first = true;; first = false) {
     {
       std::unique_lock lock(mutex_);
       // Another process may queue runs too: the queue is looked at every
-      // second even unwoken.
-      changed_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || woken_; });
+      // second even unwoken. A store that failed is tried again later.
+      if (!first) {
+        changed_.wait_for(lock, std::max(retry, std::chrono::seconds(1)),
+                          [&] { return stopping_ || woken_; });
+      }
       if (stopping_) return;
       woken_ = false;
     }
     QueuedRun run;
     try {
+      if (requeue) {
+        store_->RequeueUnfinished();
+        requeue = false;
+      }
+      if (std::chrono::steady_clock::now() >= next_sweep) {
+        next_sweep = std::chrono::steady_clock::now() +
+                     (Sweep() ? std::chrono::seconds(kSweepEvery) : kSweepAgain);
+      }
       while (store_->ClaimRun(&run)) {
         const double started = SteadyMilliseconds();
         const Verdict verdict = JudgeRun(run.demo);
@@ -178,8 +220,13 @@ void Verifier::Work() {
         changed_.notify_all();
         if (stopping_) return;
       }
+      retry = std::chrono::seconds(0);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "rungs-server: verifying: %s\n", e.what());
+      requeue = true;
+      retry = std::min(std::max(retry * 2, std::chrono::seconds(1)),
+                       std::chrono::seconds(VERIFIER_RETRY_MAX_SECONDS));
+      std::fprintf(stderr, "rungs-server: verifying: %s; trying again in %lld s\n", e.what(),
+                   static_cast<long long>(retry.count()));
     }
   }
 }

@@ -46,10 +46,18 @@ struct Verdict {
 Verdict JudgeRun(const std::string& text);
 
 // Replays the runs queued in the store, one after another, on a thread of
-// its own; the requests that queued them can wait for the verdict.
+// its own; the requests that queued them can wait for the verdict. It also
+// removes the demos of runs refused more than `refused_demo_seconds` ago:
+// when it starts, then hourly, in small batches.
+//
+// When the store cannot write (a full disk), the runs it could not record
+// are queued again and tried after 1 s, then 2, 4... at most
+// VERIFIER_RETRY_MAX_SECONDS apart, until the store writes again.
+inline constexpr int VERIFIER_RETRY_MAX_SECONDS = 30;
+
 class Verifier {
  public:
-  explicit Verifier(Store* store);
+  explicit Verifier(Store* store, int64_t refused_demo_seconds = REFUSED_DEMO_SECONDS);
   ~Verifier();
   Verifier(const Verifier&) = delete;
   Verifier& operator=(const Verifier&) = delete;
@@ -67,7 +75,12 @@ class Verifier {
  private:
   void Work();
 
+  // Removes the demos refused too long ago, a batch at a time; false when
+  // some are left for later.
+  bool Sweep();
+
   Store* store_;
+  const int64_t refused_demo_seconds_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;

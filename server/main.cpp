@@ -55,6 +55,8 @@ const char* UsageText() {
          "                            (default: pages of any site)\n"
          "  --tickets-per-minute N    tickets one address may take (default 20)\n"
          "  --runs-per-minute N       runs one address may submit (default 10)\n"
+         "  --keep-refused-demos DAYS keep a refused run's demo DAYS days (default 7;\n"
+         "                            its reason and size are kept for good)\n"
          "  --help                    show this help and exit\n"
          "  --version                 show the version and exit\n";
 }
@@ -66,6 +68,7 @@ struct ServerOptions {
   int port = 8080;
   std::string user;
   ApiSettings api;
+  int64_t refused_demo_seconds = REFUSED_DEMO_SECONDS;
   bool help = false;
   bool version = false;
 };
@@ -155,6 +158,14 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
         *error = arg + " needs a whole number from 1, not \"" + text + "\"";
         return false;
       }
+    } else if (arg == "--keep-refused-demos") {
+      if (!value(&text)) return false;
+      if (text.empty() || text.size() > 5 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        *error = arg + " needs a whole number of days, not \"" + text + "\"";
+        return false;
+      }
+      options->refused_demo_seconds = std::stoll(text) * 86400;
     } else {
       *error = "unknown option \"" + arg + "\"";
       return false;
@@ -287,7 +298,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
     return kExitFailed;
   }
-  Verifier verifier(store.get());
+  Verifier verifier(store.get(), options.refused_demo_seconds);
   Api api(store.get(), &verifier, options.api);
   HttpServer server(&api, limits);
   if (!server.Start(listening, &error)) {

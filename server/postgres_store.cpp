@@ -102,6 +102,41 @@ class Borrowed {
   std::unique_ptr<pqxx::connection> connection_;
 };
 
+// The cause of a fault of PostgreSQL's that outlasts the request, by its
+// SQLSTATE; null for any other.
+const char* CauseOf(const std::string& state) {
+  if (state == "25006") return "the database is read-only";
+  if (state == "53100") return "the database's disk is full";
+  if (state.rfind("53", 0) == 0) return "the database is short of resources";
+  if (state.rfind("57P", 0) == 0) return "the database is stopping or starting";
+  if (state.rfind("08", 0) == 0) return "the database does not answer";
+  return nullptr;
+}
+
+// A connection that gave this fault is of no more use: it is read-only
+// (a standby after a failover, or the database set read-only since it was
+// made), or the database is stopping.
+bool Stale(const std::string& state) {
+  return state == "25006" || state.rfind("57P", 0) == 0;
+}
+
+// Throws the PostgreSQL fault `e` again, as StoreUnavailable when its cause
+// outlasts the request.
+[[noreturn]] void Rethrow(const pqxx::sql_error& e) {
+  if (const char* cause = CauseOf(e.sqlstate())) {
+    std::string detail = std::string("PostgreSQL ") + e.sqlstate() + ": " + e.what();
+    while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+    throw StoreUnavailable(cause, detail);
+  }
+  throw;
+}
+
+[[noreturn]] void Unanswered(const pqxx::broken_connection& e) {
+  std::string detail = std::string("PostgreSQL: ") + e.what();
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  throw StoreUnavailable("the database does not answer", detail);
+}
+
 StoredRun RowOf(const pqxx::row& row) {
   StoredRun run;
   run.id = row[0].as<int64_t>();
@@ -124,16 +159,25 @@ class PostgresStore : public Store {
   // Calls `work` with a connection of the pool. A connection that broke
   // (the database restarted since it was made) is dropped with every idle
   // one, and `work` called once more on a new connection: nothing of the
-  // first call was committed.
+  // first call was committed. A fault that outlasts the request is thrown
+  // as StoreUnavailable, and a connection it made useless dropped.
   template <typename Work>
   auto Use(Work&& work) {
     for (int attempt = 0;; ++attempt) {
       try {
         Borrowed connection(&connections_);
-        return work(*connection);
-      } catch (const pqxx::broken_connection&) {
+        try {
+          return work(*connection);
+        } catch (const pqxx::sql_error& e) {
+          if (Stale(e.sqlstate())) {
+            (*connection).disconnect();
+            connections_.ForgetIdle();
+          }
+          Rethrow(e);
+        }
+      } catch (const pqxx::broken_connection& e) {
         connections_.ForgetIdle();
-        if (attempt > 0) throw;
+        if (attempt > 0) Unanswered(e);
       }
     }
   }
@@ -166,32 +210,44 @@ class PostgresStore : public Store {
   }
 
   void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
-    Use([&](pqxx::connection& connection) {
-      pqxx::work work(connection);
-      // Kept a day past their expiry, so a late run hears "expired".
-      work.exec_params(SQL_FORGET_TICKETS, now - 86400);
-      work.exec_params(SQL_ADD_TICKET, ticket, clock, expires);
-      work.commit();
+    Writing([&] {
+      Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        // Kept a day past their expiry, so a late run hears "expired".
+        work.exec_params(SQL_FORGET_TICKETS, now - 86400);
+        work.exec_params(SQL_ADD_TICKET, ticket, clock, expires);
+        work.commit();
+      });
     });
   }
 
   TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                          const std::string& name, const std::string& demo, int64_t* id) override {
-    return Use([&](pqxx::connection& connection) {
-      pqxx::work work(connection);
-      const pqxx::result found = work.exec_params(kFindTicketLocked, ticket);
-      std::optional<TicketRow> row;
-      if (!found.empty()) {
-        row = TicketRow{found[0][0].as<int64_t>(), found[0][1].as<int64_t>(),
-                        found[0][2].as<int64_t>() != 0};
-      }
-      const TicketCheck check = DecideTicket(row, now, clock);
-      if (check != TicketCheck::Taken) return check;
-      work.exec_params0(SQL_USE_TICKET, ticket);
-      *id = work.exec_params1(SQL_QUEUE_RUN, name, demo, now, RunStatusText(RunStatus::Queued))[0]
-                .as<int64_t>();
-      work.commit();
-      return TicketCheck::Taken;
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        const pqxx::result found = work.exec_params(kFindTicketLocked, ticket);
+        std::optional<TicketRow> row;
+        if (!found.empty()) {
+          row = TicketRow{found[0][0].as<int64_t>(), found[0][1].as<int64_t>(),
+                          found[0][2].as<int64_t>() != 0};
+        }
+        const TicketCheck check = DecideTicket(row, now, clock);
+        if (check == TicketCheck::Used) {
+          const pqxx::result used = work.exec_params(SQL_RUN_OF_TICKET, ticket, demo);
+          if (!used.empty() && used[0][1].as<int>() == 1) {
+            *id = used[0][0].as<int64_t>();
+            return TicketCheck::Resent;
+          }
+        }
+        if (check != TicketCheck::Taken) return check;
+        work.exec_params0(SQL_USE_TICKET, ticket);
+        *id = work.exec_params1(SQL_QUEUE_RUN, name, demo, now, RunStatusText(RunStatus::Queued),
+                                ticket, static_cast<int64_t>(demo.size()))[0]
+                  .as<int64_t>();
+        work.commit();
+        return TicketCheck::Taken;
+      });
     });
   }
 
@@ -203,16 +259,22 @@ class PostgresStore : public Store {
   bool ClaimRun(QueuedRun* run) override {
     std::lock_guard lock(claim_mutex_);
     claim_.reset();  // a claim left without a verdict goes back to the queue
-    for (int attempt = 0;; ++attempt) {
-      try {
-        return ClaimLocked(run);
-      } catch (const pqxx::broken_connection&) {
-        // Made before the database restarted: once more on a new one.
-        claim_.reset();
-        claim_connection_.reset();
-        if (attempt > 0) throw;
+    return Writing([&] {
+      for (int attempt = 0;; ++attempt) {
+        try {
+          return ClaimLocked(run);
+        } catch (const pqxx::broken_connection& e) {
+          // Made before the database restarted: once more on a new one.
+          claim_.reset();
+          claim_connection_.reset();
+          if (attempt > 0) Unanswered(e);
+        } catch (const pqxx::sql_error& e) {
+          claim_.reset();
+          if (Stale(e.sqlstate())) claim_connection_.reset();
+          Rethrow(e);
+        }
       }
-    }
+    });
   }
 
   void ListRun(int64_t id, int score, int stage, int64_t frames) override {
@@ -232,6 +294,18 @@ class PostgresStore : public Store {
 
   // Nothing to do: a claim never outlives its holder (see ClaimRun).
   void RequeueUnfinished() override {}
+
+  int64_t ForgetRefusedDemos(int64_t before, int64_t count) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        const pqxx::result done =
+            work.exec_params(SQL_FORGET_DEMOS, RunStatusText(RunStatus::Refused), before, count);
+        work.commit();
+        return static_cast<int64_t>(done.affected_rows());
+      });
+    });
+  }
 
   std::optional<StoredRun> FindRun(int64_t id) override {
     const pqxx::result found = Read(SQL_FIND_RUN, id);
@@ -263,12 +337,12 @@ class PostgresStore : public Store {
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
-  bool Healthy() override {
+  std::string ReadFault() override {
     try {
       Read(SQL_ANSWER);
-      return true;
-    } catch (const std::exception&) {
-      return false;
+      return {};
+    } catch (const std::exception& e) {
+      return e.what();
     }
   }
 
@@ -299,24 +373,32 @@ class PostgresStore : public Store {
   }
 
   // Writes the verdict of the run `id` with `write` and ends its claim.
+  // A verdict that cannot be written leaves the run queued, for the next
+  // claim.
   template <typename Write>
   void Judge(int64_t id, Write&& write) {
     std::lock_guard lock(claim_mutex_);
     if (!claim_ || claimed_ != id) {
       throw std::logic_error("a verdict for run " + std::to_string(id) + ", which is not claimed");
     }
-    try {
-      write(*claim_);
-      claim_->commit();
-      claim_.reset();
-    } catch (const pqxx::broken_connection&) {
-      claim_.reset();
-      claim_connection_.reset();
-      throw;
-    } catch (...) {
-      claim_.reset();
-      throw;
-    }
+    Writing([&] {
+      try {
+        write(*claim_);
+        claim_->commit();
+        claim_.reset();
+      } catch (const pqxx::broken_connection& e) {
+        claim_.reset();
+        claim_connection_.reset();
+        Unanswered(e);
+      } catch (const pqxx::sql_error& e) {
+        claim_.reset();
+        if (Stale(e.sqlstate())) claim_connection_.reset();
+        Rethrow(e);
+      } catch (...) {
+        claim_.reset();
+        throw;
+      }
+    });
   }
 
   Connections connections_;

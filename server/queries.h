@@ -13,7 +13,7 @@
 // after N at start, each with the new version. The same tables and columns
 // in both dialects, each step beside its twin. Steps are only ever added at
 // the end, and never changed once released.
-inline constexpr std::array<const char*, 2> SQLITE_MIGRATIONS = {
+inline constexpr std::array<const char*, 3> SQLITE_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -50,9 +50,18 @@ inline constexpr std::array<const char*, 2> SQLITE_MIGRATIONS = {
     "    FROM runs WHERE status = 'listed')"
     "  WHERE nth = 1;"
     "DROP INDEX runs_by_name;",
+    // 3: each run's ticket, so that the same run sent again is known; the
+    // size of its demo, kept when a refused run's demo is removed, and
+    // whether the demo is still kept.
+    "ALTER TABLE runs ADD COLUMN ticket TEXT;"
+    "ALTER TABLE runs ADD COLUMN demo_bytes INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN demo_kept INTEGER NOT NULL DEFAULT 1;"
+    "UPDATE runs SET demo_bytes = length(CAST(demo AS BLOB));"
+    "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
+    "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
 };
 
-inline constexpr std::array<const char*, 2> POSTGRES_MIGRATIONS = {
+inline constexpr std::array<const char*, 3> POSTGRES_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -87,6 +96,13 @@ inline constexpr std::array<const char*, 2> POSTGRES_MIGRATIONS = {
     "    FROM runs WHERE status = 'listed') AS ranked"
     "  WHERE nth = 1;"
     "DROP INDEX runs_by_name;",
+    // 3: as SQLite's 3.
+    "ALTER TABLE runs ADD COLUMN ticket TEXT,"
+    "  ADD COLUMN demo_bytes BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN demo_kept INTEGER NOT NULL DEFAULT 1;"
+    "UPDATE runs SET demo_bytes = octet_length(demo);"
+    "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
+    "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
 };
 
 static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
@@ -110,9 +126,14 @@ inline constexpr const char* SQL_ADD_TICKET =
 inline constexpr const char* SQL_FIND_TICKET =
     "SELECT clock, expires, used FROM tickets WHERE ticket = $1";
 inline constexpr const char* SQL_USE_TICKET = "UPDATE tickets SET used = 1 WHERE ticket = $1";
-// $1 name, $2 demo, $3 submitted, $4 queued.
+// $1 name, $2 demo, $3 submitted, $4 queued, $5 the ticket, $6 the demo's
+// size in bytes.
 inline constexpr const char* SQL_QUEUE_RUN =
-    "INSERT INTO runs (name, demo, submitted, status) VALUES ($1, $2, $3, $4) RETURNING id";
+    "INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes)"
+    " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id";
+// The run that used the ticket $1, and 1 when its demo is $2 (else 0).
+inline constexpr const char* SQL_RUN_OF_TICKET =
+    "SELECT id, CASE WHEN demo = $2 THEN 1 ELSE 0 END FROM runs WHERE ticket = $1";
 
 // The verdicts on the run $1, while it is in the status its store's claim
 // leaves it in (the last parameter). $2 listed, $3 score, $4 stage, $5 frames;
@@ -122,6 +143,13 @@ inline constexpr const char* SQL_LIST_RUN =
     " WHERE id = $1 AND status = $6";
 inline constexpr const char* SQL_REFUSE_RUN =
     "UPDATE runs SET status = $2, error = $3 WHERE id = $1 AND status = $4";
+
+// Removes the demos of at most $3 runs in status $1 (refused) submitted
+// before the calendar second $2, the oldest first.
+inline constexpr const char* SQL_FORGET_DEMOS =
+    "UPDATE runs SET demo = '', demo_kept = 0 WHERE id IN"
+    " (SELECT id FROM runs WHERE status = $1 AND demo_kept = 1 AND submitted < $2"
+    "  ORDER BY submitted LIMIT $3)";
 
 // Keeps the run $1, when it is $2 (listed), as its name's best when it is
 // better than the one kept: a higher score, or the same from an earlier
@@ -139,9 +167,9 @@ inline constexpr const char* SQL_KEEP_BEST =
 // The run $1. Its first six columns are the board's row (SQL_BOARD's).
 inline constexpr const char* SQL_FIND_RUN =
     "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1";
-// The demo of the run $1 when it is $2 (listed).
+// The demo of the run $1 when it is $2 (listed) and its demo is kept.
 inline constexpr const char* SQL_LISTED_DEMO =
-    "SELECT demo FROM runs WHERE id = $1 AND status = $2";
+    "SELECT demo FROM runs WHERE id = $1 AND status = $2 AND demo_kept = 1";
 // $1 rows from the $2th.
 inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"

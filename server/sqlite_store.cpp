@@ -1,7 +1,13 @@
 #include "sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,6 +31,39 @@ std::string InSqlite(const char* sql) {
     if (text[i] == '$' && text[i + 1] >= '0' && text[i + 1] <= '9') text[i] = '?';
   }
   return text;
+}
+
+// Throws the last fault of `db`: StoreUnavailable when its cause is the
+// disk's or the file's, which the next attempt may not have.
+[[noreturn]] void ThrowFault(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db) & 0xff;
+  const std::string detail = std::string("SQLite: ") + sqlite3_errmsg(db);
+  const char* cause = nullptr;
+  switch (code) {
+    case SQLITE_FULL:
+      cause = "the disk is full";
+      break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      cause = "the database is read-only";
+      break;
+    case SQLITE_IOERR:
+      cause = "the disk failed to read or write";
+      break;
+    case SQLITE_CANTOPEN:
+      cause = "the database's files cannot be opened";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      cause = "the database is locked by another process";
+      break;
+    case SQLITE_NOMEM:
+      cause = "the server is out of memory";
+      break;
+    default:
+      throw std::runtime_error(detail);
+  }
+  throw StoreUnavailable(cause, detail);
 }
 
 class Statement {
@@ -73,7 +112,7 @@ class Statement {
   }
 
  private:
-  [[noreturn]] void Throw() { throw std::runtime_error(sqlite3_errmsg(db_)); }
+  [[noreturn]] void Throw() { ThrowFault(db_); }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
@@ -102,7 +141,7 @@ class SqliteStore : public Store {
         Statement(db_, SQL_ADD_SCHEMA_VERSION).Bind(1, static_cast<int64_t>(step + 1)).Step();
         Execute("COMMIT");
       } catch (...) {
-        Execute("ROLLBACK");
+        RollBack();
         throw;
       }
     }
@@ -110,70 +149,94 @@ class SqliteStore : public Store {
 
   void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
     std::lock_guard lock(mutex_);
-    // Kept a day past their expiry, so a late run hears "expired".
-    Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
-    Statement(db_, SQL_ADD_TICKET).Bind(1, ticket).Bind(2, clock).Bind(3, expires).Step();
+    Writing([&] {
+      InTransaction([&] {
+        // Kept a day past their expiry, so a late run hears "expired".
+        Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
+        Statement(db_, SQL_ADD_TICKET).Bind(1, ticket).Bind(2, clock).Bind(3, expires).Step();
+        return true;
+      });
+    });
   }
 
   TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                          const std::string& name, const std::string& demo, int64_t* id) override {
     std::lock_guard lock(mutex_);
-    Execute("BEGIN IMMEDIATE");
-    try {
-      const TicketCheck check = TakeTicketLocked(ticket, clock, now, name, demo, id);
-      Execute(check == TicketCheck::Taken ? "COMMIT" : "ROLLBACK");
+    return Writing([&] {
+      TicketCheck check = TicketCheck::Unknown;
+      InTransaction([&] {
+        check = TakeTicketLocked(ticket, clock, now, name, demo, id);
+        return check == TicketCheck::Taken;
+      });
       return check;
-    } catch (...) {
-      Execute("ROLLBACK");
-      throw;
-    }
+    });
   }
 
   bool ClaimRun(QueuedRun* run) override {
     std::lock_guard lock(mutex_);
-    Statement claim(db_, SQLITE_CLAIM_RUN);
-    claim.Bind(1, kClaimed).Bind(2, RunStatus::Queued);
-    if (!claim.Step()) return false;
-    run->id = claim.Int(0);
-    run->demo = claim.Text(1);
-    while (claim.Step()) {
-    }
-    return true;
+    return Attempting([&] {
+      Statement claim(db_, SQLITE_CLAIM_RUN);
+      claim.Bind(1, kClaimed).Bind(2, RunStatus::Queued);
+      if (!claim.Step()) return false;
+      run->id = claim.Int(0);
+      run->demo = claim.Text(1);
+      while (claim.Step()) {
+      }
+      NoteWrite({});
+      return true;
+    });
   }
 
   void ListRun(int64_t id, int score, int stage, int64_t frames) override {
     std::lock_guard lock(mutex_);
-    Execute("BEGIN IMMEDIATE");
-    try {
-      Statement(db_, SQL_LIST_RUN)
-          .Bind(1, id)
-          .Bind(2, RunStatus::Listed)
-          .Bind(3, score)
-          .Bind(4, stage)
-          .Bind(5, frames)
-          .Bind(6, kClaimed)
-          .Step();
-      Statement(db_, SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
-      Execute("COMMIT");
-    } catch (...) {
-      Execute("ROLLBACK");
-      throw;
-    }
+    Writing([&] {
+      InTransaction([&] {
+        Statement(db_, SQL_LIST_RUN)
+            .Bind(1, id)
+            .Bind(2, RunStatus::Listed)
+            .Bind(3, score)
+            .Bind(4, stage)
+            .Bind(5, frames)
+            .Bind(6, kClaimed)
+            .Step();
+        Statement(db_, SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
+        return true;
+      });
+    });
   }
 
   void RefuseRun(int64_t id, const std::string& error) override {
     std::lock_guard lock(mutex_);
-    Statement(db_, SQL_REFUSE_RUN)
-        .Bind(1, id)
-        .Bind(2, RunStatus::Refused)
-        .Bind(3, error)
-        .Bind(4, kClaimed)
-        .Step();
+    Writing([&] {
+      Statement(db_, SQL_REFUSE_RUN)
+          .Bind(1, id)
+          .Bind(2, RunStatus::Refused)
+          .Bind(3, error)
+          .Bind(4, kClaimed)
+          .Step();
+    });
   }
 
   void RequeueUnfinished() override {
     std::lock_guard lock(mutex_);
-    Statement(db_, SQLITE_REQUEUE).Bind(1, RunStatus::Queued).Bind(2, kClaimed).Step();
+    Attempting([&] {
+      Statement(db_, SQLITE_REQUEUE).Bind(1, RunStatus::Queued).Bind(2, kClaimed).Step();
+      if (sqlite3_changes(db_) > 0) NoteWrite({});
+    });
+  }
+
+  int64_t ForgetRefusedDemos(int64_t before, int64_t count) override {
+    std::lock_guard lock(mutex_);
+    return Attempting([&] {
+      Statement(db_, SQL_FORGET_DEMOS)
+          .Bind(1, RunStatus::Refused)
+          .Bind(2, before)
+          .Bind(3, count)
+          .Step();
+      const int64_t removed = sqlite3_changes(db_);
+      if (removed > 0) NoteWrite({});
+      return removed;
+    });
   }
 
   std::optional<StoredRun> FindRun(int64_t id) override {
@@ -214,23 +277,37 @@ class SqliteStore : public Store {
     return (ahead.Step() ? ahead.Int(0) : 0) + 1;
   }
 
-  bool Healthy() override {
+  std::string ReadFault() override {
     std::lock_guard lock(mutex_);
     try {
       Statement(db_, SQL_ANSWER).Step();
-      return true;
-    } catch (const std::exception&) {
-      return false;
+      return {};
+    } catch (const std::exception& e) {
+      return e.what();
     }
   }
 
  private:
   void Execute(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = message ? message : "unknown SQLite error";
-      sqlite3_free(message);
-      throw std::runtime_error(text);
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ThrowFault(db_);
+  }
+
+  // Ends a transaction that a fault cut short, when SQLite has not ended it
+  // already (a full disk may have): the fault that matters is the first one.
+  void RollBack() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  // Calls `work` in a transaction that holds the write lock from its start;
+  // commits it when `work` says so, else rolls it back.
+  template <typename Work>
+  void InTransaction(Work&& work) {
+    Execute("BEGIN IMMEDIATE");
+    try {
+      Execute(work() ? "COMMIT" : "ROLLBACK");
+    } catch (...) {
+      RollBack();
+      throw;
     }
   }
 
@@ -243,10 +320,23 @@ class SqliteStore : public Store {
       if (find.Step()) row = TicketRow{find.Int(0), find.Int(1), find.Int(2) != 0};
     }
     const TicketCheck check = DecideTicket(row, now, clock);
+    if (check == TicketCheck::Used) {
+      Statement used(db_, SQL_RUN_OF_TICKET);
+      used.Bind(1, ticket).Bind(2, demo);
+      if (used.Step() && used.Int(1) == 1) {
+        *id = used.Int(0);
+        return TicketCheck::Resent;
+      }
+    }
     if (check != TicketCheck::Taken) return check;
     Statement(db_, SQL_USE_TICKET).Bind(1, ticket).Step();
     Statement queue(db_, SQL_QUEUE_RUN);
-    queue.Bind(1, name).Bind(2, demo).Bind(3, now).Bind(4, RunStatus::Queued);
+    queue.Bind(1, name)
+        .Bind(2, demo)
+        .Bind(3, now)
+        .Bind(4, RunStatus::Queued)
+        .Bind(5, ticket)
+        .Bind(6, static_cast<int64_t>(demo.size()));
     if (!queue.Step()) throw std::runtime_error("the run was not queued");
     *id = queue.Int(0);
     while (queue.Step()) {
@@ -271,6 +361,65 @@ class SqliteStore : public Store {
 
 }  // namespace
 
+namespace {
+
+// A test hook, for the checks of a full disk without one: the database may
+// grow by this many pages (SQLite's own page count bound), then SQLite
+// answers as on a full disk. Never set in use.
+constexpr const char* kTestSparePages = "RUNGS_SERVER_TEST_SPARE_PAGES";
+
+// Runs the PRAGMA or statement `sql`; its first row's first column, empty
+// when it has none.
+std::string Ask(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) ThrowFault(db);
+  std::string first;
+  const int result = sqlite3_step(stmt);
+  if (result == SQLITE_ROW && sqlite3_column_text(stmt, 0)) {
+    first = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) ThrowFault(db);
+  return first;
+}
+
+// Makes a new board at `path`, whole or not at all: its schema is written
+// beside it under another name, which takes `path` once it is complete.
+bool MakeBoard(const std::string& path, std::string* error) {
+  const std::string making = path + ".new";
+  for (const char* end : {"", "-journal", "-wal", "-shm"}) std::remove((making + end).c_str());
+  sqlite3* db = nullptr;
+  bool made = sqlite3_open_v2(making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK;
+  if (made) {
+    try {
+      SqliteStore(db).Migrate();  // closes it
+    } catch (const std::exception& e) {
+      *error = "cannot make " + path + ": " + e.what();
+      made = false;
+    }
+  } else {
+    *error = "cannot make " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+  }
+  if (made && std::rename(making.c_str(), path.c_str()) != 0) {
+    *error = "cannot make " + path + ": " + std::strerror(errno);
+    made = false;
+  }
+  if (!made) {
+    std::remove(making.c_str());
+    return false;
+  }
+  const int folder = open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Store> OpenSqliteStore(const std::string& dir, std::string* error) {
   std::error_code made;
   std::filesystem::create_directories(dir, made);
@@ -279,27 +428,59 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& dir, std::string* erro
     return nullptr;
   }
   const std::string path = (std::filesystem::path(dir) / "rungs.db").string();
+  std::error_code looked;
+  const std::filesystem::file_status status = std::filesystem::status(path, looked);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    if (!MakeBoard(path, error)) return nullptr;
+  } else if (looked) {
+    *error = "cannot open " + path + ": " + looked.message();
+    return nullptr;
+  } else if (status.type() != std::filesystem::file_type::regular) {
+    *error = path + " is not a file";
+    return nullptr;
+  } else if (std::filesystem::file_size(path, looked) == 0 && !looked) {
+    // Not one this server made (it makes them whole): something else
+    // emptied it, and its board is lost.
+    *error = path + " is empty, not a board: move it away to start a new board";
+    return nullptr;
+  }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     *error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return nullptr;
   }
   auto store = std::make_unique<SqliteStore>(db);
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    *error = path + " is read-only: the server cannot keep the board in it";
+    return nullptr;
+  }
   try {
     sqlite3_busy_timeout(db, 5000);
+    std::string check;
+    try {
+      check = Ask(db, "PRAGMA quick_check");
+    } catch (const std::exception& e) {
+      check = e.what();  // "file is not a database", "malformed"...
+    }
+    for (char& c : check) {
+      if (c == '\n') c = ' ';  // its findings, on the one line of the log
+    }
+    if (check != "ok") {
+      *error = path + " is damaged (SQLite's quick check: " + check.substr(0, 200) +
+               "): restore it from a backup, or move it away to start a new board";
+      return nullptr;
+    }
     for (const char* setting :
          {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
-      char* message = nullptr;
-      if (sqlite3_exec(db, setting, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "";
-        sqlite3_free(message);
-        throw std::runtime_error(text);
-      }
+      Ask(db, setting);
     }
     store->Migrate();
+    if (const char* spare = std::getenv(kTestSparePages)) {
+      const long long pages = std::atoll(Ask(db, "PRAGMA page_count").c_str()) + std::atoll(spare);
+      Ask(db, "PRAGMA max_page_count = " + std::to_string(pages));
+    }
   } catch (const std::exception& e) {
     *error = path + ": " + e.what();
     return nullptr;

@@ -58,3 +58,16 @@ TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64
   if (row->clock != run_clock) return TicketCheck::OtherClock;
   return TicketCheck::Taken;
 }
+
+std::string Store::Trouble() {
+  {
+    std::lock_guard lock(write_mutex_);
+    if (!write_fault_.empty()) return write_fault_;
+  }
+  return ReadFault();
+}
+
+void Store::NoteWrite(const std::string& fault) {
+  std::lock_guard lock(write_mutex_);
+  write_fault_ = fault;
+}

@@ -26,9 +26,12 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Where a run is on its way to the board. Stored, and answered in the API's
@@ -82,7 +85,27 @@ enum class TicketCheck {
   Used,        // taken by an earlier run
   Expired,     // older than its lifetime
   OtherClock,  // the demo's clock is not the ticket's
+  Resent,      // taken before by this very run (the same demo sent again)
 };
+
+// The database cannot do what was asked, for a cause that outlasts the
+// request: the disk is full, the database is read-only or does not answer.
+// Answered 503; `/healthz` says unhealthy while writes fail so.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  // `cause` in a few words ("the disk is full"), `detail` the database's own
+  // message for the log.
+  StoreUnavailable(const std::string& cause, const std::string& detail)
+      : std::runtime_error(cause + " (" + detail + ")"), cause_(cause) {}
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
+};
+
+// How long a refused run keeps its demo by default (its reason and its size
+// are kept for good).
+inline constexpr int64_t REFUSED_DEMO_SECONDS = 7 * 86400;
 
 // The ticket rule, the same for every store: whether the ticket `row` (none
 // when there is no such ticket) may be taken at the calendar second `now` by
@@ -98,7 +121,8 @@ class Store {
   virtual void AddTicket(const std::string& ticket, int64_t clock, int64_t expires,
                          int64_t now) = 0;
   // Takes the ticket for a run whose demo starts its clock at `clock` and, in
-  // the same step, queues the run. `id` is the run's when Taken.
+  // the same step, queues the run. `id` is the run's when Taken, and the
+  // earlier run's when Resent: a ticket used by a run with this very demo.
   virtual TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
                                  const std::string& name, const std::string& demo, int64_t* id) = 0;
 
@@ -112,6 +136,9 @@ class Store {
   // process stopped during it); called at start. A store whose claims end
   // with their holder has nothing to do here.
   virtual void RequeueUnfinished() = 0;
+  // Removes the demos of at most `count` runs refused before the calendar
+  // second `before`, the oldest first; how many it removed.
+  virtual int64_t ForgetRefusedDemos(int64_t before, int64_t count) = 0;
 
   virtual std::optional<StoredRun> FindRun(int64_t id) = 0;
   // The demo of a listed run.
@@ -121,6 +148,42 @@ class Store {
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;
-  // Whether the database answers.
-  virtual bool Healthy() = 0;
+  // Why the database does not answer a read; empty while it does.
+  virtual std::string ReadFault() = 0;
+
+  // What is wrong with the database, empty when nothing is: the cause of
+  // the last write when it failed (until one succeeds), else ReadFault's.
+  std::string Trouble();
+
+ protected:
+  // Calls `write` and keeps how it went, for Trouble.
+  template <typename Write>
+  auto Writing(Write&& write) -> decltype(write()) {
+    if constexpr (std::is_void_v<decltype(write())>) {
+      Attempting(write);
+      NoteWrite({});
+    } else {
+      auto result = Attempting(write);
+      NoteWrite({});
+      return result;
+    }
+  }
+  // Calls `write` and keeps its fault, when it fails so; the caller tells
+  // NoteWrite when it wrote (a write that found nothing to change may have
+  // succeeded on a full disk).
+  template <typename Write>
+  auto Attempting(Write&& write) -> decltype(write()) {
+    try {
+      return write();
+    } catch (const StoreUnavailable& e) {
+      NoteWrite(e.what());
+      throw;
+    }
+  }
+  // The cause of the last write's fault; empty when it succeeded.
+  void NoteWrite(const std::string& fault);
+
+ private:
+  std::mutex write_mutex_;
+  std::string write_fault_;
 };

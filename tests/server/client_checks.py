@@ -196,15 +196,15 @@ def check_two_games(work):
     check(result.returncode == 0 and listed in result.stderr
           and (kept + " is removed") in result.stderr and not os.path.exists(kept),
           "the kept run is listed, then removed: %d %s" % (result.returncode, result.stderr))
-    # Sent again (its first answer lost): the board lists it once, and says
-    # it is this run, or at least that its ticket is used.
+    first = re.search(r"api/runs/\d+", result.stderr)
+    # Sent again (its first answer lost on the way): the board answers with
+    # the same run, listed once.
     with open(kept, "wb") as file:
         file.write(copy)
-    result = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
-    check((result.returncode == 0 and listed in result.stderr)
-          or (result.returncode == 3 and "the ticket was used (perhaps by this run: see "
-              in result.stderr),
-          "a kept run is listed once: %d %s" % (result.returncode, result.stderr))
+    again = rungs("--submit", kept, "--board", server.url, "--name", "Tester")
+    check(again.returncode == 0 and listed in again.stderr and first is not None
+          and first.group(0) in again.stderr,
+          "a kept run sent again is the same run: %d %s" % (again.returncode, again.stderr))
     check(len(json.loads(server.get("api/scores"))["scores"]) == 1, "listed once")
     server.stop()
 

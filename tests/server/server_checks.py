@@ -12,8 +12,14 @@ a POST is JSON or refused; --allow-origin names the allowed site that asks
 and no other; demos are served with nosniff; the server drops root, keeps
 its board across a restart, finishes the request under way on SIGTERM (and stops on one that comes as it
 starts), and a run whose replay a SIGKILL cut short is replayed after. Each
-name's best, filled from a board of the first schema, stays its best. On PostgreSQL, two servers share one board:
-none of the runs sent to both at once is lost or judged twice."""
+name's best, filled from a board of the first schema, stays its best. A run
+sent again on its ticket is the same run; a refused run's demo is removed
+after 7 days. A board that cannot write (SQLite's disk full, by the server's
+test hook; PostgreSQL read-only) answers 503 and is unhealthy until it can;
+a damaged, empty or read-only SQLite board is refused at start; with
+PostgreSQL stopped the first page is answered from memory. On PostgreSQL,
+two servers share one board: none of the runs sent to both at once is lost
+or judged twice."""
 
 import http.client
 import json
@@ -34,7 +40,7 @@ import unicodedata
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from support.checking import Listening, check, failures  # noqa: E402
+from support.checking import Listening, check, failures, wait_until  # noqa: E402
 
 SERVER, VERIFY, DEMOS = sys.argv[1:4]
 STORE = sys.argv[4] if len(sys.argv) > 4 else "sqlite"
@@ -97,11 +103,15 @@ class PostgresBoard:
         data = os.path.join(self.folder, "data")
         self.run_as_owner(["initdb", "-D", data, "-U", "rungs", "--auth=trust", "-E", "UTF8",
                            "--locale=C", "--no-sync"])
-        self.run_as_owner(["pg_ctl", "-D", data, "-l", os.path.join(self.folder, "log"), "-w",
+        self.start()
+        self.created = set()
+
+    def start(self):
+        self.run_as_owner(["pg_ctl", "-D", os.path.join(self.folder, "data"), "-l",
+                           os.path.join(self.folder, "log"), "-w",
                            "-o", "-p %d -k %s -c listen_addresses=127.0.0.1 -c fsync=off"
                            % (self.port, self.folder), "start"])
         self.running = True
-        self.created = set()
 
     def run_as_owner(self, args):
         result = subprocess.run([os.path.join(self.BIN, args[0]), *args[1:]], cwd=self.folder,
@@ -354,11 +364,16 @@ def check_best_kept(boards):
     first.execute("DROP TABLE best_runs")
     first.execute("CREATE INDEX runs_by_name ON runs (status, name, score DESC, id)")
     first.execute("DELETE FROM schema_version WHERE version > 1")
+    for index in ("runs_by_ticket", "runs_demos_kept"):
+        first.execute("DROP INDEX %s" % index)
+    for column in ("ticket", "demo_bytes", "demo_kept"):
+        first.execute("ALTER TABLE runs DROP COLUMN %s" % column)
     for name, status, score in [("Ann", "listed", 300), ("Ann", "listed", 500),
                                 ("Ann", "listed", 500), ("Ann", "listed", 100),
                                 ("Ben", "listed", 500), ("Cal", "refused", 900)]:
         first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
-                      " VALUES (?, '', 1765843200, ?, ?, 1, 5000)", (name, status, score))
+                      " VALUES (?, ?, 1765843200, ?, ?, 1, 5000)",
+                      (name, "demo of %s \u00e9" % name, status, score))
     # Ann's runs by score; of her two 500s, the earlier.
     ids = {score: run for run, score in first.execute(
         "SELECT id, score FROM runs WHERE name = 'Ann' ORDER BY id DESC")}
@@ -370,6 +385,9 @@ def check_best_kept(boards):
 
     server = Server(boards, "best", *UNLIMITED)
     ben = first.execute("SELECT id FROM runs WHERE name = 'Ben'")[0][0]
+    sizes = first.execute("SELECT DISTINCT demo_bytes, demo_kept FROM runs WHERE name = 'Ben'")
+    check(sizes == [(len("demo of Ben \u00e9".encode()), 1)],
+          "the runs listed before have their demos' sizes, in bytes: %s" % sizes)
     check(board() == [("Ann", 500, ids[500]), ("Ben", 500, ben)],
           "the bests filled from the runs listed before: %s" % board())
     status, worse = submit(server, "Ben", GAME_OVER)
@@ -441,6 +459,7 @@ def check_refusals(server):
             submit_status, _ = server.json("POST", "/api/runs", {
                 "ticket": ticket["ticket"], "name": "Dee", "demo": demo})
             assert submit_status == 201
+            demo += "# another run\n"
         elif use == "expired":
             server.execute("UPDATE tickets SET expires = 0 WHERE ticket = ?", (ticket["ticket"],))
         body = {"ticket": ticket["ticket"], "name": "Eve", "demo": demo, **extra}
@@ -879,17 +898,17 @@ def check_stop_and_restart(server):
     names = [name for name, _ in scores_listed(again)]
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
-    check(again.execute("SELECT version FROM schema_version ORDER BY version") == [(1,), (2,)],
-          "the schema is migrated once")
+    check(again.execute("SELECT version FROM schema_version ORDER BY version") ==
+          [(1,), (2,), (3,)], "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (3)")
+    again.execute("INSERT INTO schema_version (version) VALUES (4)")
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 3, newer than this server's 2" in
+    check(result.returncode == 1 and "schema version 4, newer than this server's 3" in
           result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
@@ -900,8 +919,8 @@ def check_two_servers(boards):
     replayed by the other; the database's restart is outlived."""
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
-    check(first.execute("SELECT version FROM schema_version ORDER BY version") == [(1,), (2,)],
-          "two servers starting at once migrate once")
+    check(first.execute("SELECT version FROM schema_version ORDER BY version") ==
+          [(1,), (2,), (3,)], "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
                           for n, name in enumerate(names)])
@@ -912,9 +931,15 @@ def check_two_servers(boards):
     ticket = first.ticket(recorded_clock=True)
     body = {"ticket": ticket["ticket"], "name": "Twice",
             "demo": on_clock(GAME_OVER, ticket["clock"])}
+    answers = in_threads(
+        [(server.json, "POST", "/api/runs", body) for server in (first, second, first, second)])
+    check([answer[0] for answer in answers] == [201] * 4 and
+          len({answer[1]["id"] for answer in answers}) == 1,
+          "a run sent to both at once, four times, is one run: %s" % answers)
+    body["demo"] += "# another run\n"
     statuses = sorted(answer[0] for answer in in_threads(
-        [(server.json, "POST", "/api/runs", body) for server in (first, second, first, second)]))
-    check(statuses == [201, 409, 409, 409], "a ticket offered to both at once: %s" % statuses)
+        [(server.json, "POST", "/api/runs", body) for server in (first, second)]))
+    check(statuses == [409, 409], "another run on that ticket, at both at once: %s" % statuses)
     check(sorted(name for name, _ in scores_listed(first)) == sorted(names + ["Twice"]),
           "the board of both: %s" % scores_listed(first))
     check(first.verdicts() and second.verdicts(),
@@ -940,6 +965,218 @@ def check_two_servers(boards):
     second.stop()
 
 
+def check_sent_again(boards):
+    """A run sent again on its ticket (its answer lost on the way) is answered
+    as it was the first time, with the same run; another demo on that ticket
+    is refused."""
+    server = Server(boards, "again", *UNLIMITED)
+    for demo, status in [(GAME_OVER, 201), (demo_text("title_still.demo"), 422)]:
+        ticket = server.ticket(recorded_clock=True)
+        body = {"ticket": ticket["ticket"], "name": "Again", "demo": on_clock(demo, ticket["clock"])}
+        answers = [server.json("POST", "/api/runs", body) for _ in range(3)]
+        check([got for got, _ in answers] == [status] * 3 and
+              all(answer == answers[0][1] for _, answer in answers) and "id" in answers[0][1],
+              "a run sent three times (%d): %s" % (status, answers))
+        body["demo"] += "# another run\n"
+        got, answer = server.json("POST", "/api/runs", body)
+        check(got == 409 and "used by another run" in answer["error"],
+              "another demo on the used ticket: %d %s" % (got, answer))
+        check(server.execute("SELECT COUNT(*) FROM runs WHERE ticket = ?", (ticket["ticket"],))
+              == [(1,)], "one run on the ticket")
+    # A run whose replay is under way (put in the board here, as a server
+    # replaying it left it): sent again, it is 202 after the wait, as the
+    # first time, then its verdict once it is judged.
+    ticket = server.ticket(recorded_clock=True)
+    demo = on_clock(GAME_OVER, ticket["clock"])
+    server.execute("UPDATE tickets SET used = 1 WHERE ticket = ?", (ticket["ticket"],))
+    server.execute("INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes)"
+                   " VALUES ('Again', ?, ?, 'verifying', ?, ?)",
+                   (demo, int(time.time()), ticket["ticket"], len(demo.encode())))
+    run, = server.execute("SELECT id FROM runs WHERE ticket = ?", (ticket["ticket"],))[0]
+    body = {"ticket": ticket["ticket"], "name": "Again", "demo": demo}
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status == 202 and answer.get("id") == run,
+          "a run being replayed, sent again: %d %s" % (status, answer))
+    server.execute("UPDATE runs SET status = 'queued' WHERE id = ?", (run,))
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status == 201 and answer["id"] == run, "then judged: %d %s" % (status, answer))
+    server.stop()
+
+
+def check_refused_demos_removed(boards):
+    """A refused run keeps its demo 7 days (--keep-refused-demos), then keeps
+    only its reason and its size; listed runs keep theirs for good."""
+    server = Server(boards, "sweep", *UNLIMITED)
+    refused = demo_text("title_still.demo")
+    _, old = submit(server, "Old", refused)
+    _, new = submit(server, "New", refused)
+    _, listed = submit(server, "Listed", GAME_OVER)
+    server.stop()
+    server.execute("UPDATE runs SET submitted = submitted - ? WHERE id IN (?, ?)",
+                   (8 * 86400, old["id"], listed["id"]))
+    server = Server(boards, "sweep", *UNLIMITED)
+    wait_until(lambda: "sweep refused_demos_removed=1\n" in server.lines,
+               "the sweep at start", 10)
+    rows = server.execute("SELECT id, CASE WHEN demo = '' THEN 0 ELSE 1 END, demo_kept,"
+                          " demo_bytes FROM runs ORDER BY id")
+    size = len(on_clock(refused, RECORDED_CLOCK).encode())
+    check(rows == [(old["id"], 0, 0, size), (new["id"], 1, 1, size),
+                   (listed["id"], 1, 1, len(on_clock(GAME_OVER, RECORDED_CLOCK).encode()))],
+          "the old refused run's demo alone is removed, its size kept: %s" % rows)
+    status, run = server.json("GET", "/api/runs/%d" % old["id"])
+    check(status == 200 and run["status"] == "refused" and run["error"] == old["error"],
+          "the old refused run keeps its reason: %s" % run)
+    server.stop()
+
+
+def answer_of(server, method, path):
+    status, headers, text = server.request(method, path)
+    try:
+        return status, headers, json.loads(text)
+    except ValueError:
+        return status, headers, text
+
+
+def check_cannot_write(server, cause, body, free):
+    """`server` cannot write for `cause`: the run `body` answers 503 with the
+    cause, /healthz says unhealthy with it, the log names it; once `free` is
+    called the run is taken, no run is left unjudged and /healthz is well
+    again."""
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status == 503 and cause in answer.get("error", ""),
+          "a write that cannot be made: %d %s" % (status, answer))
+    status, _, health = answer_of(server, "GET", "/healthz")
+    check(status == 503 and health.get("status") == "unhealthy" and cause in health.get("error", ""),
+          "/healthz while writes fail: %d %s" % (status, health))
+    log = "".join(server.lines)
+    check(cause in log and "cannot rollback" not in log, "the log names the cause")
+    check(server.request("GET", "/api/scores?limit=3")[0] == 200, "the board is read meanwhile")
+    free()
+    status, answer = server.json("POST", "/api/runs", body)
+    check(status in (201, 202), "the run sent again once it can be written: %d %s" % (status, answer))
+    check(wait_judged(server, 40), "no run is left unjudged once the board can write")
+    status, _, health = answer_of(server, "GET", "/healthz")
+    check(status == 200 and health == {"status": "ok"}, "/healthz once writes succeed: %s" % health)
+
+
+# A run of about 20 KB: a game over with comments after it.
+PADDED = GAME_OVER + ("# " + "x" * 1000 + "\n") * 20
+
+# The server's test hook: the pages its SQLite board may grow by.
+SPARE_PAGES = "RUNGS_SERVER_TEST_SPARE_PAGES"
+
+
+def run_body(server, name, text):
+    ticket = server.ticket(recorded_clock=True)
+    return {"ticket": ticket["ticket"], "name": name, "demo": on_clock(text, ticket["clock"])}
+
+
+def check_full_disk(boards):
+    """SQLite on a full disk, made by the server's test hook: the board may
+    grow by 60 pages (240 KB), and is sent padded runs until one finds no
+    room; room is made by emptying the listed runs' demos here."""
+    os.environ[SPARE_PAGES] = "60"
+    try:
+        server = Server(boards, "full", *UNLIMITED)
+    finally:
+        del os.environ[SPARE_PAGES]
+    for n in range(30):
+        body = run_body(server, "Room%d" % n, PADDED)
+        status, answer = server.json("POST", "/api/runs", body)
+        if status == 503:
+            break
+        check(status in (201, 202), "a padded run: %d %s" % (status, answer))
+
+    def free():
+        server.execute("UPDATE runs SET demo = '' WHERE status = 'listed'")
+
+    check_cannot_write(server, "the disk is full", body, free)
+    server.stop()
+
+
+def check_read_only_database(boards):
+    """PostgreSQL set read-only (as a standby is): as a full disk."""
+    server = Server(boards, "readonly", *UNLIMITED)
+    body = run_body(server, "ReadOnly", GAME_OVER)
+
+    def read_only(on):
+        boards.psql("postgres", "ALTER DATABASE readonly SET default_transaction_read_only = %s"
+                    % ("on" if on else "off"))
+        boards.psql("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                " WHERE datname = 'readonly'")
+
+    read_only(True)
+    check_cannot_write(server, "the database is read-only", body, lambda: read_only(False))
+    server.stop()
+
+
+def check_database_away(boards):
+    """PostgreSQL stopped under the server: the board's first page is
+    answered as it was kept, with its age; whatever else needs the database
+    answers 503; all is well again once it is back."""
+    server = Server(boards, "away", *UNLIMITED)
+    submit(server, "Kept", GAME_OVER)
+    _, _, page = server.request("GET", "/api/scores")
+    boards.stop()
+    try:
+        time.sleep(1.2)  # older than a kept page lives
+        status, headers, again = server.request("GET", "/api/scores")
+        check(status == 200 and again == page and int(headers.get("Age", "-1")) >= 1,
+              "the first page from memory: %d %s %s" % (status, headers, again[:100]))
+        for method, path in [("GET", "/api/scores?limit=5"), ("GET", "/api/scores?offset=1"),
+                             ("GET", "/api/runs/1"), ("GET", "/api/runs/1/demo"),
+                             ("POST", "/api/tickets"), ("GET", "/healthz")]:
+            status, _, answer = answer_of(server, method, path)
+            check(status == 503 and "the database does not answer" in str(answer),
+                  "%s %s while the database is away: %d %s" % (method, path, status, answer))
+    finally:
+        boards.start()
+    status, answer = submit(server, "Back", GAME_OVER)
+    check(status == 201, "a run once the database is back: %d %s" % (status, answer))
+    status, headers, _ = server.request("GET", "/api/scores")
+    check(status == 200 and "Age" not in headers, "the board read anew: %s" % headers)
+    check(server.request("GET", "/healthz")[0] == 200, "healthy once the database is back")
+    server.stop()
+
+
+def check_damaged_boards(boards):
+    """At start, a board file that cannot be kept is refused with exit 1 and
+    one line: read-only, empty, or failing SQLite's quick check. A missing
+    one is made, whole."""
+    server = Server(boards, "damaged", *UNLIMITED)
+    for n in range(3):
+        submit(server, "Pad%d" % n, PADDED)
+    server.stop()
+    path = os.path.join(boards.folder, "damaged", "rungs.db")
+
+    def start():
+        return subprocess.run([SERVER, *boards.options("damaged"), "--listen", "127.0.0.1:0",
+                               *(["--user", "nobody"] if ROOT else [])],
+                              capture_output=True, text=True, timeout=30)
+
+    def refused(what, message):
+        result = start()
+        check(result.returncode == 1 and message in result.stderr and path in result.stderr
+              and result.stderr.count("\n") == 1,
+              "%s: %d %s" % (what, result.returncode, result.stderr))
+
+    os.chmod(path, 0o444)  # the server runs as a user that is not root
+    refused("a read-only board", "is read-only")
+    os.chmod(path, 0o644)
+    with open(path, "r+b") as file:
+        file.seek(4096)
+        file.write(b"\x55" * 4096 * 4)  # four pages after the first
+    refused("a damaged board", "is damaged (SQLite's quick check: ")
+    os.truncate(path, 0)
+    refused("an empty board", "is empty")
+    os.unlink(path)
+    server = Server(boards, "damaged", *UNLIMITED)
+    check(server.request("GET", "/api/scores")[0] == 200 and os.path.getsize(path) > 0,
+          "a missing board is made")
+    check(not os.path.exists(path + ".new"), "no half-made board is left")
+    server.stop()
+
+
 def check_options(folder):
     def run(*args):
         return subprocess.run([SERVER, *args], capture_output=True, text=True)
@@ -951,6 +1188,8 @@ def check_options(folder):
                           (("--data", folder, "--listen", "8080"), "--listen needs HOST:PORT"),
                           (("--data", folder, "--listen", "127.0.0.1:70000"), "--listen needs"),
                           (("--data", folder, "--runs-per-minute", "0"), "--runs-per-minute"),
+                          (("--data", folder, "--keep-refused-demos", "-1"),
+                           "--keep-refused-demos needs a whole number of days"),
                           (("--database", "mysql://board"), "needs a postgresql:// address"),
                           (("--data", folder, "--database", "postgresql://board"), "not both")]:
         result = run(*args)
@@ -991,8 +1230,15 @@ def main():
         check_stop_and_restart(server)
         check_stopped_at_once(boards)
         check_best_kept(boards)
+        check_sent_again(boards)
+        check_refused_demos_removed(boards)
+        if STORE == "sqlite":
+            check_full_disk(boards)
+            check_damaged_boards(boards)
         if STORE == "postgresql":
             check_two_servers(boards)
+            check_read_only_database(boards)
+            check_database_away(boards)
         check_rate_limits(boards)
         check_allowed_origins(boards)
     finally:

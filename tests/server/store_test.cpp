@@ -3,14 +3,17 @@
 #include "store.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "board.h"
 #include "sqlite_store.h"
 
 namespace {
@@ -76,17 +79,21 @@ class SqliteStoreTest : public ::testing::Test {
     store_.reset();
     std::filesystem::remove_all(folder_);
   }
-  void Open() {
+  // Opens the board; with `spare_pages`, it may grow by that many pages
+  // only, as on a full disk (the server's test hook).
+  void Open(const char* spare_pages = nullptr) {
     store_.reset();
     std::string error;
+    if (spare_pages) setenv("RUNGS_SERVER_TEST_SPARE_PAGES", spare_pages, 1);
     store_ = OpenSqliteStore(folder_, &error);
+    unsetenv("RUNGS_SERVER_TEST_SPARE_PAGES");
     ASSERT_TRUE(store_) << error;
   }
-  // A run queued with a ticket of its own.
-  int64_t Queue(const std::string& ticket, const std::string& name) {
-    store_->AddTicket(ticket, kClock, kNow + 3600, kNow);
+  // A run queued with a ticket of its own, submitted at `now`.
+  int64_t Queue(const std::string& ticket, const std::string& name, int64_t now = kNow) {
+    store_->AddTicket(ticket, kClock, now + 3600, now);
     int64_t id = 0;
-    EXPECT_EQ(store_->TakeTicket(ticket, kClock, kNow, name, "demo of " + name, &id),
+    EXPECT_EQ(store_->TakeTicket(ticket, kClock, now, name, "demo of " + name, &id),
               TicketCheck::Taken);
     return id;
   }
@@ -149,6 +156,109 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
   const std::vector<StoredRun> board = store_->Board(10, 0);
   ASSERT_EQ(board.size(), 1u);
   EXPECT_EQ(board[0].id, first);
+}
+
+TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
+  Open("4");
+  store_->AddTicket("a1", kClock, kNow + 3600, kNow);
+  int64_t id = 0;
+  try {
+    store_->TakeTicket("a1", kClock, kNow, "Ada", std::string(200000, 'x'), &id);
+    FAIL() << "a run larger than the room left was queued";
+  } catch (const StoreUnavailable& e) {
+    // Not the rollback's own complaint after SQLite ended the transaction.
+    EXPECT_EQ(e.cause(), "the disk is full") << e.what();
+    EXPECT_EQ(std::string(e.what()).find("rollback"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(store_->Trouble().find("the disk is full"), std::string::npos) << store_->Trouble();
+  // Nothing of it was kept: the ticket is still good for a run that fits.
+  EXPECT_EQ(store_->TakeTicket("a1", kClock, kNow, "Ada", "demo", &id), TicketCheck::Taken);
+  EXPECT_EQ(store_->Trouble(), "");
+}
+
+TEST_F(SqliteStoreTest, RefusedDemosAreRemovedOldestFirstInBatches) {
+  const int64_t day = 86400;
+  const int64_t oldest = Queue("a1", "Ada", kNow - 9 * day);
+  const int64_t old = Queue("b2", "Ben", kNow - 8 * day);
+  const int64_t recent = Queue("c3", "Cy", kNow - day);
+  const int64_t listed = Queue("d4", "Dee", kNow - 9 * day);
+  QueuedRun run;
+  while (store_->ClaimRun(&run)) {
+    if (run.id == listed) {
+      store_->ListRun(run.id, 100, 1, 900);
+    } else {
+      store_->RefuseRun(run.id, "the demo starts no game from the title");
+    }
+  }
+  const int64_t before = kNow - 7 * day;
+  EXPECT_EQ(store_->ForgetRefusedDemos(before, 1), 1);
+  EXPECT_EQ(store_->ForgetRefusedDemos(before, 5), 1);
+  EXPECT_EQ(store_->ForgetRefusedDemos(before, 5), 0);
+  for (const int64_t id : {oldest, old, recent}) {
+    const std::optional<StoredRun> kept = store_->FindRun(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->error, "the demo starts no game from the title");
+  }
+  EXPECT_EQ(store_->ListedDemo(listed), "demo of Dee");
+}
+
+// A store of runs in memory whose verdicts cannot be written the first
+// `failures` times, as on a full disk: a claimed run stays claimed until it
+// is queued again.
+class FailingStore : public Store {
+ public:
+  explicit FailingStore(int failures) : failures_(failures) {}
+  void AddTicket(const std::string&, int64_t, int64_t, int64_t) override {}
+  TicketCheck TakeTicket(const std::string&, int64_t, int64_t, const std::string&,
+                         const std::string&, int64_t*) override {
+    return TicketCheck::Unknown;
+  }
+  bool ClaimRun(QueuedRun* run) override {
+    std::lock_guard lock(mutex_);
+    if (status_ != RunStatus::Queued) return false;
+    status_ = RunStatus::Verifying;
+    *run = QueuedRun{1, "not a demo"};
+    return true;
+  }
+  void ListRun(int64_t, int, int, int64_t) override { Verdict(); }
+  void RefuseRun(int64_t, const std::string&) override { Verdict(); }
+  void RequeueUnfinished() override {
+    std::lock_guard lock(mutex_);
+    if (status_ == RunStatus::Verifying) status_ = RunStatus::Queued;
+  }
+  int64_t ForgetRefusedDemos(int64_t, int64_t) override { return 0; }
+  std::optional<StoredRun> FindRun(int64_t id) override {
+    std::lock_guard lock(mutex_);
+    StoredRun run;
+    run.id = id;
+    run.status = status_;
+    return run;
+  }
+  std::optional<std::string> ListedDemo(int64_t) override { return std::nullopt; }
+  std::vector<StoredRun> Board(int64_t, int64_t) override { return {}; }
+  int64_t Rank(int64_t) override { return 1; }
+  std::string ReadFault() override { return {}; }
+
+ private:
+  void Verdict() {
+    std::lock_guard lock(mutex_);
+    if (failures_ > 0) {
+      --failures_;
+      throw StoreUnavailable("the disk is full", "a test's");
+    }
+    status_ = RunStatus::Refused;
+  }
+  std::mutex mutex_;
+  int failures_;
+  RunStatus status_ = RunStatus::Queued;
+};
+
+TEST(VerifierTest, RunWhoseVerdictCouldNotBeWrittenIsJudgedOnceTheStoreWrites) {
+  FailingStore store(2);
+  Verifier verifier(&store);
+  // Tried again after 1 s, then 2 s: judged within a few seconds.
+  EXPECT_TRUE(verifier.WaitFor(1, std::chrono::seconds(10)));
+  EXPECT_EQ(store.FindRun(1)->status, RunStatus::Refused);
 }
 
 }  // namespace
