@@ -443,7 +443,10 @@
       else if (line.until && (!next || line.until < next)) next = line.until;
     }
     if (next) nowTimer = setTimeout(showNow, next - now + 10);
-    const lines = Array.from(nowLines.values(), (line) => line.text);
+    const order = ['start', 'board', 'note', 'turn'];
+    const lines = Array.from(nowLines.keys())
+      .sort((a, b) => order.indexOf(a) - order.indexOf(b))
+      .map((key) => nowLines.get(key).text);
     if (nowPanel.textContent === lines.join('') && nowPanel.childElementCount === lines.length) {
       return;
     }

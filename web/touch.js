@@ -291,7 +291,7 @@
 
   const play = document.getElementById('play');
   const side = document.getElementById('scores');
-  const pictureShape = 624 / 832;
+  const pictureShape = RungsTables.pictureHeight / RungsTables.pictureWidth;
   const roomBeside = 180; // the least width worth a panel beside the picture
   const roomUnder = 72; // and the least height under it
   const turnKey = 'rungs-turn-told';

@@ -16,7 +16,6 @@
 #include <iterator>
 #include <string>
 
-#include "core/game_state.h"
 #include "platform/common/files.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/loader.h"
@@ -49,8 +48,11 @@ struct Page {
   int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
   int unshown_frames = 0;     // frames in a row that showed nothing new, up to kStillFrames
   bool on_timer = false;      // the ticks come from timers, not animation frames
-  int state_told = -1;        // the state the page was last told (PageState): none yet
-  Settings settings_told;     // the settings the page was last told of
+  SceneShown scene = SceneShown::Title;  // what the game shows (ShowScene)
+  int score = 0, stage = 1;
+  int state_told = -1;  // the state the page was last told: none yet
+  int score_told = -1, stage_told = -1;
+  Settings settings_told;  // the settings the page was last told of
   bool settings_told_once = false;
 
   JobQueue loader{JobQueue::Runner::Caller};
@@ -102,21 +104,8 @@ void PlanNextTick(bool shown, double wait) {
 }
 
 // What the page shows beside the picture follows the game: the title (how
-// to start, the keys), the pause (its touch buttons), a game over (the run's
-// score and stage, to submit and share) and the settings in use. It reads
-// them here and never changes what the game sees.
-enum PageScene : int { SCENE_ON_TITLE, SCENE_ON_INSTRUCTIONS, SCENE_IN_PLAY, SCENE_OVER };
-
-PageScene SceneNow() {
-  if (game.in_game) {
-    const int scene = game.scene_counter;
-    const bool over =
-        scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
-    return over ? SCENE_OVER : SCENE_IN_PLAY;
-  }
-  return game.title_phase == TITLE_PHASE_TITLE ? SCENE_ON_TITLE : SCENE_ON_INSTRUCTIONS;
-}
-
+// to start, the keys), the pause (its touch buttons), a game's end (its
+// score and stage, to submit and share) and the settings in use.
 EM_JS(void, TellPageState,
       (int paused, int settings_box, int muted, int scene, int score, int stage), {
         if (Module['onRungsState']) {
@@ -135,14 +124,16 @@ EM_JS(void, TellPageSettings, (), {
 
 // Told when it changes (a few bits, compared after every tick).
 void TellPageWhatChanged() {
-  const PageScene scene = SceneNow();
+  const int scene = static_cast<int>(page.scene);
   const bool paused = PlayerPaused();
   const bool box = SettingsBoxOpen();
   const bool muted = SoundMuted();
   const int state = (paused ? 1 : 0) | (box ? 2 : 0) | (muted ? 4 : 0) | (scene << 3);
-  if (state != page.state_told) {
+  if (state != page.state_told || page.score != page.score_told || page.stage != page.stage_told) {
     page.state_told = state;
-    TellPageState(paused, box, muted, scene, game.score, std::min(game.stage_index + 1, 4));
+    page.score_told = page.score;
+    page.stage_told = page.stage;
+    TellPageState(paused, box, muted, scene, page.score, page.stage);
   }
   if (!page.settings_told_once || !(CurrentSettings() == page.settings_told)) {
     page.settings_told = CurrentSettings();
@@ -365,6 +356,12 @@ EM_JS(void, TellPageViewer,
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
                  static_cast<double>(view.last_frame), view.speed, view.paused);
+}
+
+void ShowScene(SceneShown scene, int score, int stage) {
+  page.scene = scene;
+  page.score = score;
+  page.stage = stage;
 }
 
 // The page's own controls for what the keyboard does beside the game (its
