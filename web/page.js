@@ -514,6 +514,9 @@
     resultCaption.textContent = 'Game over';
     resultScore.textContent = 'Score ' + state.score + ' · stage ' + state.stage;
     showPanel(resultPanel, true);
+    // In view, where the side panel scrolls.
+    scoresPanel.scrollTop +=
+      resultPanel.getBoundingClientRect().top - scoresPanel.getBoundingClientRect().top;
   }
   function hideResult() {
     showPanel(resultPanel, false);
@@ -541,6 +544,15 @@
     showKeys();
     window.dispatchEvent(new CustomEvent('rungs-settings', { detail: gameSettings }));
   }
+
+  // A run offered to share (a replay's, which is no game of the player's)
+  // comes with the result panel.
+  new MutationObserver(() => {
+    if (shareLine.hidden || !resultPanel.hidden) return;
+    resultCaption.textContent = 'The run has ended';
+    resultScore.textContent = '';
+    showPanel(resultPanel, true);
+  }).observe(shareLine, { attributes: true, attributeFilter: ['hidden'] });
 
   // The touch controls come and go: the line of how to start says so.
   new MutationObserver(showStart).observe(document.documentElement, {

@@ -105,10 +105,12 @@ async def run(c):
         await play_for_the_board(c, server, folder)
     finally:
         server.stop()
+        await c.page.send("Emulation.clearDeviceMetricsOverride")
 
 
 async def play_for_the_board(c, server, folder):
     page = c.page
+    await page.resize(1280, 800)  # a desktop's window
     board = c.base + "index.html?windowed&board=" + server.url
     name = "Tester 1"
     await page.open(c.base + "index.html?windowed&board=")
@@ -155,9 +157,8 @@ async def play_for_the_board(c, server, folder):
     # The end of the game: its result, to submit and share by touch.
     await page.wait_for("!document.getElementById('share-line').hidden", "Share this run")
     await page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-    await page.send("Input.dispatchTouchEvent", type="touchStart",
-                    touchPoints=[{"x": 2, "y": 2, "id": 0}])
-    await page.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    # The first touch brings the touch controls, and lays the page out again.
+    await tap(page, "#result-caption", 3)
     await page.wait_for("!document.getElementById('touch').hidden", "the touch controls")
     await page.animation_frames(4)
     result = await page.evaluate(
@@ -166,13 +167,20 @@ async def play_for_the_board(c, server, folder):
         " score: document.getElementById('result-score').textContent,"
         " send: document.getElementById('board-send').textContent,"
         " heights: [high('board-send'), high('share-run')]}; })()")
+    # Each button scrolled to, as a player scrolls the panel.
+    await page.evaluate("document.getElementById('share-run').scrollIntoView({block: 'nearest'})")
     await tap(page, "#share-run", 3)
     await page.wait_for("!document.getElementById('share-link').hidden", "the link to copy")
     shared = await page.evaluate("window.rungsRunLink || ''")
+    await page.evaluate("document.getElementById('board-send').scrollIntoView({block: 'nearest'})")
     await tap(page, "#board-send", 3)
     await page.wait_for("document.getElementById('board-answer').textContent"
                         ".startsWith('Listed')", "the board's answer")
     await page.send("Emulation.setTouchEmulationEnabled", enabled=False)
+    # A key press, and the page is the desktop's again.
+    await page.key("keyDown", "Shift", "ShiftLeft", 16)
+    await page.key("keyUp", "Shift", "ShiftLeft", 16)
+    await page.wait_for("document.getElementById('touch').hidden", "the controls gone at a key")
     await page.wait_for("Array.from(document.querySelectorAll('#board-rows td'))"
                         ".some(cell => cell.textContent === %s)" % json.dumps(name),
                         "the name in the list")
