@@ -3,9 +3,13 @@
 // best 20, each with "watch", which plays the run's replay from its link
 // (share.js); when the program plays for the board (--board, which page.js
 // passes for a live game), the page asks the board for each game's ticket
-// and, after the game, offers "Submit to the board" with a name field.
-// A board that cannot be reached changes nothing in the game: the panel
-// says "board offline", quietly, and nothing else does.
+// and, after the game, offers "Submit to the board as NAME" in the result
+// panel (page.js), with the name field. A line beside the picture says
+// what the board makes of the game: for the board as NAME, waiting for its
+// ticket (a game started before it comes is not for the board, and is said
+// so as it starts), and the answer to a submission, for a while. A board
+// that cannot be reached changes nothing in the game: the panel says
+// "board offline", and the line that this game is not for the board.
 //   window.RungsBoard.open(address)   shows the board at `address`
 //   window.RungsBoard.ticketWanted()  the program wants a game's ticket
 //   window.RungsBoard.offerRun(ticket, demo)  a game on `ticket` ended
@@ -33,12 +37,58 @@ window.RungsBoard = (function () {
   const nameField = document.getElementById('board-name');
   const sendButton = document.getElementById('board-send');
   const answer = document.getElementById('board-answer');
+  const saidFor = 12; // seconds a submission's answer stays beside the picture
 
   let base = null; // the board's root, ending in "/"
   let wanted = false; // the program waits for a ticket
   let asking = false;
   let askAgain = null;
   let offered = null; // the run to submit: {ticket, demo}
+  let ticketIn = false; // the program has this game's ticket (it takes it on the title)
+  let forBoard = false; // the game under way is played for the board
+  let unreachable = false; // the last ticket asked for did not come
+  let playing = false; // the program plays for the board (it has asked for a ticket)
+
+  // --- The line beside the picture.
+
+  function nameShown() {
+    const name = nameField.value.trim() || storedName();
+    return name ? ' as ' + name : '';
+  }
+
+  // What the line says from what the board and the game are at now.
+  function sayWhere() {
+    if (!base || !playing) return;
+    const scene = window.RungsPage.state().scene;
+    let text;
+    if (scene === 'title' || scene === 'instructions') {
+      if (ticketIn) text = 'Playing for the board' + nameShown() + '.';
+      else if (unreachable) text = 'The board cannot be reached: a game started now is not for it.';
+      else text = 'Waiting for the board\'s ticket: a game started now is not for the board.';
+    } else {
+      text = forBoard ? 'For the board' + nameShown() + '.'
+        : 'This game is not for the board: its ticket had not come when it started. The next one is.';
+    }
+    window.RungsPage.say('board', text);
+  }
+
+  // A game starts (on the ticket the program took, or on none), and ends.
+  window.addEventListener('rungs-state', (event) => {
+    if (!base) return;
+    const { state, before } = event.detail;
+    if (state.scene === 'playing' && before.scene !== 'playing' && before.scene !== 'over') {
+      forBoard = ticketIn;
+      ticketIn = false;
+    }
+    sayWhere();
+  });
+
+  // The answer to a submission, beside the picture for a while and in the
+  // board's panel.
+  function tell(text) {
+    answer.textContent = text;
+    window.RungsPage.say('note', text, saidFor);
+  }
 
   // --- Talking to the board.
 
@@ -97,6 +147,8 @@ window.RungsBoard = (function () {
     rows.replaceChildren();
     rowsRead.slice(0, rowsShown).forEach((row, index) => {
       const line = document.createElement('tr');
+      // The player's own row, by the name the player submits under.
+      if (row.name === storedName()) line.className = 'mine';
       for (const text of [index + 1, row.name, row.score, row.stage]) {
         const cell = document.createElement('td');
         cell.textContent = text;
@@ -109,7 +161,7 @@ window.RungsBoard = (function () {
       button.title = 'Watch the run of ' + row.name;
       button.addEventListener('click', () => {
         button.blur();
-        watch(row.id);
+        watch(row.id, row);
       });
       cell.appendChild(button);
       line.appendChild(cell);
@@ -121,7 +173,7 @@ window.RungsBoard = (function () {
   // A listed run played from its link, as a shared run plays, in the page
   // or full screen as now (the question is not asked again). The board's
   // own address stays in the link's query when the page was given one.
-  async function watch(id) {
+  async function watch(id, row) {
     let link;
     try {
       const response = await fetch(new URL('api/runs/' + id + '/demo', base), {
@@ -138,6 +190,7 @@ window.RungsBoard = (function () {
     const kept = new URLSearchParams();
     kept.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
     if (query.has('board')) kept.set('board', query.get('board'));
+    kept.set('board-run', String(id)); // whose run it is, told beside the picture
     const [page, run] = link.split('#');
     location.assign(page + '?' + kept + '#' + run);
   }
@@ -168,20 +221,27 @@ window.RungsBoard = (function () {
     asking = false;
     if (!ticket) {
       sayOffline(true);
+      unreachable = true;
+      sayWhere();
       askAgain = setTimeout(askTicket, askAgainAfter);
       return;
     }
     wanted = false;
+    unreachable = false;
     try {
       Module.ccall('rungs_board_ticket', null, ['string', 'number'], [ticket.text, ticket.clock]);
+      ticketIn = true;
     } catch (error) {
       // the program has ended meanwhile
     }
+    sayWhere();
   }
 
   function ticketWanted() {
     if (!base) return;
     wanted = true;
+    playing = true;
+    ticketIn = false;
     askTicket();
   }
 
@@ -207,6 +267,7 @@ window.RungsBoard = (function () {
     if (!base) return;
     offered = { ticket: ticket, demo: demo };
     if (!nameField.value) nameField.value = storedName();
+    nameChanged();
     sendButton.disabled = false;
     answer.textContent = '';
     if (form.hidden) {
@@ -217,6 +278,24 @@ window.RungsBoard = (function () {
 
   function listedLine(run) {
     return 'Listed: score ' + run.score + ', stage ' + run.stage + ', rank ' + run.rank;
+  }
+
+  // The button says whom the run goes as.
+  function nameChanged() {
+    const name = nameField.value.trim();
+    sendButton.textContent = 'Submit to the board' + (name ? ' as ' + name : '');
+  }
+
+  // A refusal in the player's words: what the board found, and what it means.
+  function refusal(status, error) {
+    const why = String(error || '');
+    if (status === 409) return 'The board has this game\'s run already: its ticket was used.';
+    if (status === 410) return 'Too late for the board: it takes a run within 6 hours of the game.';
+    if (status === 403) return 'The board does not know this game\'s ticket any more.';
+    if (status === 429) return 'The board is busy: submit again in a minute.';
+    if (/name/.test(why) && !/^demo/.test(why)) return 'The board does not take that name: ' + why + '.';
+    if (status === 422) return 'The board\'s replay did not take the run: ' + why + '.';
+    return 'The board refused the run: ' + (why || 'it answered ' + status) + '.';
   }
 
   // The verdict on run `id`, once the board has replayed it: the line to show.
@@ -230,7 +309,7 @@ window.RungsBoard = (function () {
         continue; // asked again; the run waits on the board
       }
       if (got.body.status === 'listed') return listedLine(got.body);
-      if (got.body.status === 'refused') return String(got.body.error);
+      if (got.body.status === 'refused') return refusal(422, got.body.error);
       if (got.status !== 200) return String(got.body.error || 'The board lost the run.');
     }
     return 'The board has not replayed the run yet.';
@@ -242,14 +321,14 @@ window.RungsBoard = (function () {
     const name = nameField.value.trim();
     const length = Array.from(name).length;
     if (length < 1 || length > longestName) {
-      answer.textContent = 'A name has 1 to ' + longestName + ' characters.';
+      tell('A name has 1 to ' + longestName + ' characters.');
       return;
     }
     storeName(name);
     sendButton.disabled = true;
     nameField.blur();
     Module.canvas.focus(); // the keys go to the game again
-    answer.textContent = 'Sending…';
+    tell('Sending…');
     const run = offered;
     let got;
     try {
@@ -260,19 +339,21 @@ window.RungsBoard = (function () {
       });
     } catch (error) {
       sayOffline(true);
-      answer.textContent = '';
-      sendButton.disabled = false; // sent again when the board answers
+      // Kept in the page, to send again while the ticket lasts.
+      tell('The board cannot be reached: the run is kept in this page until you leave it.' +
+        ' Submit again when the board is back (within 6 hours of the game).');
+      sendButton.disabled = false;
       return;
     }
     sayOffline(false);
     const body = got.body;
     if (got.status === 201) {
-      answer.textContent = listedLine(body);
+      tell(listedLine(body));
     } else if (got.status === 202 && isCount(body.id)) {
-      answer.textContent = 'Waiting for the board to replay the run…';
-      answer.textContent = await verdict(body.id);
+      tell('Waiting for the board to replay the run…');
+      tell(await verdict(body.id));
     } else {
-      answer.textContent = String(body.error || 'The board refused the run (' + got.status + ').');
+      tell(refusal(got.status, body.error));
       // A request the board did not take the ticket for can be mended (the
       // name, a moment's wait) and sent again.
       if (!('id' in body) && ![403, 409, 410].includes(got.status)) {
@@ -294,6 +375,10 @@ window.RungsBoard = (function () {
     form.addEventListener(type, (event) => event.stopPropagation());
   }
   form.addEventListener('submit', submit);
+  nameField.addEventListener('input', () => {
+    nameChanged();
+    sayWhere();
+  });
   nameField.maxLength = longestName;
 
   // Shows the board at `address` (its root, http:// or https://), read now
@@ -313,6 +398,26 @@ window.RungsBoard = (function () {
     showPanel();
     read();
     setInterval(read, readEvery);
+    const run = new URLSearchParams(location.search).get('board-run');
+    if (run && /^[0-9]{1,15}$/.test(run)) whose(run);
+  }
+
+  // A listed run watched from the board: its name, score and date beside
+  // the picture, as the board has them.
+  async function whose(id) {
+    let run;
+    try {
+      run = (await request('api/runs/' + id)).body;
+      if (typeof run.name !== 'string' || !isCount(run.score)) return;
+    } catch (error) {
+      return;
+    }
+    const date = typeof run.date === 'string' ? ' on ' + run.date.slice(0, 10) : '';
+    const line = document.getElementById('viewer-whose');
+    line.textContent = 'The run of ' + run.name + ': score ' + run.score +
+      (isCount(run.stage) ? ', stage ' + run.stage : '') + date;
+    line.hidden = false;
+    window.RungsPage.say('board', line.textContent + '.');
   }
 
   return { open: open, ticketWanted: ticketWanted, offerRun: offerRun };

@@ -15,6 +15,7 @@
 //                           first frame
 //   window.rungsRunLink     the link of the run that ended last (share.js)
 //   window.rungsFrame()     the frame on show, from 0 (viewer.js)
+//   window.RungsPage        what the page's other scripts share (below)
 'use strict';
 
 (function () {
@@ -388,6 +389,7 @@
             complain('rungs: the replay of score ' + row.rank + ' is gone');
             return;
           }
+          window.RungsPage.showShare('Score ' + row.rank + ': ' + row.score);
           RungsShare.share(text, 'Share score ' + row.rank);
         });
         cell.appendChild(share);
@@ -401,6 +403,179 @@
       layoutChanged();
     }
   }
+
+
+  // --- What the page shows beside the picture as the game goes on: a line
+  // of how to start on the title (and what the board says), the keys of
+  // each action on the title and with the pause, and at the end of a game
+  // its score and stage, with "Share this run" and the board's submission.
+  // The program tells the page its state when it changes (onRungsState:
+  // paused, the keyboard's settings box, the sound, the scene and the
+  // score) and when the settings change (onRungsSettings).
+
+  const nowPanel = document.getElementById('now');
+  const resultPanel = document.getElementById('result');
+  const resultCaption = document.getElementById('result-caption');
+  const resultScore = document.getElementById('result-score');
+  const keysPanel = document.getElementById('keys');
+  const keyRows = document.getElementById('key-rows');
+  const shareLine = document.getElementById('share-line');
+  let gameState = { paused: false, settingsBox: false, muted: false, scene: 'title', score: 0,
+    stage: 1 };
+  let gameSettings = null;
+  const nowLines = new Map(); // the lines of the panel, by what they tell: {text, until}
+  let nowTimer = null;
+
+  // A line of the panel (`key` names it: "start", "board", "note"), for
+  // `seconds` or until told again; '' takes it away.
+  function say(key, text, seconds) {
+    if (text) nowLines.set(key, { text: text, until: seconds ? Date.now() + seconds * 1000 : 0 });
+    else nowLines.delete(key);
+    showNow();
+  }
+
+  function showNow() {
+    clearTimeout(nowTimer);
+    const now = Date.now();
+    let next = 0;
+    for (const [key, line] of nowLines) {
+      if (line.until && line.until <= now) nowLines.delete(key);
+      else if (line.until && (!next || line.until < next)) next = line.until;
+    }
+    if (next) nowTimer = setTimeout(showNow, next - now + 10);
+    const order = ['start', 'board', 'note', 'turn'];
+    const lines = Array.from(nowLines.keys())
+      .sort((a, b) => order.indexOf(a) - order.indexOf(b))
+      .map((key) => nowLines.get(key).text);
+    if (nowPanel.textContent === lines.join('') && nowPanel.childElementCount === lines.length) {
+      return;
+    }
+    nowPanel.replaceChildren(
+      ...lines.map((text) => {
+        const line = document.createElement('span');
+        line.textContent = text; // a name from the board, as text
+        return line;
+      }),
+    );
+    showPanel(nowPanel, lines.length > 0);
+  }
+
+  // Shows or hides a part of the side panel, and the panel with it.
+  function showPanel(part, shown) {
+    if (part.hidden === !shown) return;
+    part.hidden = !shown;
+    if (shown && scoresPanel.hidden) scoresPanel.hidden = false;
+    layoutChanged();
+  }
+
+  function touchScreen() {
+    return document.documentElement.classList.contains('touch');
+  }
+
+  function watching() {
+    return !document.getElementById('viewer').hidden;
+  }
+
+  // On the title: how to start, with the jump's key (and its pad button),
+  // or the touch control.
+  function showStart() {
+    if (gameState.scene !== 'title' || watching() || !gameSettings) {
+      say('start', '');
+      return;
+    }
+    const keys = gameSettings.keys;
+    say('start', touchScreen() ? 'Tap Jump to start.' : 'Press ' + keys.jump +
+      ' (or ' + gameSettings.buttons.jump + ' on a pad) to start.');
+  }
+
+  // The keys and pad buttons of each action, on the title and with the pause.
+  const actionNames = [['left', 'Left'], ['right', 'Right'], ['up', 'Up'], ['down', 'Down'],
+    ['jump', 'Jump'], ['pause', 'Pause']];
+  function showKeys() {
+    const wanted = Boolean(gameSettings) && !watching() &&
+      (gameState.paused || gameState.scene === 'title' || gameState.scene === 'instructions');
+    if (wanted) {
+      const rows = actionNames.map(([action, shown]) => {
+        const row = document.createElement('tr');
+        for (const text of [shown, gameSettings.keys[action], gameSettings.buttons[action]]) {
+          const cell = document.createElement('td');
+          cell.textContent = text;
+          row.appendChild(cell);
+        }
+        return row;
+      });
+      keyRows.replaceChildren(...rows);
+    }
+    showPanel(keysPanel, wanted);
+  }
+
+  // A game's end: its score and stage, until the next game starts.
+  function showResult(state) {
+    resultCaption.textContent = 'Game over';
+    resultScore.textContent = 'Score ' + state.score + ' · stage ' + state.stage;
+    showPanel(resultPanel, true);
+    // In view, where the side panel scrolls.
+    scoresPanel.scrollTop +=
+      resultPanel.getBoundingClientRect().top - scoresPanel.getBoundingClientRect().top;
+  }
+  function hideResult() {
+    showPanel(resultPanel, false);
+    if (!shareLine.hidden) {
+      shareLine.hidden = true;
+      layoutChanged();
+    }
+  }
+
+  function stateChanged(state) {
+    const before = gameState;
+    gameState = state;
+    if (state.scene === 'over' && before.scene !== 'over' && !watching()) showResult(state);
+    if (state.scene === 'playing' && before.scene !== 'playing' && before.scene !== 'over') {
+      hideResult();
+    }
+    showStart();
+    showKeys();
+    window.dispatchEvent(new CustomEvent('rungs-state', { detail: { state: state, before: before } }));
+  }
+
+  function settingsChanged() {
+    gameSettings = JSON.parse(Module.ccall('rungs_page_settings', 'string', [], []));
+    showStart();
+    showKeys();
+    window.dispatchEvent(new CustomEvent('rungs-settings', { detail: gameSettings }));
+  }
+
+  // A run offered to share (a replay's, which is no game of the player's)
+  // comes with the result panel.
+  new MutationObserver(() => {
+    if (shareLine.hidden || !resultPanel.hidden) return;
+    resultCaption.textContent = 'The run has ended';
+    resultScore.textContent = '';
+    showPanel(resultPanel, true);
+  }).observe(shareLine, { attributes: true, attributeFilter: ['hidden'] });
+
+  // The touch controls come and go: the line of how to start says so.
+  new MutationObserver(showStart).observe(document.documentElement, {
+    attributes: true,
+    attributeFilter: ['class'],
+  });
+
+  window.RungsPage = {
+    say: say,
+    state: () => gameState,
+    settings: () => gameSettings,
+    // One of the program's commands for the page's own controls
+    // (rungs_page_command in system_web.cpp): "sound", "quit", "music",
+    // "effects", "whole-scale".
+    command: (name, value) =>
+      Module.ccall('rungs_page_command', 'number', ['string', 'number'], [name, value || 0]),
+    // A saved score's share: the result panel holds the share line.
+    showShare: (caption) => {
+      resultCaption.textContent = caption;
+      resultScore.textContent = '';
+      showPanel(resultPanel, true);
+    },
+  };
 
   // --- The program.
 
@@ -457,6 +632,8 @@
     onRungsEnd: finished,
     onRungsScores: scoresSaved,
     onRungsWholeScale: wholeScaleChanged,
+    onRungsState: stateChanged,
+    onRungsSettings: settingsChanged,
     onRungsRun: (text) => RungsShare.offer(text),
     onRungsTicketWanted: RungsBoard.ticketWanted,
     onRungsBoardRun: RungsBoard.offerRun,
@@ -549,7 +726,7 @@
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
     if (playsForBoard(run)) args.push('--board', boardAddress);
     for (const [key, value] of query) {
-      if (key === 'windowed' || key === 'fullscreen' || key === 'board') continue;
+      if (['windowed', 'fullscreen', 'board', 'board-run'].includes(key)) continue;
       args.push('--' + key);
       if (key === 'playdemo' || key === 'timedemo') {
         args.push(await fetchDemo(value));

@@ -4,7 +4,15 @@
 // actions and reaches the game as that action's key does (whatever key the
 // player gave it), so a recording of a touch game names the game's keys and
 // plays back the same. Several fingers at once: walk with one, jump with
-// another; a thumb slid across the pad turns without lifting.
+// another; a thumb slid across the pad turns without lifting. A control
+// held looks pressed.
+//
+// With the controls shown, the pause offers touch buttons over the picture
+// (play on, the settings, the sound, quit), and the settings its own box of
+// touch buttons (the volumes, whole scale, and the controls' size: normal
+// or large, kept in the browser). The side panel is placed where it takes
+// nothing from the picture: beside it or under it where there is room,
+// else over the picture's foot with its lines only.
 'use strict';
 
 (function () {
@@ -45,6 +53,8 @@
     '</div>';
   document.getElementById('play').appendChild(controls);
   const pad = document.getElementById('touch-pad');
+  const buttons = document.getElementById('touch-buttons');
+  const root = document.documentElement;
 
   // How many fingers hold each action; the program hears of the first and
   // of the last.
@@ -54,16 +64,26 @@
     if (!Module || Module.rungsFramesStarted !== true || !Module._rungs_touch) return;
     Module.ccall('rungs_touch', null, ['string', 'number'], [action, down ? 1 : 0]);
   }
+  function pressedLook(action, pressed) {
+    const button = document.getElementById('touch-' + action);
+    if (button) button.classList.toggle('pressed', pressed);
+  }
   function hold(action) {
     const fingersOn = (holding.get(action) || 0) + 1;
     holding.set(action, fingersOn);
-    if (fingersOn === 1) tell(action, true);
+    if (fingersOn === 1) {
+      tell(action, true);
+      pressedLook(action, true);
+    }
   }
   function release(action) {
     const fingersOn = holding.get(action) || 0;
     if (fingersOn === 0) return;
     holding.set(action, fingersOn - 1);
-    if (fingersOn === 1) tell(action, false);
+    if (fingersOn === 1) {
+      tell(action, false);
+      pressedLook(action, false);
+    }
   }
 
   // Each finger on a control: the action it holds (null on the pad's middle).
@@ -145,7 +165,7 @@
     if (shown && !question.hidden) return;
     if (controls.hidden !== shown) return;
     controls.hidden = !shown;
-    document.documentElement.classList.toggle('touch', shown);
+    root.classList.toggle('touch', shown);
     if (!shown) {
       for (const finger of fingers.values()) if (finger.action !== null) release(finger.action);
       fingers.clear();
@@ -165,4 +185,164 @@
     attributes: true,
     attributeFilter: ['hidden'],
   });
+
+  // --- The pause and the settings, by touch.
+
+  const pausePanel = document.getElementById('pause-panel');
+  const settingsPanel = document.getElementById('settings-panel');
+  const soundButton = document.getElementById('pause-sound');
+  let settingsOpen = false;
+
+  function page() {
+    return window.RungsPage;
+  }
+
+  function showPause() {
+    const state = page().state();
+    const paused = touched && state.paused && !state.settingsBox;
+    pausePanel.hidden = !paused || settingsOpen;
+    settingsPanel.hidden = !paused || !settingsOpen;
+    if (!paused) settingsOpen = false;
+    soundButton.textContent = state.muted ? 'Sound on' : 'Sound off';
+    showSettings();
+  }
+
+  function showSettings() {
+    const settings = page().settings();
+    if (!settings) return;
+    document.getElementById('music-volume').value = String(settings.music);
+    document.getElementById('effects-volume').value = String(settings.effects);
+    const whole = document.getElementById('whole-scale');
+    whole.textContent = settings.wholeScale ? 'On' : 'Off';
+    whole.setAttribute('aria-pressed', String(settings.wholeScale));
+    document.getElementById('touch-normal').setAttribute('aria-pressed', String(!largeControls()));
+    document.getElementById('touch-large').setAttribute('aria-pressed', String(largeControls()));
+  }
+
+  // The page's buttons over the picture take the touch as a click; the
+  // game does not see it.
+  function onTap(id, act) {
+    const button = document.getElementById(id);
+    button.addEventListener('click', (event) => {
+      event.preventDefault();
+      button.blur();
+      act();
+    });
+  }
+  onTap('pause-play', () => {
+    tell(PAUSE, true);
+    tell(PAUSE, false);
+  });
+  onTap('pause-settings', () => {
+    settingsOpen = true;
+    showPause();
+  });
+  onTap('pause-sound', () => page().command('sound'));
+  onTap('pause-quit', () => page().command('quit'));
+  onTap('settings-done', () => {
+    settingsOpen = false;
+    showPause();
+  });
+  function volume(name, key, step) {
+    const settings = page().settings();
+    if (settings) page().command(name, settings[key] + step);
+  }
+  onTap('music-down', () => volume('music', 'music', -1));
+  onTap('music-up', () => volume('music', 'music', +1));
+  onTap('effects-down', () => volume('effects', 'effects', -1));
+  onTap('effects-up', () => volume('effects', 'effects', +1));
+  onTap('whole-scale', () => {
+    const settings = page().settings();
+    if (settings) page().command('whole-scale', settings.wholeScale ? 0 : 1);
+  });
+
+  // The controls' size: normal or large, kept in the browser.
+  const sizeKey = 'rungs-touch-size';
+  const query = new URLSearchParams(location.search);
+  function largeControls() {
+    return root.classList.contains('touch-large');
+  }
+  function useLarge(large) {
+    root.classList.toggle('touch-large', large);
+    try {
+      if (large) localStorage.setItem(sizeKey, 'large');
+      else localStorage.removeItem(sizeKey);
+    } catch (error) {
+      // no storage: for this visit only
+    }
+    showSettings();
+    window.dispatchEvent(new Event('resize'));
+  }
+  try {
+    if (query.has('reset-settings')) localStorage.removeItem(sizeKey);
+    root.classList.toggle('touch-large', localStorage.getItem(sizeKey) === 'large');
+  } catch (error) {
+    // no storage: normal
+  }
+  onTap('touch-normal', () => useLarge(false));
+  onTap('touch-large', () => useLarge(true));
+
+  window.addEventListener('rungs-state', showPause);
+  window.addEventListener('rungs-settings', showSettings);
+  new MutationObserver(showPause).observe(root, { attributes: true, attributeFilter: ['class'] });
+
+  // --- Where the side panel goes: the picture keeps the room the controls
+  // leave it, whole.
+
+  const play = document.getElementById('play');
+  const side = document.getElementById('scores');
+  const pictureShape = RungsTables.pictureHeight / RungsTables.pictureWidth;
+  const roomBeside = 180; // the least width worth a panel beside the picture
+  const roomUnder = 72; // and the least height under it
+  const turnKey = 'rungs-turn-told';
+
+  function placeSide() {
+    const modes = ['side-below', 'side-over'];
+    let mode = '';
+    side.style.maxWidth = '';
+    side.style.maxHeight = '';
+    if (touched && !controls.hidden) {
+      const upright = matchMedia('(orientation: portrait)').matches;
+      if (upright) {
+        const room = play.clientHeight - Math.max(pad.offsetHeight, buttons.offsetHeight) -
+          play.clientWidth * pictureShape;
+        if (room >= roomUnder) side.style.maxHeight = Math.floor(room) + 'px';
+        else mode = 'side-over';
+        tellToTurn();
+      } else {
+        const width = play.clientWidth - pad.offsetWidth - buttons.offsetWidth;
+        const height = play.clientHeight;
+        if (width * pictureShape <= height) {
+          const room = height - width * pictureShape;
+          if (room >= roomUnder) {
+            mode = 'side-below';
+            side.style.maxHeight = Math.floor(room) + 'px';
+          } else {
+            mode = 'side-over';
+          }
+        } else {
+          const room = width - height / pictureShape;
+          if (room >= roomBeside) side.style.maxWidth = Math.floor(room) + 'px';
+          else mode = 'side-over';
+        }
+      }
+    }
+    for (const name of modes) root.classList.toggle(name, name === mode);
+  }
+
+  // A phone held upright shows a small picture: said once.
+  function tellToTurn() {
+    if (innerWidth >= 600) return;
+    try {
+      if (localStorage.getItem(turnKey)) return;
+      localStorage.setItem(turnKey, '1');
+    } catch (error) {
+      // no storage: said at each visit
+    }
+    page().say('turn', 'Turn your phone for a larger picture.', 10);
+  }
+
+  window.addEventListener('resize', placeSide);
+  window.addEventListener('orientationchange', placeSide);
+  placeSide();
 })();

@@ -6,7 +6,9 @@
 // controls send it requests by their names (rungs_viewer) and show what it
 // tells after every frame (onRungsViewer); the speeds are its own
 // (tables.js). The keys do the same while watching: Space, comma and
-// full stop, [ and ], Home and End.
+// full stop, [ and ], Home and End. The last frame, reached by End or the
+// seek bar while the replay plays, is paused at: the replay stays there to
+// be looked at, stepped back from or played on from.
 //   window.rungsFrame()  the frame on show (from 0)
 'use strict';
 
@@ -65,15 +67,38 @@
     ask(SET_SPEED, Number(speed.value));
     speed.blur();
   });
+  // What the program told last: whether the replay is watched, paused, and
+  // its last frame.
+  let watchingNow = false;
+  let pausedNow = false;
+  let lastFrame = 0;
+  function pauseAtTheEnd() {
+    if (watchingNow && !pausedNow) {
+      ask(PAUSE);
+      pausedNow = true;
+    }
+  }
+  // End: paused first (the program takes the requests in order).
+  window.addEventListener(
+    'keydown',
+    (event) => {
+      if (event.key === 'End' && !event.repeat) pauseAtTheEnd();
+    },
+    true,
+  );
   // Requests made between two frames come to the same end: the last one.
   let dragging = false;
+  function seekTo() {
+    if (Number(seek.value) >= lastFrame) pauseAtTheEnd();
+    ask(SEEK, Number(seek.value));
+  }
   seek.addEventListener('input', () => {
     dragging = true;
-    ask(SEEK, Number(seek.value));
+    seekTo();
   });
   seek.addEventListener('change', () => {
     dragging = false;
-    ask(SEEK, Number(seek.value));
+    seekTo();
     seek.blur();
   });
 
@@ -91,6 +116,9 @@
 
   let shown = '';
   function update(watching, frame, last, speedName, paused, seeking) {
+    watchingNow = watching;
+    pausedNow = paused;
+    lastFrame = last;
     const state = [watching, frame, last, speedName, paused, seeking].join(' ');
     if (state === shown) return;
     shown = state;

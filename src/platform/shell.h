@@ -176,6 +176,14 @@ void KeepScores();
 // is shared from a file (rungs --link).
 void OfferRun(const std::string& demo_text);
 
+// What a game a person plays shows after each frame: the title, its
+// instructions, a game under way or its end (game over or the ending), with
+// the score and the stage (1 to 4). The page shows beside the picture what
+// the player can do at each (how to start, a game's result); elsewhere it
+// is not used.
+enum class SceneShown { Title, Instructions, Playing, Over };
+void ShowScene(SceneShown scene, int score, int stage);
+
 // Work done behind the frame loop (the scores saved), one job after another
 // with the platform's own loading; in the page, between two frames. The
 // context must live until the job is done; every job must be waited for

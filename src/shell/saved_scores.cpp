@@ -6,6 +6,20 @@
 #include "core/game_state.h"
 #include "platform/shell.h"
 
+namespace {
+
+SceneShown SceneNow() {
+  if (game.in_game) {
+    const int scene = game.scene_counter;
+    const bool over =
+        scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
+    return over ? SceneShown::Over : SceneShown::Playing;
+  }
+  return game.title_phase == TITLE_PHASE_TITLE ? SceneShown::Title : SceneShown::Instructions;
+}
+
+}  // namespace
+
 void SavedScores::Open() {
   std::string reason;
   const std::string folder = ScoresFolder(&reason);
@@ -31,6 +45,7 @@ bool SavedScores::FrameDone(int64_t frame, const FrameInput& input, int64_t seco
   if (ended && !replay->CopyUpTo(frame, &run_replay)) run_replay.clear();
   if (ended && !run_replay.empty()) OfferRun(run_replay);
   in_game_before = game.in_game;
+  ShowScene(SceneNow(), game.score, std::min(game.stage_index + 1, 4));
   if (std::equal(table_before.begin(), table_before.end(), game.high_scores)) return ended;
   std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
   if (!by_person) return ended;

@@ -87,6 +87,8 @@ TEST(PageTablesTest, TheTablesAreTheProgramsOwn) {
   EXPECT_EQ(tables["latestClockSeconds"], DEMO_MAX_CLOCK_SECONDS);
   EXPECT_EQ(tables["runLinkMaxBytes"], RUN_LINK_MAX_BYTES);
   EXPECT_EQ(tables["scoresFolder"], PAGE_SCORES_FOLDER);
+  EXPECT_EQ(tables["pictureWidth"], SCREEN_WIDTH);
+  EXPECT_EQ(tables["pictureHeight"], SCREEN_HEIGHT);
 
   // The speeds: the page's list in the viewer's order, each told to the
   // page by the name the program gives it.

@@ -153,12 +153,14 @@ class Page:
         await self.wait_for("document.readyState === 'complete'", "the page to load")
 
     async def click(self, selector, done=None):
-        """Clicks the middle of the element. With `done` (an expression), clicks
+        """Clicks the middle of the element, scrolled into view in its panel
+        as a player would scroll to it. With `done` (an expression), clicks
         again until it holds: a page still laying itself out under a loaded
         machine may move the element between finding it and the click."""
         for _ in range(5):
             box = await self.evaluate(
-                "(() => { const r = document.querySelector(%s).getBoundingClientRect();"
+                "(() => { const e = document.querySelector(%s);"
+                " e.scrollIntoView({block: 'nearest'}); const r = e.getBoundingClientRect();"
                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
             for kind in ("mousePressed", "mouseReleased"):
                 await self.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1],

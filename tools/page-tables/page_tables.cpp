@@ -1,7 +1,7 @@
 // Writes the page's tables, tables.js: what the page's scripts must know as
 // the program knows it (the replay viewer's speeds, the start-up question's
 // words, the limits of a run's link and of a game's clock, the scores'
-// folder), taken from the program's own tables, so that the page and the
+// folder, the picture's size), taken from the program's own tables, so that the page and the
 // program agree by construction. The page's build takes the file from a
 // native build, as it takes the pictures.
 //
@@ -26,6 +26,8 @@ nlohmann::ordered_json Tables() {
   tables["latestClockSeconds"] = DEMO_MAX_CLOCK_SECONDS;
   tables["runLinkMaxBytes"] = RUN_LINK_MAX_BYTES;
   tables["scoresFolder"] = PAGE_SCORES_FOLDER;
+  tables["pictureWidth"] = SCREEN_WIDTH;
+  tables["pictureHeight"] = SCREEN_HEIGHT;
 
   nlohmann::ordered_json question;
   question["caption"] = QUESTION_CAPTION;

@@ -95,6 +95,8 @@ void KeepScores() {}
 
 void OfferRun(const std::string&) {}
 
+void ShowScene(SceneShown, int, int) {}
+
 // The work is done at once.
 long StartBehind(BackgroundJob job, void* context) {
   const std::atomic<bool> stopping{false};

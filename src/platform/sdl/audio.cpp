@@ -260,6 +260,10 @@ bool ToggleMute() {
   return audio.muted;
 }
 
+bool SoundMuted() {
+  return audio.muted;
+}
+
 void SetSoundVolumes(int music, int effects) {
   audio.music_volume = music * MIX_MAX_VOLUME / kMaxVolume;
   audio.effects_volume = effects * MIX_MAX_VOLUME / kMaxVolume;

@@ -171,6 +171,10 @@ bool QuitAsked() {
   return window.quit || StopSignal() != 0;
 }
 
+bool PlayerPaused() {
+  return window.paused_by_player;
+}
+
 // Shows the last picture again while the game stands still, when the window
 // does not show it as it is now (uncovered, the pause box come or changed).
 void ShowAgain() {

@@ -46,6 +46,8 @@ bool QuitAsked();
 // Shows the last picture again (with the pause box while paused), when the
 // window does not show it as it is now.
 void ShowAgain();
+// Whether the player has paused the game (the pause box is up).
+bool PlayerPaused();
 
 // video.cpp
 bool InitVideo();  // false, with the reason on stderr, when no picture can be made
@@ -130,6 +132,7 @@ void ComposeOverlay(const SDL_Rect& picture, bool whole_factor);
 // audio.cpp, for the player's keys
 void PauseSounds(bool paused);
 bool ToggleMute();  // true when now muted
+bool SoundMuted();
 // The volumes of the music (the sounds started to loop) and of the effects
 // (those played once), 0 to 10 each; M's mute is over both.
 void SetSoundVolumes(int music, int effects);

@@ -171,6 +171,8 @@ void KeepScores() {}
 
 void OfferRun(const std::string&) {}
 
+void ShowScene(SceneShown, int, int) {}
+
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   const Answer answer = AskInOwnWindow(caption, text);
   if (answer != Answer::NotAsked) return answer;

@@ -48,6 +48,12 @@ struct Page {
   int whole_scale_told = -1;  // what the page was last told of the whole scale: none yet
   int unshown_frames = 0;     // frames in a row that showed nothing new, up to kStillFrames
   bool on_timer = false;      // the ticks come from timers, not animation frames
+  SceneShown scene = SceneShown::Title;  // what the game shows (ShowScene)
+  int score = 0, stage = 1;
+  int state_told = -1;  // the state the page was last told: none yet
+  int score_told = -1, stage_told = -1;
+  Settings settings_told;  // the settings the page was last told of
+  bool settings_told_once = false;
 
   JobQueue loader{JobQueue::Runner::Caller};
 };
@@ -97,6 +103,45 @@ void PlanNextTick(bool shown, double wait) {
   page.on_timer = true;
 }
 
+// What the page shows beside the picture follows the game: the title (how
+// to start, the keys), the pause (its touch buttons), a game's end (its
+// score and stage, to submit and share) and the settings in use.
+EM_JS(void, TellPageState,
+      (int paused, int settings_box, int muted, int scene, int score, int stage), {
+        if (Module['onRungsState']) {
+          Module['onRungsState']({
+            paused : Boolean(paused),
+            settingsBox : Boolean(settings_box),
+            muted : Boolean(muted),
+            scene :
+                [ 'title', 'instructions', 'playing', 'over' ][scene], score : score, stage : stage
+          });
+        }
+      });
+EM_JS(void, TellPageSettings, (), {
+  if (Module['onRungsSettings']) Module['onRungsSettings']();
+});
+
+// Told when it changes (a few bits, compared after every tick).
+void TellPageWhatChanged() {
+  const int scene = static_cast<int>(page.scene);
+  const bool paused = PlayerPaused();
+  const bool box = SettingsBoxOpen();
+  const bool muted = SoundMuted();
+  const int state = (paused ? 1 : 0) | (box ? 2 : 0) | (muted ? 4 : 0) | (scene << 3);
+  if (state != page.state_told || page.score != page.score_told || page.stage != page.stage_told) {
+    page.state_told = state;
+    page.score_told = page.score;
+    page.stage_told = page.stage;
+    TellPageState(paused, box, muted, scene, page.score, page.stage);
+  }
+  if (!page.settings_told_once || !(CurrentSettings() == page.settings_told)) {
+    page.settings_told = CurrentSettings();
+    page.settings_told_once = true;
+    TellPageSettings();
+  }
+}
+
 // One browser tick. The browser shows the picture after it returns.
 void Tick(void*) {
   if (platform.config.headless) {
@@ -111,7 +156,9 @@ void Tick(void*) {
   const long long presents = platform.presents;
   // A page cannot wait inside a frame: while the game stands still it skips
   // its ticks instead, and starts afresh when it plays on.
-  if (StandStill()) return PlanNextTick(platform.presents != presents, TickPacer::kFramePeriod);
+  const bool still = StandStill();
+  TellPageWhatChanged();
+  if (still) return PlanNextTick(platform.presents != presents, TickPacer::kFramePeriod);
   if (!page.pacer.FrameDue(GetMonotonicSeconds())) return;
   if (!page.frame(page.context)) return EndFrames();
   TellPageFrameRun();
@@ -309,4 +356,72 @@ EM_JS(void, TellPageViewer,
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
                  static_cast<double>(view.last_frame), view.speed, view.paused, view.seeking);
+}
+
+void ShowScene(SceneShown scene, int score, int stage) {
+  page.scene = scene;
+  page.score = score;
+  page.stage = stage;
+}
+
+// The page's own controls for what the keyboard does beside the game (its
+// touch buttons of the pause and its settings box): "sound" switches the
+// sound off or on (1 when now off), "quit" ends the game from the pause (as
+// Q does), "music" and "effects" set a volume to `value` and "whole-scale"
+// the whole scale rule, used at once and saved. Another name is ignored.
+extern "C" EMSCRIPTEN_KEEPALIVE int rungs_page_command(const char* command, int value) {
+  const std::string_view name = command;
+  if (name == "sound") {
+    const bool muted = ToggleMute();
+    ShowNote(muted ? "SOUND OFF" : "SOUND ON");
+    return muted ? 1 : 0;
+  }
+  if (name == "quit") {
+    if (PlayerPaused()) RequestQuit();
+    return 0;
+  }
+  Settings settings = CurrentSettings();
+  if (name == "music") {
+    settings.music_volume = std::clamp(value, 0, kMaxVolume);
+  } else if (name == "effects") {
+    settings.effects_volume = std::clamp(value, 0, kMaxVolume);
+  } else if (name == "whole-scale") {
+    settings.whole_scale = value != 0;
+  } else {
+    return 0;
+  }
+  if (settings == CurrentSettings()) return 0;
+  UseSettings(settings);
+  RedrawOverlay();  // the settings box, if the keyboard has it open
+  SaveSettings();
+  return 0;
+}
+
+// The settings in use, for the page to show: the volumes, the whole scale
+// rule and each action's key and pad button by the settings box's names, as
+// JSON: {"music":10,"effects":10,"wholeScale":false,"keys":{"left":"LEFT",..},
+// "buttons":{"left":"DPAD LEFT",..}}, the actions by settings.ini's names.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* rungs_page_settings() {
+  static std::string answer;
+  const Settings& settings = CurrentSettings();
+  answer = "{\"music\":" + std::to_string(settings.music_volume) +
+           ",\"effects\":" + std::to_string(settings.effects_volume) +
+           ",\"wholeScale\":" + (settings.whole_scale ? "true" : "false");
+  for (const bool keys : {true, false}) {
+    answer += keys ? ",\"keys\":{" : ",\"buttons\":{";
+    for (int a = 0; a < kActionCount; ++a) {
+      char label[16];
+      if (keys) KeyLabel(settings.keys[a], label, sizeof label);
+      const char* shown = keys ? label : ButtonLabel(settings.buttons[a]);
+      answer += std::string(a ? "," : "") + "\"" + ACTIONS[a].saved + "\":\"";
+      for (const char* c = shown; *c; ++c) {
+        if (*c == '"' || *c == '\\') answer += '\\';
+        answer += *c;
+      }
+      answer += '"';
+    }
+    answer += '}';
+  }
+  answer += '}';
+  return answer.c_str();
 }

@@ -134,6 +134,8 @@ bool DeflateRaw(std::string_view, std::string*, std::string* reason) {
 
 void OfferRun(const std::string&) {}
 
+void ShowScene(SceneShown, int, int) {}
+
 // SDL draws through Direct3D, which Windows always has: the card's, or the
 // system's own software device where there is no card.
 bool SystemHasGraphicsCard() {

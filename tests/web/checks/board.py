@@ -1,8 +1,14 @@
 """The board in the page, against a real rungs-server on 127.0.0.1: a ticket
 for the game, which is played to its end and submitted under a name; the
 answer and the list show it, its demo is on the ticket's one clock line,
-"watch" plays it from its link, and a name that is markup shows as text. A
-board that cannot be reached is one quiet line, and the game plays on."""
+"watch" plays it from its link, and a name that is markup shows as text.
+Beside the picture: "Playing for the board as NAME" on the title, "For the
+board as NAME" in the game, its end in the result panel (score and stage,
+"Submit to the board as NAME" and "Share this run", used by touch), the
+board's answer, and the player's row marked on the list; a watched run says
+whose it is. A board that cannot be reached is one quiet line in its panel,
+the line beside the picture says a game is not for it before it starts, and
+as it starts, and the game plays on."""
 
 import asyncio
 import contextlib
@@ -16,7 +22,10 @@ import urllib.request
 
 from support.checking import Listening, fail
 from web.devtools import until
+from web.checks.touch import tap
 from web.game import frames_after, inflate_link
+
+NOW = "document.getElementById('now').textContent"
 
 NAME = "board"
 TITLE = "the board"
@@ -73,10 +82,21 @@ async def run(c):
     await frames_after(page, 60, "the title's frames without a board")
     got = await board_panel(page)
     others = [e for e in page.errors if not e.startswith("Failed to load resource: net::ERR_")]
+    before = await page.evaluate(NOW)
+    await page.press("x", "KeyX", 88)
+    await frames_after(page, 18, "the instructions")
+    await page.press("x", "KeyX", 88)
+    await page.wait_for("RungsPage.state().scene === 'playing'", "a game without the board")
+    started = await page.evaluate(NOW)
     if got["rows"] or got["answer"] or got["messages"] or others:
         fail("a board that cannot be reached: %r, console %r" % (got, page.errors))
+    elif ("a game started now is not for it" not in before
+          or "This game is not for the board" not in started):
+        fail("a board that cannot be reached: the line says %r on the title, %r in the game"
+             % (before, started))
     else:
-        print("offline   the title plays on; the panel says \"board offline\"", flush=True)
+        print("offline   the title plays on; the panel says \"board offline\"; %r, then %r"
+              % (before, started), flush=True)
 
     folder = os.path.join(c.work, "board")
     os.makedirs(folder)
@@ -85,11 +105,16 @@ async def run(c):
         await play_for_the_board(c, server, folder)
     finally:
         server.stop()
+        await c.page.send("Emulation.clearDeviceMetricsOverride")
 
 
 async def play_for_the_board(c, server, folder):
     page = c.page
+    await page.resize(1280, 800)  # a desktop's window
     board = c.base + "index.html?windowed&board=" + server.url
+    name = "Tester 1"
+    await page.open(c.base + "index.html?windowed&board=")
+    await page.evaluate("localStorage.setItem('rungs-board-name', %s)" % json.dumps(name))
     await page.open(board)
     await page.wait_for("window.rungsFrames > 10 && !document.getElementById('board').hidden",
                         "the board's panel")
@@ -101,6 +126,8 @@ async def play_for_the_board(c, server, folder):
     # The ticket in the page (its answer read whole) before the game starts.
     await page.wait_for("performance.getEntriesByName(%s).some(entry => entry.responseEnd > 0)"
                         % json.dumps(server.url + "api/tickets"), "the ticket's answer")
+    await page.wait_for("%s.includes('Playing for the board as %s.')" % (NOW, name),
+                        "the title's line for the board")
     await page.animation_frames(10)
 
     # One game from the title, standing against the wall left of the
@@ -113,6 +140,8 @@ async def play_for_the_board(c, server, folder):
     await frames_after(page, 18, "the instructions")
     await page.press("x", "KeyX", 88)
     await page.key("keyDown", "ArrowLeft", "ArrowLeft", 37)
+    await page.wait_for("%s.includes('For the board as %s.')" % (NOW, name),
+                        "the game's line for the board")
     started = time.monotonic()
     first_frame = await page.evaluate("rungsFrames")
     offered = "!document.getElementById('board-submit').hidden"
@@ -125,17 +154,40 @@ async def play_for_the_board(c, server, folder):
             await page.press("x", "KeyX", 88)
     await page.key("keyUp", "ArrowLeft", "ArrowLeft", 37)
     played = time.monotonic() - started
-    name = "Tester 1"
-    await page.evaluate("document.getElementById('board-name').value = '';"
-                        " document.getElementById('board-name').focus()")
-    await page.send("Input.insertText", text=name)
-    await page.click("#board-send")
+    # The end of the game: its result, to submit and share by touch.
+    await page.wait_for("!document.getElementById('share-line').hidden", "Share this run")
+    await page.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    # The first touch brings the touch controls, and lays the page out again.
+    await tap(page, "#result-caption", 3)
+    await page.wait_for("!document.getElementById('touch').hidden", "the touch controls")
+    await page.animation_frames(4)
+    result = await page.evaluate(
+        "(() => { const high = id => document.getElementById(id).getBoundingClientRect().height;"
+        " return {shown: !document.getElementById('result').hidden,"
+        " score: document.getElementById('result-score').textContent,"
+        " send: document.getElementById('board-send').textContent,"
+        " heights: [high('board-send'), high('share-run')]}; })()")
+    # Each button scrolled to, as a player scrolls the panel.
+    await page.evaluate("document.getElementById('share-run').scrollIntoView({block: 'nearest'})")
+    await tap(page, "#share-run", 3)
+    await page.wait_for("!document.getElementById('share-link').hidden", "the link to copy")
+    shared = await page.evaluate("window.rungsRunLink || ''")
+    await page.evaluate("document.getElementById('board-send').scrollIntoView({block: 'nearest'})")
+    await tap(page, "#board-send", 3)
     await page.wait_for("document.getElementById('board-answer').textContent"
                         ".startsWith('Listed')", "the board's answer")
+    await page.send("Emulation.setTouchEmulationEnabled", enabled=False)
+    # A key press, and the page is the desktop's again.
+    await page.key("keyDown", "Shift", "ShiftLeft", 16)
+    await page.key("keyUp", "Shift", "ShiftLeft", 16)
+    await page.wait_for("document.getElementById('touch').hidden", "the controls gone at a key")
     await page.wait_for("Array.from(document.querySelectorAll('#board-rows td'))"
                         ".some(cell => cell.textContent === %s)" % json.dumps(name),
                         "the name in the list")
+    await page.wait_for("document.querySelectorAll('#board-rows tr.mine').length === 1",
+                        "the player's row marked")
     got = await board_panel(page)
+    said = await page.evaluate(NOW)
     kept = await page.evaluate("localStorage.getItem('rungs-board-name')")
     listed = json.loads(server.get("api/scores"))["scores"]
     demo = server.get("api/runs/%d/demo" % listed[0]["id"]) if listed else ""
@@ -151,27 +203,41 @@ async def play_for_the_board(c, server, folder):
         problems.append("the run's clock lines are %r" % clocks)
     if kept != name:
         problems.append("the name is not remembered (%r)" % kept)
+    if (not result["shown"] or result["score"] != "Score %s · stage %s" % (
+            first.get("score"), first.get("stage"))
+            or result["send"] != "Submit to the board as " + name or min(result["heights"]) < 48):
+        problems.append("the result panel: %r" % result)
+    if not shared.startswith(c.base):
+        problems.append("Share this run gave %r" % shared[:80])
+    if got["answer"] not in said:
+        problems.append("beside the picture: %r" % said)
     if page.errors or got["messages"]:
         problems.append("the page said %r, the console %r" % (got["messages"], page.errors))
     if problems:
         fail("a game for the board: " + "; ".join(problems))
         return
-    print("listed    a game of %.0f s: %s; %s" % (played, got["answer"], clocks[0]), flush=True)
+    print("listed    a game of %.0f s: %s; %s; result panel %r" % (
+        played, got["answer"], clocks[0], result), flush=True)
 
     # "watch" plays the listed run from its link, the board still beside it.
+    await page.evaluate("document.querySelector('#board-rows button').scrollIntoView()")
     await page.click("#board-rows button")
     await page.wait_for("location.hash.startsWith('#run=') && window.rungsFrames > 60"
                         " && !document.getElementById('viewer').hidden",
                         "the listed run's replay", navigating=True)
+    await page.wait_for("!document.getElementById('viewer-whose').hidden", "whose run it is")
     got = await page.evaluate(
         "({link: location.href, messages: document.getElementById('messages').textContent,"
-        " board: !document.getElementById('board').hidden})")
-    if (got["messages"] or not got["board"]
+        " board: !document.getElementById('board').hidden,"
+        " whose: document.getElementById('viewer-whose').textContent})")
+    whose = "The run of %s: score %s, stage %s on %s" % (
+        name, first.get("score"), first.get("stage"), first.get("date", "")[:10])
+    if (got["messages"] or not got["board"] or got["whose"] != whose
             or inflate_link(got["link"]).decode() != demo):
         fail("watch: %r" % {**got, "link": got["link"][:80]})
     else:
-        print("watch     plays the listed run from its link (%d letters)"
-              % len(got["link"].split("#run=")[1]), flush=True)
+        print("watch     plays the listed run from its link (%d letters); %s"
+              % (len(got["link"].split("#run=")[1]), got["whose"]), flush=True)
 
     # A name that is markup (the board refuses such names; here it is put
     # into the board's database itself) is shown as its text.

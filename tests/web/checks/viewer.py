@@ -2,9 +2,10 @@
 of a replay shows each (window.rungsFrame()) and stands there paused; the
 trace holds every frame once, the Linux trace's, though the frames after
 N/2 came from the game run again from frame 0; Play from here hands the
-game over, which runs on past the replay. A long seek (to the end of a
-replay of hours) runs in slices: the page's frames go on meanwhile, with
-the seek's progress under the picture."""
+game over, which runs on past the replay. End while the replay plays goes
+to its last frame and pauses there, the viewer still shown. A long seek
+(to the end of a replay of hours) runs in slices: the page's frames go on
+meanwhile, with the seek's progress under the picture."""
 
 import asyncio
 import time
@@ -58,6 +59,21 @@ async def run(c):
     else:
         print("viewer    sought %s (%s); the trace is the replay's, each frame once"
               % (", ".join(times), where), flush=True)
+
+    # End while playing: the last frame, paused, and the viewer stays.
+    await page.open(c.base + "index.html?windowed&playdemo=" + path)
+    await page.wait_for("!document.getElementById('viewer').hidden && rungsFrame() > 10",
+                        "the viewer again")
+    await page.press("End", "End", 35)
+    await page.wait_for("rungsFrame() === %d" % last, "End to reach the last frame")
+    await asyncio.sleep(0.5)  # a span on purpose: the replay is to stay there
+    got = await page.evaluate("({frame: rungsFrame(), shown: !document.getElementById('viewer')"
+                              ".hidden, label: document.getElementById('viewer-play')"
+                              ".getAttribute('aria-label'), done: window.rungsDone})")
+    if got != {"frame": last, "shown": True, "label": "Play", "done": False}:
+        fail("End while playing: %r (the last frame is %d)" % (got, last))
+    else:
+        print("viewer    End while playing: frame %d, paused, the viewer kept" % last, flush=True)
 
 
 async def long_seek(c):
