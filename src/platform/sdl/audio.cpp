@@ -56,6 +56,9 @@ struct AudioState {
   int music_volume = MIX_MAX_VOLUME;
   int effects_volume = MIX_MAX_VOLUME;
   std::array<bool, MAX_SOUNDS* SOUND_BUFFERS> music_channel = {};
+  // The mixer made ready behind the window's opening (on Linux the library
+  // is loaded then, with the libraries it brings): the sound queue's first job.
+  Ticket mixer_ready = 0;
 };
 AudioState audio;
 
@@ -142,10 +145,23 @@ std::string OpenAudioDevice() {
 
 }  // namespace
 
+void PrepareAudioBehind() {
+  audio.mixer_ready = SoundQueue().Add(
+      [](void*, const std::atomic<bool>&) {
+        Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
+      },
+      nullptr);
+}
+
 void InitAudio() {
+  const Ticket mixer_ready = audio.mixer_ready;
   audio = {};
   if (platform.config.headless) return;
-  Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
+  if (mixer_ready != 0) {
+    SoundQueue().WaitFor(mixer_ready);
+  } else {
+    Mix_Init(MIX_INIT_MP3);
+  }
   const std::string failure = OpenAudioDevice();
   if (!failure.empty()) {
     std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());

@@ -232,12 +232,17 @@ int PlatformInit(const PlatformConfig& config) {
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
-  // The system's font look-up starts while the window opens.
-  if (!headless) LookUpFaceBehind(kOverlayFace);
+  // The system's font look-up and the mixer's start are made while the
+  // window opens.
+  if (!headless) {
+    LookUpFaceBehind(kOverlayFace);
+    PrepareAudioBehind();
+  }
   if (!InitVideo()) {
     FreeFonts();
     EndSystemFontLookup();
     EndVideo();
+    EndAudio();
     TTF_Quit();
     IMG_Quit();
     SDL_Quit();
@@ -304,6 +309,13 @@ int PresentFrame() {
   if (window.frames < 2 && ++window.frames == 2) {
     ReanchorPacing();
     if (window.note_first_shown) NoteTime("first picture shown");
+    // What the title did not wait for is made now, ahead of the frames that
+    // use it (unless the run ends here).
+    if (!QuitAsked()) {
+      MakeImageTextures();
+      MakeKeptPicture();
+      MakeOverlayPicture();
+    }
   }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;

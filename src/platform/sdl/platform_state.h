@@ -53,6 +53,8 @@ bool InitVideo();  // false, with the reason on stderr, when no picture can be m
 // could be opened), which the user did not choose by name.
 bool VideoShowsNothing();
 void EndVideo();
+// Makes the textures of every picture asked for (waiting for their decoding).
+void MakeImageTextures();
 void ComposeWindow();  // draws the picture letterboxed into the window
 // Whether the window's picture is out of date: the game's picture changed
 // (`picture_changed`), or the overlay, or the window's size or scaling, or
@@ -71,6 +73,9 @@ void RenderTextCall(const CallRecord& call);
 
 // picture_cache.cpp
 void InitPictureCache();
+// The picture kept for the frames that begin as the one before: made once
+// the title is shown (the title's frame is drawn from black, the same).
+void MakeKeptPicture();
 void EndPictureCache();
 // Draws the calls of the frame that ran last into the picture, once.
 void DrawFramePicture();
@@ -100,6 +105,9 @@ int TextWidth(const char* text, int font);
 // same sizes shares the game's.
 constexpr const char* kOverlayFace = "FAMania";  // the game's own
 void InitOverlay();
+// The overlay's picture: made once the title is shown, or when something is
+// shown over the picture before.
+void MakeOverlayPicture();
 void InitOverlayLetters();
 void EndOverlay();
 void ShowPauseBox(bool from_pad);
@@ -135,6 +143,9 @@ bool ToggleMute();  // true when now muted
 void SetSoundVolumes(int music, int effects);
 
 // audio.cpp
+// Starts making the mixer ready behind the game (before the window opens);
+// InitAudio waits for it and opens the sound device.
+void PrepareAudioBehind();
 void InitAudio();
 void EndAudio();
 
