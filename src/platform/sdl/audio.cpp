@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,8 +38,9 @@
 namespace {
 
 struct Sound {
-  std::string path;         // as the game gave it; kept for the trace
-  std::vector<Uint8> file;  // the file's bytes, until decoded (the decoder's until then)
+  std::string path;             // as the game gave it; kept for the trace
+  std::FILE* opened = nullptr;  // the file, opened at load, until the decoding job reads it
+  std::vector<Uint8> file;      // the file's bytes, until decoded (the decoder's until then)
   Mix_Chunk* chunk = nullptr;
   int index = -1;        // in `channels`; -1 when the file could not be read
   Ticket decoded = 0;    // the job that decodes it (SoundQueue)
@@ -68,11 +70,32 @@ Sound* FindSound(int handle) {
   return &audio.sounds[index];
 }
 
-// The decoding job: decodes a sound and lets its file go.
+// Reads the rest of `file` into `bytes`, in one block of the file's size,
+// and closes it; false, with the reason, when it cannot be read.
+bool ReadAndClose(std::FILE* file, std::vector<Uint8>* bytes, std::string* reason) {
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  bool read = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes->resize(static_cast<size_t>(size));
+    read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
+  if (!read) *reason = ErrorText(errno);
+  std::fclose(file);
+  return read;
+}
+
+// The decoding job: reads the sound's file (opened at load, off the game's
+// thread, where the reading's memory traffic does not hold up the window's
+// opening), decodes it and lets the file's bytes go.
 void Decode(void* context, const std::atomic<bool>& stopping) {
   Sound& sound = *static_cast<Sound*>(context);
   std::string reason;
-  sound.chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason);
+  std::FILE* file = sound.opened;
+  sound.opened = nullptr;
+  if (ReadAndClose(file, &sound.file, &reason)) {
+    sound.chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason);
+  }
   if (!sound.chunk && !stopping) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), reason.c_str());
   }
@@ -174,6 +197,9 @@ void InitAudio() {
 
 void EndAudio() {
   SoundQueue().Stop();  // a decode under way gives up
+  for (int i = 0; i < audio.sound_count; ++i) {
+    if (audio.sounds[i].opened) std::fclose(audio.sounds[i].opened);  // its job was dropped
+  }
   if (audio.open) Mix_HaltChannel(-1);
   for (int i = 0; i < audio.sound_count; ++i) Mix_FreeChunk(audio.sounds[i].chunk);
   if (audio.open) {
@@ -194,9 +220,9 @@ int LoadSoundFile(const char* path) {
   sound.path = path;
   if (!audio.open) return handle;
   std::string reason;
-  if (!ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
+  sound.opened = OpenFile(DataPath(path).c_str(), "rb", &reason);
+  if (!sound.opened) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
-    sound.file.clear();
     return handle;
   }
   sound.index = audio.channels.AddSound();
