@@ -18,8 +18,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,15 @@ struct Sound {
   bool looping = false;  // the game started it as a tune and has not stopped it
 };
 
+// Whether the sound device opened, told to the decoding jobs: sounds may be
+// asked for before the window opens, and the device with it.
+struct DeviceGate {
+  std::mutex mutex;
+  std::condition_variable told;
+  bool known = false;  // the device was tried (or the platform ends)
+  bool open = false;
+};
+
 struct AudioState {
   std::array<Sound, MAX_SOUNDS> sounds;
   int sound_count = 0;
@@ -58,9 +70,12 @@ struct AudioState {
   int music_volume = MIX_MAX_VOLUME;
   int effects_volume = MIX_MAX_VOLUME;
   std::array<bool, MAX_SOUNDS* SOUND_BUFFERS> music_channel = {};
-  // The mixer made ready behind the window's opening (on Linux the library
-  // is loaded then, with the libraries it brings): the sound queue's first job.
+  // In a window: the mixer made ready behind the window's opening (on Linux
+  // the library is loaded then, with the libraries it brings), the sound
+  // queue's first job; the device, tried when the window opens.
   Ticket mixer_ready = 0;
+  bool device_pending = false;  // not yet tried
+  std::unique_ptr<DeviceGate> device;
 };
 AudioState audio;
 
@@ -85,18 +100,38 @@ bool ReadAndClose(std::FILE* file, std::vector<Uint8>* bytes, std::string* reaso
   return read;
 }
 
+// On a decoding job's thread: waits until the device was tried; whether it
+// is open.
+bool AwaitDevice() {
+  DeviceGate& gate = *audio.device;
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.told.wait(lock, [&] { return gate.known; });
+  return gate.open;
+}
+
+// Tells the decoding jobs whether the device is open.
+void TellDevice(bool open) {
+  if (!audio.device) return;
+  std::lock_guard<std::mutex> lock(audio.device->mutex);
+  audio.device->known = true;
+  audio.device->open = open;
+  audio.device->told.notify_all();
+}
+
 // The decoding job: reads the sound's file (opened at load, off the game's
 // thread, where the reading's memory traffic does not hold up the window's
-// opening), decodes it and lets the file's bytes go.
+// opening), decodes it (a tune before the device is open, into the device's
+// format once it is) and lets the file's bytes go.
 void Decode(void* context, const std::atomic<bool>& stopping) {
   Sound& sound = *static_cast<Sound*>(context);
   std::string reason;
   std::FILE* file = sound.opened;
   sound.opened = nullptr;
   if (ReadAndClose(file, &sound.file, &reason)) {
-    sound.chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason);
+    sound.chunk =
+        DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason, 0, AwaitDevice);
   }
-  if (!sound.chunk && !stopping) {
+  if (!sound.chunk && !stopping && AwaitDevice()) {  // without a device there is nothing to tell
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), reason.c_str());
   }
   std::vector<Uint8>().swap(sound.file);
@@ -168,7 +203,11 @@ std::string OpenAudioDevice() {
 
 }  // namespace
 
-void PrepareAudioBehind() {
+void PrepareAudio() {
+  audio = {};
+  if (platform.config.headless) return;
+  audio.device_pending = true;
+  audio.device = std::make_unique<DeviceGate>();
   audio.mixer_ready = SoundQueue().Add(
       [](void*, const std::atomic<bool>&) {
         Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
@@ -177,26 +216,29 @@ void PrepareAudioBehind() {
 }
 
 void InitAudio() {
-  const Ticket mixer_ready = audio.mixer_ready;
-  audio = {};
-  if (platform.config.headless) return;
-  if (mixer_ready != 0) {
-    SoundQueue().WaitFor(mixer_ready);
-  } else {
-    Mix_Init(MIX_INIT_MP3);
-  }
+  if (!audio.device_pending) return;
+  audio.device_pending = false;
+  SoundQueue().WaitFor(audio.mixer_ready);
   const std::string failure = OpenAudioDevice();
   if (!failure.empty()) {
     std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());
+    // The sounds asked for so far play nothing, as those asked for later.
+    for (int i = 0; i < audio.sound_count; ++i) audio.sounds[i].index = -1;
+    audio.channels = {};
+    TellDevice(false);
     return;
   }
-  Mix_AllocateChannels(0);  // each sound adds its own as it loads
+  // Each sound has its own channels: those asked for so far, and each one
+  // asked for later as it loads.
+  Mix_AllocateChannels(audio.channels.ChannelCount());
   Mix_MasterVolume(MIX_MAX_VOLUME);
   audio.open = true;
+  TellDevice(true);
 }
 
 void EndAudio() {
-  SoundQueue().Stop();  // a decode under way gives up
+  TellDevice(audio.open);  // a job waiting for the device goes on
+  SoundQueue().Stop();     // a decode under way gives up
   for (int i = 0; i < audio.sound_count; ++i) {
     if (audio.sounds[i].opened) std::fclose(audio.sounds[i].opened);  // its job was dropped
   }
@@ -218,7 +260,7 @@ int LoadSoundFile(const char* path) {
   const int handle = FIRST_SOUND_HANDLE + audio.sound_count;
   Sound& sound = audio.sounds[audio.sound_count++];  // silent or not: the path is all a trace needs
   sound.path = path;
-  if (!audio.open) return handle;
+  if (!audio.open && !audio.device_pending) return handle;
   std::string reason;
   sound.opened = OpenFile(DataPath(path).c_str(), "rb", &reason);
   if (!sound.opened) {
@@ -226,7 +268,7 @@ int LoadSoundFile(const char* path) {
     return handle;
   }
   sound.index = audio.channels.AddSound();
-  Mix_AllocateChannels(audio.channels.ChannelCount());
+  if (audio.open) Mix_AllocateChannels(audio.channels.ChannelCount());
   sound.decoded = SoundQueue().Add(Decode, &sound);
   return handle;
 }

@@ -217,6 +217,36 @@ Answer AskYesNo(const char* caption, const char* text) {
   return answer;
 }
 
+namespace {
+
+// The window, the renderer and the sound device, and what needs them. False,
+// with the reason on stderr and the platform ended, when there is no picture.
+bool OpenWindow() {
+  platform.window_pending = false;
+  if (!InitVideo()) {
+    FreeFonts();
+    EndSystemFontLookup();
+    EndVideo();
+    EndAudio();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    platform.running = false;
+    return false;
+  }
+  // The pads before the sound: starting the pads adds to SDL's hints, which
+  // are not safe to change while the sound's thread reads them as it starts.
+  InitInput();
+  InitAudio();
+  InitOverlay();
+  if (!platform.config.headless) LoadSettings();
+  if (!platform.config.headless) StartPacing();
+  ReadLiveInput();
+  return true;
+}
+
+}  // namespace
+
 int PlatformInit(const PlatformConfig& config) {
   if (platform.running) return 0;
   platform = {};
@@ -234,30 +264,17 @@ int PlatformInit(const PlatformConfig& config) {
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
   // The system's font look-up and the mixer's start are made while the
   // window opens.
-  if (!headless) {
-    LookUpFaceBehind(kOverlayFace);
-    PrepareAudioBehind();
-  }
-  if (!InitVideo()) {
-    FreeFonts();
-    EndSystemFontLookup();
-    EndVideo();
-    EndAudio();
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-    return -1;
-  }
-  // The pads before the sound: starting the pads adds to SDL's hints, which
-  // are not safe to change while the sound's thread reads them as it starts.
-  InitInput();
-  InitAudio();
+  if (!headless) LookUpFaceBehind(kOverlayFace);
+  PrepareAudio();
   platform.running = true;
-  InitOverlay();
-  if (!headless) LoadSettings();
-  if (!headless) StartPacing();
-  ReadLiveInput();
-  return 0;
+  platform.window_pending = true;
+  if (config.open_window_later && !headless) return 0;
+  return OpenWindow() ? 0 : -1;
+}
+
+int PlatformOpenWindow() {
+  if (!platform.running || !platform.window_pending) return 0;
+  return OpenWindow() ? 0 : -1;
 }
 
 void PlatformEnd() {

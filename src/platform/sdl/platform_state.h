@@ -16,7 +16,8 @@ struct Settings;
 
 struct PlatformState {
   PlatformConfig config;
-  bool running = false;  // between a successful PlatformInit and PlatformEnd
+  bool running = false;         // between a successful PlatformInit and PlatformEnd
+  bool window_pending = false;  // PlatformInit left the window to PlatformOpenWindow
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -143,9 +144,10 @@ bool ToggleMute();  // true when now muted
 void SetSoundVolumes(int music, int effects);
 
 // audio.cpp
-// Starts making the mixer ready behind the game (before the window opens);
-// InitAudio waits for it and opens the sound device.
-void PrepareAudioBehind();
+// Starts the sounds: in a window, the mixer is made ready behind the game
+// and sounds can be asked for at once; InitAudio, as the window opens,
+// opens the sound device.
+void PrepareAudio();
 void InitAudio();
 void EndAudio();
 

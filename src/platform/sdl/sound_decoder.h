@@ -17,8 +17,11 @@
 #include <string>
 
 // The sound in `data`, decoded; Mix_FreeChunk frees it. Null, with the reason,
-// when the file cannot be decoded, and as soon as `stop` is set. The sound
-// device must be open. A tune decodes in `pieces` at most (0: as many as
-// the system's cores pay, SideBySidePieces).
+// when the file cannot be decoded, and as soon as `stop` is set. A tune
+// decodes in `pieces` at most (0: as many as the system's cores pay,
+// SideBySidePieces). The sound device must be open by the time the sound
+// needs its format: `device_open`, if given, is called then and waits for
+// it (false: there is none, and nothing is decoded); a tune is decoded
+// before.
 Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason, int pieces = 0);
+                           std::string* reason, int pieces = 0, bool (*device_open)() = nullptr);

@@ -249,7 +249,8 @@ bool VideoShowsNothing() {
 }
 
 bool InitVideo() {
-  video = {};
+  // (The pictures asked for before the window opened are kept: EndVideo
+  // leaves the state as it was at the start.)
   video.windowed = platform.config.windowed;
   if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
   if (platform.renderer) SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
@@ -340,8 +341,10 @@ int LoadImageFile(const char* path) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
     return handle;
   }
-  if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
-  if (!platform.window) {
+  // (In a window the renderer may be still to come: the picture is decoded
+  // meanwhile.)
+  if (!platform.config.draw_pixels) return handle;  // the path is all a trace needs
+  if (platform.config.headless) {
     DecodePicture(image);
     MakeTexture(image);
     video.images_made = video.images.size();
