@@ -70,9 +70,9 @@ struct AudioState {
   int music_volume = MIX_MAX_VOLUME;
   int effects_volume = MIX_MAX_VOLUME;
   std::array<bool, MAX_SOUNDS* SOUND_BUFFERS> music_channel = {};
-  // In a window: the mixer made ready behind the window's opening (on Linux
-  // the library is loaded then, with the libraries it brings), the sound
-  // queue's first job; the device, tried when the window opens.
+  // In a window: the mixer's library loaded behind the window's opening (on
+  // Linux, with the libraries it brings), the sound queue's first job; the
+  // device, tried when the window opens.
   Ticket mixer_ready = 0;
   bool device_pending = false;  // not yet tried
   std::unique_ptr<DeviceGate> device;
@@ -208,17 +208,17 @@ void PrepareAudio() {
   if (platform.config.headless) return;
   audio.device_pending = true;
   audio.device = std::make_unique<DeviceGate>();
-  audio.mixer_ready = SoundQueue().Add(
-      [](void*, const std::atomic<bool>&) {
-        Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
-      },
-      nullptr);
+  // Only the library's loading: SDL's hints, which the window's opening
+  // changes, are not safe to read meanwhile.
+  audio.mixer_ready =
+      SoundQueue().Add([](void*, const std::atomic<bool>&) { LoadMixerLibrary(); }, nullptr);
 }
 
 void InitAudio() {
   if (!audio.device_pending) return;
   audio.device_pending = false;
   SoundQueue().WaitFor(audio.mixer_ready);
+  Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
   const std::string failure = OpenAudioDevice();
   if (!failure.empty()) {
     std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());

@@ -91,6 +91,10 @@ const Mixer* Loaded() {
 
 }  // namespace
 
+void LoadMixerLibrary() {
+  std::call_once(library.once, Load);
+}
+
 int Mix_Init(int flags) {
   const Mixer* m = Loading();
   return m ? m->Init(flags) : 0;

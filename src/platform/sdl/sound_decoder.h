@@ -16,6 +16,11 @@
 #include <cstddef>
 #include <string>
 
+// Loads SDL_mixer where the program is not linked with it (on Linux, with
+// the libraries it brings: sdl/mixer_on_demand.cpp); nothing elsewhere. Any
+// thread may call it, at any time: it makes no call of SDL's.
+void LoadMixerLibrary();
+
 // The sound in `data`, decoded; Mix_FreeChunk frees it. Null, with the reason,
 // when the file cannot be decoded, and as soon as `stop` is set. A tune
 // decodes in `pieces` at most (0: as many as the system's cores pay,
