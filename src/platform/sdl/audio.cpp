@@ -2,7 +2,8 @@
 // (three per sound, so up to three playbacks overlap). Without an audio
 // device the game runs silently.
 //
-// The files are read at start-up and decoded behind the game (SoundQueue,
+// The files are opened at start-up (in a window, before the sound device
+// is: PrepareAudio) and read and decoded behind the game (SoundQueue,
 // beside the loader's letters), one after the other in the order loaded, so
 // the first frame need not wait for all of them: a sound the game starts
 // waits there for its decode (and the decodes before it); a tune decodes in

@@ -219,8 +219,9 @@ Answer AskYesNo(const char* caption, const char* text) {
 
 namespace {
 
-// The window, the renderer and the sound device, and what needs them. False,
-// with the reason on stderr and the platform ended, when there is no picture.
+// The window (or the offscreen picture), the renderer and the sound device,
+// and what needs them. False, with the reason on stderr and the platform
+// ended, when there is no picture.
 bool OpenWindow() {
   platform.window_pending = false;
   if (!InitVideo()) {
@@ -262,8 +263,8 @@ int PlatformInit(const PlatformConfig& config) {
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
-  // The system's font look-up and the mixer's start are made while the
-  // window opens.
+  // The system's font look-up and the mixer's library are made ready behind
+  // the window's opening.
   if (!headless) LookUpFaceBehind(kOverlayFace);
   PrepareAudio();
   platform.running = true;
