@@ -20,6 +20,10 @@ struct PlatformConfig {
   bool draw_pixels = true;     // headless: false records the calls and draws nothing
   bool windowed = true;        // a window, or full screen
   bool integer_scale = false;  // show the picture at whole scale factors only
+  // In a window: PlatformInit leaves the window and the sound device to
+  // PlatformOpenWindow, so that what the game asks to load in between is
+  // read and decoded behind their opening.
+  bool open_window_later = false;
 };
 
 // The program's arguments (argv[0] included) as UTF-8 text. The first call
@@ -50,6 +54,10 @@ std::string PlayerLanguage();
 // Opens the 832 x 624 picture (in a window, or offscreen) with sound and
 // input. 0, or -1 with the reason on stderr when no picture can be made.
 int PlatformInit(const PlatformConfig& config);
+// After PlatformInit with open_window_later: opens the window and the sound
+// device. 0, or -1 with the reason on stderr when no picture can be made
+// (the platform is ended then). Otherwise it does nothing.
+int PlatformOpenWindow();
 void PlatformEnd();
 
 // The frame loop: calls `frame` once per frame until it returns false, then

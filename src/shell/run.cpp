@@ -75,11 +75,18 @@ struct Session {
       // the game's window would, before the first frame.
       if (!AskForFullScreen(&config)) return Finish();
     }
+    // The pictures, sounds and letters are asked for before the window
+    // opens, and read and decoded behind its opening.
+    config.open_window_later = true;
     if (PlatformInit(config) != 0) {
       PlatformEnd();
       return EXIT_PLATFORM;
     }
     LoadAssets();
+    if (PlatformOpenWindow() != 0) {
+      PlatformEnd();
+      return EXIT_PLATFORM;
+    }
     StartViewer();
     if (!options.board_url.empty() && saved) board.Open(options);
     start_seconds = GetMonotonicSeconds();

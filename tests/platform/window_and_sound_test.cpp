@@ -38,12 +38,20 @@ class WindowTest : public testing::Test {
   void TearDown() override { PlatformEnd(); }
 
   // Starts the platform, draws a little and saves the picture; `log` gets
-  // the last frame's call log.
-  std::string DrawAndSave(bool headless, const char* name, std::vector<std::string>* log) {
-    EXPECT_EQ(PlatformInit({.headless = headless}), 0);
+  // the last frame's call log. `window_later`: the pictures, the letters and
+  // a sound are asked for before the window opens, as the game does.
+  std::string DrawAndSave(bool headless, const char* name, std::vector<std::string>* log,
+                          bool window_later = false) {
+    EXPECT_EQ(PlatformInit({.headless = headless, .open_window_later = window_later}), 0);
     const int red = LoadImageFile("picture/red.png");
     const int sprite = LoadImageFile("picture/sprite.png");
     const int font = CreateFontToHandle("FAMania", 22);
+    const int tone = LoadSoundFile("sound/tone.wav");
+    EXPECT_EQ(PlatformOpenWindow(), 0);
+    if (!headless) {
+      EXPECT_EQ(StartSound(tone, PLAY_ONCE), 0);
+      EXPECT_EQ(PlayingBuffers(tone), 1);
+    }
     for (int frame = 0; frame < 3; ++frame) {
       EXPECT_EQ(PresentFrame(), 0);
       EXPECT_EQ(ProcessWindowMessages(), 0);
@@ -71,15 +79,20 @@ class WindowTest : public testing::Test {
 };
 
 TEST_F(WindowTest, WindowPictureAndCallLogAreTheHeadlessOnes) {
-  std::vector<std::string> window_log, headless_log;
+  std::vector<std::string> window_log, headless_log, later_log;
   const Picture window(DrawAndSave(false, "window.png", &window_log));
   const Picture headless(DrawAndSave(true, "headless.png", &headless_log));
+  const Picture later(DrawAndSave(false, "later.png", &later_log, true));
   EXPECT_EQ(window_log.size(), 4u);
   EXPECT_EQ(window_log, headless_log);
-  ASSERT_TRUE(window.loaded() && headless.loaded());
+  EXPECT_EQ(later_log, headless_log);
+  ASSERT_TRUE(window.loaded() && headless.loaded() && later.loaded());
   int different = 0;
   for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-    for (int x = 0; x < SCREEN_WIDTH; ++x) different += window.At(x, y) != headless.At(x, y);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+      different += window.At(x, y) != headless.At(x, y);
+      different += later.At(x, y) != headless.At(x, y);
+    }
   }
   EXPECT_EQ(different, 0);
   EXPECT_EQ(window.At(2, 0), 0xFF0000u);  // the last frame's drawing
@@ -419,6 +432,13 @@ TEST_F(WindowTest, EndingWhilePicturesAndLettersAreMadeBehind) {
 TEST_F(WindowTest, NoWindowMeansInitFails) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   EXPECT_EQ(PlatformInit({}), -1);
+  // Asked for before the window, a sound's decoding waits for the device
+  // the window would open: it is let go.
+  ASSERT_EQ(PlatformInit({.open_window_later = true}), 0);
+  LoadSoundFile("sound/tone.wav");
+  LoadImageFile("picture/red.png");
+  EXPECT_EQ(PlatformOpenWindow(), -1);
+  EXPECT_EQ(PlatformOpenWindow(), 0);  // nothing more to open: the platform has ended
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   EXPECT_NE(PresentFrame(), 0);                        // the game then ends at once
   const int image = LoadImageFile("picture/red.png");  // a handle that draws nothing

@@ -33,6 +33,10 @@ int PlatformInit(const PlatformConfig&) {
   return 0;
 }
 
+int PlatformOpenWindow() {
+  return 0;
+}
+
 void PlatformEnd() {
   if (!null_platform.running) return;
   null_platform = {};

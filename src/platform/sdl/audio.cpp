@@ -2,7 +2,8 @@
 // (three per sound, so up to three playbacks overlap). Without an audio
 // device the game runs silently.
 //
-// The files are read at start-up and decoded behind the game (SoundQueue,
+// The files are opened at start-up (in a window, before the sound device
+// is: PrepareAudio) and read and decoded behind the game (SoundQueue,
 // beside the loader's letters), one after the other in the order loaded, so
 // the first frame need not wait for all of them: a sound the game starts
 // waits there for its decode (and the decodes before it); a tune decodes in
@@ -16,9 +17,13 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,12 +42,22 @@
 namespace {
 
 struct Sound {
-  std::string path;         // as the game gave it; kept for the trace
-  std::vector<Uint8> file;  // the file's bytes, until decoded (the decoder's until then)
+  std::string path;             // as the game gave it; kept for the trace
+  std::FILE* opened = nullptr;  // the file, opened at load, until the decoding job reads it
+  std::vector<Uint8> file;      // the file's bytes, until decoded (the decoder's until then)
   Mix_Chunk* chunk = nullptr;
   int index = -1;        // in `channels`; -1 when the file could not be read
   Ticket decoded = 0;    // the job that decodes it (SoundQueue)
   bool looping = false;  // the game started it as a tune and has not stopped it
+};
+
+// Whether the sound device opened, told to the decoding jobs: sounds may be
+// asked for before the window opens, and the device with it.
+struct DeviceGate {
+  std::mutex mutex;
+  std::condition_variable told;
+  bool known = false;  // the device was tried (or the platform ends)
+  bool open = false;
 };
 
 struct AudioState {
@@ -56,6 +71,12 @@ struct AudioState {
   int music_volume = MIX_MAX_VOLUME;
   int effects_volume = MIX_MAX_VOLUME;
   std::array<bool, MAX_SOUNDS* SOUND_BUFFERS> music_channel = {};
+  // In a window: the mixer's library loaded behind the window's opening (on
+  // Linux, with the libraries it brings), the sound queue's first job; the
+  // device, tried when the window opens.
+  Ticket mixer_ready = 0;
+  bool device_pending = false;  // not yet tried
+  std::unique_ptr<DeviceGate> device;
 };
 AudioState audio;
 
@@ -65,12 +86,53 @@ Sound* FindSound(int handle) {
   return &audio.sounds[index];
 }
 
-// The decoding job: decodes a sound and lets its file go.
+// Reads the rest of `file` into `bytes`, in one block of the file's size,
+// and closes it; false, with the reason, when it cannot be read.
+bool ReadAndClose(std::FILE* file, std::vector<Uint8>* bytes, std::string* reason) {
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  bool read = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes->resize(static_cast<size_t>(size));
+    read = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
+  if (!read) *reason = ErrorText(errno);
+  std::fclose(file);
+  return read;
+}
+
+// On a decoding job's thread: waits until the device was tried; whether it
+// is open.
+bool AwaitDevice() {
+  DeviceGate& gate = *audio.device;
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.told.wait(lock, [&] { return gate.known; });
+  return gate.open;
+}
+
+// Tells the decoding jobs whether the device is open.
+void TellDevice(bool open) {
+  if (!audio.device) return;
+  std::lock_guard<std::mutex> lock(audio.device->mutex);
+  audio.device->known = true;
+  audio.device->open = open;
+  audio.device->told.notify_all();
+}
+
+// The decoding job: reads the sound's file (opened at load, off the game's
+// thread, where the reading's memory traffic does not hold up the window's
+// opening), decodes it (a tune before the device is open, into the device's
+// format once it is) and lets the file's bytes go.
 void Decode(void* context, const std::atomic<bool>& stopping) {
   Sound& sound = *static_cast<Sound*>(context);
   std::string reason;
-  sound.chunk = DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason);
-  if (!sound.chunk && !stopping) {
+  std::FILE* file = sound.opened;
+  sound.opened = nullptr;
+  if (ReadAndClose(file, &sound.file, &reason)) {
+    sound.chunk =
+        DecodeSoundFile(sound.file.data(), sound.file.size(), stopping, &reason, 0, AwaitDevice);
+  }
+  if (!sound.chunk && !stopping && AwaitDevice()) {  // without a device there is nothing to tell
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", sound.path.c_str(), reason.c_str());
   }
   std::vector<Uint8>().swap(sound.file);
@@ -142,22 +204,45 @@ std::string OpenAudioDevice() {
 
 }  // namespace
 
-void InitAudio() {
+void PrepareAudio() {
   audio = {};
   if (platform.config.headless) return;
+  audio.device_pending = true;
+  audio.device = std::make_unique<DeviceGate>();
+  // Only the library's loading: SDL's hints, which the window's opening
+  // changes, are not safe to read meanwhile.
+  audio.mixer_ready =
+      SoundQueue().Add([](void*, const std::atomic<bool>&) { LoadMixerLibrary(); }, nullptr);
+}
+
+void InitAudio() {
+  if (!audio.device_pending) return;
+  audio.device_pending = false;
+  SoundQueue().WaitFor(audio.mixer_ready);
   Mix_Init(MIX_INIT_MP3);  // Ogg Vorbis is decoded here (sound_decoder.h)
   const std::string failure = OpenAudioDevice();
   if (!failure.empty()) {
     std::fprintf(stderr, "rungs: no sound: %s\n", failure.c_str());
+    // The sounds asked for so far play nothing, as those asked for later.
+    for (int i = 0; i < audio.sound_count; ++i) audio.sounds[i].index = -1;
+    audio.channels = {};
+    TellDevice(false);
     return;
   }
-  Mix_AllocateChannels(0);  // each sound adds its own as it loads
+  // Each sound has its own channels: those asked for so far, and each one
+  // asked for later as it loads.
+  Mix_AllocateChannels(audio.channels.ChannelCount());
   Mix_MasterVolume(MIX_MAX_VOLUME);
   audio.open = true;
+  TellDevice(true);
 }
 
 void EndAudio() {
-  SoundQueue().Stop();  // a decode under way gives up
+  TellDevice(audio.open);  // a job waiting for the device goes on
+  SoundQueue().Stop();     // a decode under way gives up
+  for (int i = 0; i < audio.sound_count; ++i) {
+    if (audio.sounds[i].opened) std::fclose(audio.sounds[i].opened);  // its job was dropped
+  }
   if (audio.open) Mix_HaltChannel(-1);
   for (int i = 0; i < audio.sound_count; ++i) Mix_FreeChunk(audio.sounds[i].chunk);
   if (audio.open) {
@@ -176,15 +261,15 @@ int LoadSoundFile(const char* path) {
   const int handle = FIRST_SOUND_HANDLE + audio.sound_count;
   Sound& sound = audio.sounds[audio.sound_count++];  // silent or not: the path is all a trace needs
   sound.path = path;
-  if (!audio.open) return handle;
+  if (!audio.open && !audio.device_pending) return handle;
   std::string reason;
-  if (!ReadWholeFile(DataPath(path).c_str(), &sound.file, &reason)) {
+  sound.opened = OpenFile(DataPath(path).c_str(), "rb", &reason);
+  if (!sound.opened) {
     std::fprintf(stderr, "rungs: cannot load %s: %s\n", path, reason.c_str());
-    sound.file.clear();
     return handle;
   }
   sound.index = audio.channels.AddSound();
-  Mix_AllocateChannels(audio.channels.ChannelCount());
+  if (audio.open) Mix_AllocateChannels(audio.channels.ChannelCount());
   sound.decoded = SoundQueue().Add(Decode, &sound);
   return handle;
 }

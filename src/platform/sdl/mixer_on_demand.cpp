@@ -1,5 +1,6 @@
-// SDL_mixer on Linux, loaded when the sound device is first opened (dlopen):
-// a run without sound (headless, the checker's tools) never loads it nor
+// SDL_mixer on Linux, loaded (dlopen) behind the window's opening
+// (LoadMixerLibrary) or when the sound device is first opened: a run
+// without sound (headless, the checker's tools) never loads it nor
 // the libraries it brings for music the game does not play (MIDI with its
 // GLib, tracker modules, Opus), some 2 MB of a headless run's memory. The
 // program is not linked with the library: the calls the game makes are
@@ -90,6 +91,10 @@ const Mixer* Loaded() {
 }
 
 }  // namespace
+
+void LoadMixerLibrary() {
+  std::call_once(library.once, Load);
+}
 
 int Mix_Init(int flags) {
   const Mixer* m = Loading();

@@ -21,6 +21,7 @@ constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
 constexpr SDL_Color kBoxEdge = {255, 255, 255, 255};
 
 struct OverlayState {
+  bool wanted = false;             // in a window: the picture is made once the title is shown
   SDL_Texture* picture = nullptr;  // what is shown over the game's picture
   int title_font = -1, line_font = -1;
   bool box_shown = false;
@@ -60,6 +61,7 @@ void AskForLetters() {
 // Draws the overlay's picture afresh from what is shown now.
 void Redraw() {
   overlay.changed = true;
+  MakeOverlayPicture();  // shown before the first picture
   if (!overlay.picture) return;
   if (overlay.title_font < 0) AskForLetters();  // shown before the first picture
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
@@ -111,14 +113,18 @@ void PauseBoxLine(bool from_pad, char* line, size_t size) {
 
 void InitOverlay() {
   overlay = {};
-  if (platform.config.headless || !platform.renderer) return;
+  overlay.wanted = !platform.config.headless && platform.renderer;
+}
+
+void MakeOverlayPicture() {
+  if (!overlay.wanted || overlay.picture) return;
   overlay.picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (overlay.picture) SDL_SetTextureBlendMode(overlay.picture, SDL_BLENDMODE_BLEND);
 }
 
 void InitOverlayLetters() {
-  if (!overlay.picture || overlay.title_font >= 0) return;
+  if (!overlay.wanted || overlay.title_font >= 0) return;
   AskForLetters();
 }
 

@@ -107,7 +107,10 @@ void CopyPicture(SDL_Texture* from, SDL_Texture* to) {
 
 void InitPictureCache() {
   cache = std::make_unique<PictureCache>();
-  if (!platform.renderer) return;
+}
+
+void MakeKeptPicture() {
+  if (!cache || cache->kept_picture || !platform.renderer) return;
   cache->kept_picture = SDL_CreateTexture(platform.renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (cache->kept_picture) SDL_SetTextureBlendMode(cache->kept_picture, SDL_BLENDMODE_NONE);

@@ -221,6 +221,37 @@ Answer AskYesNo(const char* caption, const char* text) {
   return answer;
 }
 
+namespace {
+
+// The window (or the offscreen picture), the renderer and the sound device,
+// and what needs them. False, with the reason on stderr and the platform
+// ended, when there is no picture.
+bool OpenWindow() {
+  platform.window_pending = false;
+  if (!InitVideo()) {
+    FreeFonts();
+    EndSystemFontLookup();
+    EndVideo();
+    EndAudio();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    platform.running = false;
+    return false;
+  }
+  // The pads before the sound: starting the pads adds to SDL's hints, which
+  // are not safe to change while the sound's thread reads them as it starts.
+  InitInput();
+  InitAudio();
+  InitOverlay();
+  if (!platform.config.headless) LoadSettings();
+  if (!platform.config.headless) StartPacing();
+  ReadLiveInput();
+  return true;
+}
+
+}  // namespace
+
 int PlatformInit(const PlatformConfig& config) {
   if (platform.running) return 0;
   platform = {};
@@ -236,27 +267,19 @@ int PlatformInit(const PlatformConfig& config) {
   DataRoot(headless);
   IMG_Init(IMG_INIT_PNG);
   if (TTF_Init() != 0) std::fprintf(stderr, "rungs: no text: %s\n", TTF_GetError());
-  // The system's font look-up starts while the window opens.
+  // The system's font look-up and the mixer's library are made ready behind
+  // the window's opening.
   if (!headless) LookUpFaceBehind(kOverlayFace);
-  if (!InitVideo()) {
-    FreeFonts();
-    EndSystemFontLookup();
-    EndVideo();
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-    return -1;
-  }
-  // The pads before the sound: starting the pads adds to SDL's hints, which
-  // are not safe to change while the sound's thread reads them as it starts.
-  InitInput();
-  InitAudio();
+  PrepareAudio();
   platform.running = true;
-  InitOverlay();
-  if (!headless) LoadSettings();
-  if (!headless) StartPacing();
-  ReadLiveInput();
-  return 0;
+  platform.window_pending = true;
+  if (config.open_window_later && !headless) return 0;
+  return OpenWindow() ? 0 : -1;
+}
+
+int PlatformOpenWindow() {
+  if (!platform.running || !platform.window_pending) return 0;
+  return OpenWindow() ? 0 : -1;
 }
 
 void PlatformEnd() {
@@ -308,6 +331,13 @@ int PresentFrame() {
   if (window.frames < 2 && ++window.frames == 2) {
     ReanchorPacing();
     if (window.note_first_shown) NoteTime("first picture shown");
+    // What the title did not wait for is made now, ahead of the frames that
+    // use it (unless the run ends here).
+    if (!QuitAsked()) {
+      MakeImageTextures();
+      MakeKeptPicture();
+      MakeOverlayPicture();
+    }
   }
   SDL_SetRenderTarget(platform.renderer, platform.picture);
   return 0;

@@ -16,7 +16,8 @@ struct Settings;
 
 struct PlatformState {
   PlatformConfig config;
-  bool running = false;  // between a successful PlatformInit and PlatformEnd
+  bool running = false;         // between a successful PlatformInit and PlatformEnd
+  bool window_pending = false;  // PlatformInit left the window to PlatformOpenWindow
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -55,6 +56,8 @@ bool InitVideo();  // false, with the reason on stderr, when no picture can be m
 // could be opened), which the user did not choose by name.
 bool VideoShowsNothing();
 void EndVideo();
+// Makes the textures of every picture asked for (waiting for their decoding).
+void MakeImageTextures();
 void ComposeWindow();  // draws the picture letterboxed into the window
 // Whether the window's picture is out of date: the game's picture changed
 // (`picture_changed`), or the overlay, or the window's size or scaling, or
@@ -73,6 +76,9 @@ void RenderTextCall(const CallRecord& call);
 
 // picture_cache.cpp
 void InitPictureCache();
+// The picture kept for the frames that begin as the one before: made once
+// the title is shown (the title's frame is drawn from black, the same).
+void MakeKeptPicture();
 void EndPictureCache();
 // Draws the calls of the frame that ran last into the picture, once.
 void DrawFramePicture();
@@ -102,6 +108,9 @@ int TextWidth(const char* text, int font);
 // same sizes shares the game's.
 constexpr const char* kOverlayFace = "FAMania";  // the game's own
 void InitOverlay();
+// The overlay's picture: made once the title is shown, or when something is
+// shown over the picture before.
+void MakeOverlayPicture();
 void InitOverlayLetters();
 void EndOverlay();
 void ShowPauseBox(bool from_pad);
@@ -138,6 +147,10 @@ bool SoundMuted();
 void SetSoundVolumes(int music, int effects);
 
 // audio.cpp
+// Starts the sounds: in a window, the mixer is made ready behind the game
+// and sounds can be asked for at once; InitAudio, as the window opens,
+// opens the sound device.
+void PrepareAudio();
 void InitAudio();
 void EndAudio();
 

@@ -138,7 +138,7 @@ constexpr ogg_int64_t kFramesPerPiece = 4 * 44100;
 // (RunSideBySide); the pieces join into the same samples as one reader
 // gives, the seek to a piece's first frame being exact.
 Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason, int most_pieces) {
+                           std::string* reason, int most_pieces, bool (*device_open)()) {
   MemoryFile file = {data, size, 0};
   OggVorbis_File vorbis;
   if (ov_open_callbacks(&file, &vorbis, nullptr, 0, kMemoryCallbacks) != 0) {
@@ -193,6 +193,11 @@ Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::at
     *reason = stop ? "stopped" : "a broken Ogg Vorbis sound";
     return nullptr;
   }
+  if (device_open && !device_open()) {
+    SDL_free(samples);
+    *reason = "no sound device";
+    return nullptr;
+  }
   samples = ToDeviceFormat(samples, &length, channels, rate);
   if (!samples) {
     *reason = SDL_GetError();
@@ -204,10 +209,15 @@ Mix_Chunk* DecodeOggVorbis(const unsigned char* data, size_t size, const std::at
 }  // namespace
 
 Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason, int pieces) {
+                           std::string* reason, int pieces, bool (*device_open)()) {
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
     const int most = pieces > 0 ? pieces : SideBySidePieces();
-    return DecodeOggVorbis(data, size, stop, reason, std::clamp(most, 1, kMaxSideBySide));
+    return DecodeOggVorbis(data, size, stop, reason, std::clamp(most, 1, kMaxSideBySide),
+                           device_open);
+  }
+  if (device_open && !device_open()) {
+    *reason = "no sound device";
+    return nullptr;
   }
   SDL_RWops* source = SDL_RWFromConstMem(data, static_cast<int>(size));
   Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;

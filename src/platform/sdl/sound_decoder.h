@@ -16,9 +16,17 @@
 #include <cstddef>
 #include <string>
 
+// Loads SDL_mixer where the program is not linked with it (on Linux, with
+// the libraries it brings: sdl/mixer_on_demand.cpp); nothing elsewhere. Any
+// thread may call it, at any time: it makes no call of SDL's.
+void LoadMixerLibrary();
+
 // The sound in `data`, decoded; Mix_FreeChunk frees it. Null, with the reason,
-// when the file cannot be decoded, and as soon as `stop` is set. The sound
-// device must be open. A tune decodes in `pieces` at most (0: as many as
-// the system's cores pay, SideBySidePieces).
+// when the file cannot be decoded, and as soon as `stop` is set. A tune
+// decodes in `pieces` at most (0: as many as the system's cores pay,
+// SideBySidePieces). The sound device must be open by the time the sound
+// needs its format: `device_open`, if given, is called then and waits for
+// it (false: there is none, and nothing is decoded); a tune is decoded
+// before.
 Mix_Chunk* DecodeSoundFile(const unsigned char* data, size_t size, const std::atomic<bool>& stop,
-                           std::string* reason, int pieces = 0);
+                           std::string* reason, int pieces = 0, bool (*device_open)() = nullptr);

@@ -290,7 +290,7 @@ int CreateFontToHandle(const char* face, int size) {
                  size);
     return handle;
   }
-  if (!platform.renderer) return handle;  // no pixels are drawn: the size is all a trace needs
+  if (!platform.config.draw_pixels) return handle;  // the size is all a trace needs
   font.face = face;
   // The same face at the same size again (the pause box's letters are the
   // game's): the letters made for the first serve both.

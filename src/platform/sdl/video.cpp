@@ -28,18 +28,20 @@ struct Image {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
   SDL_Surface* surface = nullptr;  // the file's pixels, decoded behind, until the texture is made
+  Ticket decoded = 0;              // the job that decodes them (PictureQueue)
 };
 
 // In a window the picture files are read and decoded behind the game
-// (PictureQueue), while it goes on loading; their textures are made, all
-// those asked for so far at once, when the first of them is drawn: the
-// title's frame. Headless they are made at once. (A deque keeps each image
-// where it is, for its job, while more are added.)
+// (PictureQueue), in the order asked for, while it goes on loading; a
+// picture's texture is made when it is first drawn, with those of the
+// pictures asked for before it (the title's frame waits for the title's
+// alone), and the rest once the title is shown (MakeImageTextures).
+// Headless they are made at once. (A deque keeps each image where it is,
+// for its job, while more are added.)
 struct VideoState {
   bool windowed = true;  // now: a window, or full screen
   std::deque<Image> images;
-  size_t images_made = 0;   // the first images_made are drawn as they are
-  Ticket last_decoded = 0;  // the decode of the last image asked for
+  size_t images_made = 0;  // the first images_made are drawn as they are
   // The picture blown up by a whole factor, for sharp scaling.
   SDL_Texture* scaled = nullptr;
   int scaled_factor = 0;
@@ -81,20 +83,20 @@ void MakeTexture(Image& image) {
   SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeNearest);
 }
 
-// The images asked for so far, drawn as they are: waits for their decoding
-// and makes their textures.
-void MakeTextures() {
-  if (video.images_made == video.images.size()) return;
-  PictureQueue().WaitFor(video.last_decoded);
-  for (size_t i = video.images_made; i < video.images.size(); ++i) MakeTexture(video.images[i]);
-  video.images_made = video.images.size();
+// The first `count` images asked for, drawn as they are: waits for their
+// decoding and makes their textures.
+void MakeTextures(size_t count) {
+  if (count <= video.images_made) return;
+  PictureQueue().WaitFor(video.images[count - 1].decoded);
+  for (size_t i = video.images_made; i < count; ++i) MakeTexture(video.images[i]);
+  video.images_made = count;
 }
 
 // The image of `handle`, ready to draw; null for an unknown handle.
 const Image* FindImage(int handle) {
-  MakeTextures();
   const long index = static_cast<long>(handle) - FIRST_IMAGE_HANDLE;
   if (index < 0 || index >= static_cast<long>(video.images.size())) return nullptr;
+  MakeTextures(static_cast<size_t>(index) + 1);
   return &video.images[index];
 }
 
@@ -238,12 +240,17 @@ SDL_Texture* ScaledPicture(int factor) {
 
 }  // namespace
 
+void MakeImageTextures() {
+  MakeTextures(video.images.size());
+}
+
 bool VideoShowsNothing() {
   return ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER);
 }
 
 bool InitVideo() {
-  video = {};
+  // (The pictures asked for before the window opened are kept: EndVideo
+  // leaves the state as it was at the start.)
   video.windowed = platform.config.windowed;
   if (!(platform.config.headless ? InitOffscreen() : InitWindow())) return false;
   if (platform.renderer) SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
@@ -334,14 +341,16 @@ int LoadImageFile(const char* path) {
     std::fprintf(stderr, "rungs: cannot load %s: the platform is not started\n", path);
     return handle;
   }
-  if (!platform.renderer) return handle;  // no pixels are drawn: the path is all a trace needs
-  if (!platform.window) {
+  // (In a window the renderer may be still to come: the picture is decoded
+  // meanwhile.)
+  if (!platform.config.draw_pixels) return handle;  // the path is all a trace needs
+  if (platform.config.headless) {
     DecodePicture(image);
     MakeTexture(image);
     video.images_made = video.images.size();
     return handle;
   }
-  video.last_decoded = PictureQueue().Add(
+  image.decoded = PictureQueue().Add(
       [](void* context, const std::atomic<bool>&) { DecodePicture(*static_cast<Image*>(context)); },
       &image);
   return handle;

@@ -1,0 +1,5 @@
+// SDL_mixer linked with the program (Windows, the page): there is nothing to
+// load before it is used.
+#include "platform/sdl/sound_decoder.h"
+
+void LoadMixerLibrary() {}
