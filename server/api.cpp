@@ -21,6 +21,10 @@ constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
 // The rows of the board's HTML page.
 constexpr int64_t kBoardPageRows = 100;
+// The longest watch link a row of the board's page carries: a whole game's
+// is a few kilobytes, and a run padded far beyond that is watched from its
+// own page, so that the board's page stays small whatever was sent.
+constexpr size_t kBoardRowLinkMax = 16 * 1024;
 // The key of the HTML page among the kept first pages (whose keys are their
 // lengths, from 1).
 constexpr int64_t kHtmlPageKey = 0;
@@ -469,6 +473,7 @@ std::string Api::BoardHtmlPage() {
     if (!settings_.page_url.empty()) {
       const std::optional<std::string> demo = store_->ListedDemo(run.id);
       if (demo) watch = WatchLink(settings_.page_url, *demo);
+      if (watch.size() > kBoardRowLinkMax) watch.clear();
     }
     rows.push_back({std::move(run), std::move(watch)});
   }

@@ -504,6 +504,11 @@ def check_board_pages(boards):
         hostile.append(answer["id"])
         for table in ("runs", "best_runs"):
             server.execute("UPDATE %s SET name = ? WHERE id = ?" % table, (name, answer["id"]))
+    # A run padded with comments that do not compress: its link is too long
+    # for a row, and is on its own page.
+    padded = GAME_OVER + "".join("# %s\n" % os.urandom(500).hex() for _ in range(40))
+    status, long_run = submit(server, "Pad", padded)
+    assert status == 201, long_run
     status, refused = submit(server, "Rex", demo_text("stage1_clear.demo"))
     check(status == 422 and "id" in refused, "a refused run: %d %s" % (status, refused))
     time.sleep(1.1)  # the kept page made with the empty board is out of date
@@ -521,16 +526,17 @@ def check_board_pages(boards):
     check([(row[0], row[1], row[2], row[3]) for row in rows] ==
           [(str(rank), row["name"], str(row["score"]), str(row["stage"]))
            for rank, row in enumerate(board["scores"], 1)] and
-          [row[1] for row in rows] == ["Ada", *HOSTILE_NAMES],
+          [row[1] for row in rows] == ["Ada", *HOSTILE_NAMES, "Pad"],
           "the board's page is the board, in rank order, each name as it is: %s"
           % [row[:4] for row in rows])
     check(re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d UTC", rows[0][4]) is not None,
           "a row's date: %r" % rows[0][4])
     watches = [link for link in page.links if link.startswith(PAGE_URL + "#run=")]
-    check(len(watches) == len(rows) and
+    check(len(watches) == len(rows) - 1 and len(max(watches, key=len)) < 16 * 1024 and
           [link for link in page.links if link.startswith("/runs/")] ==
           ["/runs/%d" % row["id"] for row in board["scores"]],
-          "a watch link and a run's page for each row: %s" % page.links)
+          "a watch link for each row but the padded run's, and a run's page for each: %s"
+          % page.links)
     _, _, demo = server.request("GET", "/api/runs/%d/demo" % best["id"])
     check(bool(watches) and run_link_demo(watches[0]) == demo,
           "the watch link carries the run's demo, as the page's own links do")
@@ -544,6 +550,10 @@ def check_board_pages(boards):
           "/api/runs/%d/demo" % best["id"] in run.links and
           any(link.startswith(PAGE_URL + "#run=") for link in run.links),
           "a listed run's page: %d %s %s" % (status, run.items, run.links))
+    _, _, text = server.request("GET", "/runs/%d" % long_run["id"])
+    links = [link for link in PageReading(text).links if link.startswith(PAGE_URL + "#run=")]
+    check(len(links) == 1 and run_link_demo(links[0]) == on_clock(padded, RECORDED_CLOCK),
+          "a long run's own page carries its whole link")
     for n, name in zip(hostile, HOSTILE_NAMES):
         _, _, text = server.request("GET", "/runs/%d" % n)
         run = PageReading(text)
