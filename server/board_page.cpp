@@ -21,6 +21,10 @@ constexpr const char* kStyle =
     "th,td{padding:.35em .5em;text-align:left;border-bottom:1px solid #30304a}"
     "td.n{text-align:right;font-variant-numeric:tabular-nums}"
     "td.name{overflow-wrap:anywhere;unicode-bidi:isolate}"
+    "td.date,td.run{white-space:nowrap}"
+    "td.run a{display:inline-block;line-height:2.2em}"
+    "@media (max-width:36em){body{font-size:14px;padding:.5em}th,td{padding:.3em .25em}"
+    ".time{display:none}}"
     "dl{display:grid;grid-template-columns:max-content 1fr;gap:.3em 1em}"
     "dt{color:#b8b8c8}dd{margin:0;overflow-wrap:anywhere;unicode-bidi:isolate}";
 
@@ -37,13 +41,13 @@ std::string Head(const std::string& title) {
 
 constexpr const char* kFoot = "</body>\n</html>\n";
 
-// "2026-12-17 02:54 UTC".
-std::string UtcDay(int64_t seconds) {
+// "2026-12-17 02:54 UTC", in `format`'s strftime form.
+std::string UtcDate(int64_t seconds, const char* format = "%Y-%m-%d %H:%M UTC") {
   const std::time_t time = static_cast<std::time_t>(seconds);
   std::tm utc{};
   gmtime_r(&time, &utc);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  std::strftime(text, sizeof text, format, &utc);
   return text;
 }
 
@@ -157,8 +161,9 @@ std::string BoardHtml(const std::vector<BoardPageRow>& rows) {
     const StoredRun& run = row.run;
     page += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td class=\"name\">" +
             HtmlEscaped(run.name) + "</td><td class=\"n\">" + std::to_string(run.score) +
-            "</td><td class=\"n\">" + std::to_string(run.stage) + "</td><td>" +
-            HtmlEscaped(UtcDay(run.submitted)) + "</td><td>";
+            "</td><td class=\"n\">" + std::to_string(run.stage) + "</td><td class=\"date\">" +
+            UtcDate(run.submitted, "%Y-%m-%d") + "<span class=\"time\"> " +
+            UtcDate(run.submitted, "%H:%M UTC") + "</span></td><td class=\"run\">";
     if (!row.watch.empty()) page += Link(row.watch, "watch") + " \u00b7 ";
     page += Link(RunPath(run.id), "the run") + "</td></tr>\n";
   }
@@ -188,7 +193,7 @@ std::string RunHtml(const StoredRun& run, int64_t rank, const std::string& watch
       item("Status", "not listed: " + run.error);
       break;
   }
-  item("Sent", UtcDay(run.submitted));
+  item("Sent", UtcDate(run.submitted));
   page += "</dl>\n";
   if (run.status == RunStatus::Listed) {
     page += "<p>";

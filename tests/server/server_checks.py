@@ -430,7 +430,7 @@ HOSTILE_NAMES = [
 ]
 # The elements and attributes the pages are made of.
 PAGE_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "h1", "p", "table", "thead",
-                 "tbody", "tr", "th", "td", "a", "dl", "dt", "dd", "code"}
+                 "tbody", "tr", "th", "td", "a", "dl", "dt", "dd", "code", "span"}
 PAGE_ATTRIBUTES = {"lang", "charset", "name", "content", "class", "href"}
 
 
