@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "board_page.h"
 #include "names.h"
 
 namespace {
@@ -18,6 +19,17 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
+// The rows of the board's HTML page.
+constexpr int64_t kBoardPageRows = 100;
+// The longest watch link a row of the board's page carries: a whole game's
+// is a few kilobytes, and a run padded far beyond that is watched from its
+// own page, so that the board's page stays small whatever was sent.
+constexpr size_t kBoardRowLinkMax = 16 * 1024;
+// The key of the HTML page among the kept first pages (whose keys are their
+// lengths, from 1).
+constexpr int64_t kHtmlPageKey = 0;
+// How long a browser may keep a page of the board.
+constexpr const char* kPageCacheControl = "max-age=5";
 // The longest a kept first page of the board is answered, in seconds: the
 // delay before a verdict given by another server sharing the database shows.
 constexpr double kKeptPageLifetime = 1.0;
@@ -88,20 +100,40 @@ bool IsJson(const std::string& type) {
 }
 
 // The answer to a request that a fault ended: 503 when the database cannot
-// do it for a while (a full disk, a database read-only or away), else 500.
-void AnswerFault(HttpResponse& response, std::exception_ptr error) {
+// do it for a while (a full disk, a database read-only or away), else 500;
+// as a page for a person when `html`, else as JSON.
+void AnswerFault(HttpResponse& response, std::exception_ptr error, bool html = false) {
+  const auto say = [&](int status, const std::string& heading, const std::string& message) {
+    if (!html) return Refuse(response, status, message);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(MessageHtml(heading, message), PAGE_CONTENT_TYPE);
+  };
   try {
     if (error) std::rethrow_exception(error);
   } catch (const StoreUnavailable& e) {
     std::fprintf(stderr, "rungs-server: %s\n", e.what());
     response.set_header("Retry-After", "30");
-    return Refuse(response, 503, "the board cannot answer now: " + e.cause() + "; try again later");
+    if (html) {
+      return say(503, "The board cannot answer now",
+                 "The board cannot read its runs at the moment (" + e.cause() +
+                     "). Try again in a minute.");
+    }
+    return say(503, "", "the board cannot answer now: " + e.cause() + "; try again later");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rungs-server: %s\n", e.what());
   } catch (...) {
     std::fprintf(stderr, "rungs-server: an unknown fault\n");
   }
-  Refuse(response, 500, "the server failed; try again later");
+  if (html) return say(500, "The board failed", "The board failed to answer. Try again later.");
+  say(500, "", "the server failed; try again later");
+}
+
+// The headers of a page for a person: what it may load (nothing but its
+// own style), and that the address it is left from is not told.
+void PageHeaders(HttpResponse& response) {
+  response.set_header("Content-Security-Policy", PAGE_CONTENT_SECURITY_POLICY);
+  response.set_header("Referrer-Policy", "no-referrer");
 }
 
 }  // namespace
@@ -177,7 +209,8 @@ void Api::Answer(HttpRequest& request, HttpResponse& response) {
   try {
     Route(request, response);
   } catch (...) {
-    AnswerFault(response, std::current_exception());
+    // The pages' handlers set their type first: their faults are pages too.
+    AnswerFault(response, std::current_exception(), response.content_type == PAGE_CONTENT_TYPE);
   }
 }
 
@@ -188,6 +221,7 @@ void Api::Route(HttpRequest& request, HttpResponse& response) {
   if (request.method == "POST" && path == "/api/tickets") return PostTicket(request, response);
   if (request.method == "POST" && path == "/api/runs") return PostRun(request, response);
   if (get && path == "/api/scores") return GetScores(request, response);
+  if (get && path == "/") return GetBoardHtml(request, response);
   // /api/runs/N and /api/runs/N/demo, N of 1 to 18 digits.
   const std::string runs = "/api/runs/";
   if (get && path.rfind(runs, 0) == 0) {
@@ -198,6 +232,20 @@ void Api::Route(HttpRequest& request, HttpResponse& response) {
       request.matches.push_back(number);
       return rest.empty() ? GetRun(request, response) : GetDemo(request, response);
     }
+  }
+  // /runs/N, a run's page.
+  const std::string run_pages = "/runs/";
+  if (get && path.rfind(run_pages, 0) == 0) {
+    const std::string number = path.substr(run_pages.size());
+    if (!number.empty() && number.size() <= 18 &&
+        number.find_first_not_of("0123456789") == std::string::npos) {
+      request.matches.push_back(number);
+      return GetRunHtml(request, response);
+    }
+    PageHeaders(response);
+    response.status = 404;
+    return response.set_content(MessageHtml("No such run", "There is no run at this address."),
+                                PAGE_CONTENT_TYPE);
   }
   // A browser asks before it posts JSON from another site.
   if (request.method == "OPTIONS" && path.rfind("/api/", 0) == 0) {
@@ -326,9 +374,15 @@ void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
 }
 
 std::string Api::FirstPage(int64_t limit, int64_t* age) {
+  return KeptPage(
+      limit, [&] { return BoardPage(limit, 0); }, age);
+}
+
+template <typename Read>
+std::string Api::KeptPage(int64_t key, Read&& read, int64_t* age) {
   const uint64_t changes = BoardChanges();
   std::unique_lock lock(kept_mutex_);
-  KeptPage& kept = kept_first_pages_[limit];
+  Kept& kept = kept_first_pages_[key];
   const auto kept_page = [&] {
     if (kept.away) *age = static_cast<int64_t>(SteadySeconds() - kept.made);
     return kept.body;
@@ -352,7 +406,7 @@ std::string Api::FirstPage(int64_t limit, int64_t* age) {
   const double started = SteadySeconds();
   std::string body;
   try {
-    body = BoardPage(limit, 0);
+    body = read();
   } catch (const StoreUnavailable&) {
     lock.lock();
     kept.reading = false;
@@ -368,7 +422,7 @@ std::string Api::FirstPage(int64_t limit, int64_t* age) {
     throw;
   }
   lock.lock();
-  kept = KeptPage{body, changes, started, false};
+  kept = Kept{body, changes, started, false};
   kept_read_.notify_all();
   return body;
 }
@@ -410,4 +464,57 @@ void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
   if (!demo) return Refuse(response, 404, "there is no listed run of that number");
   response.status = 200;
   response.set_content(*demo, "text/plain; charset=utf-8");
+}
+
+std::string Api::BoardHtmlPage() {
+  std::vector<BoardPageRow> rows;
+  for (StoredRun& run : store_->Board(kBoardPageRows, 0)) {
+    std::string watch;
+    if (!settings_.page_url.empty()) {
+      const std::optional<std::string> demo = store_->ListedDemo(run.id);
+      if (demo) watch = WatchLink(settings_.page_url, *demo);
+      if (watch.size() > kBoardRowLinkMax) watch.clear();
+    }
+    rows.push_back({std::move(run), std::move(watch)});
+  }
+  return BoardHtml(rows);
+}
+
+void Api::GetBoardHtml(const HttpRequest&, HttpResponse& response) {
+  PageHeaders(response);
+  response.content_type = PAGE_CONTENT_TYPE;  // a fault is answered as a page
+  int64_t age = -1;
+  std::string page = KeptPage(
+      kHtmlPageKey, [&] { return BoardHtmlPage(); }, &age);
+  response.status = 200;
+  response.set_header("Cache-Control", kPageCacheControl);
+  if (age >= 0) response.set_header("Age", std::to_string(age));
+  response.set_content(std::move(page), PAGE_CONTENT_TYPE);
+}
+
+void Api::GetRunHtml(const HttpRequest& request, HttpResponse& response) {
+  PageHeaders(response);
+  response.content_type = PAGE_CONTENT_TYPE;  // a fault is answered as a page
+  int64_t id = 0;
+  std::optional<StoredRun> run;
+  if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
+  if (!run) {
+    response.status = 404;
+    return response.set_content(
+        MessageHtml("No such run", "The board has no run " + request.matches[1] + "."),
+        PAGE_CONTENT_TYPE);
+  }
+  int64_t rank = 0;
+  std::string watch;
+  if (run->status == RunStatus::Listed) {
+    rank = store_->Rank(run->id);
+    if (!settings_.page_url.empty()) {
+      const std::optional<std::string> demo = store_->ListedDemo(run->id);
+      if (demo) watch = WatchLink(settings_.page_url, *demo);
+    }
+  }
+  response.status = 200;
+  // A run on its way to the board changes as soon as it is judged.
+  response.set_header("Cache-Control", Judged(run->status) ? kPageCacheControl : "no-store");
+  response.set_content(RunHtml(*run, rank, watch), PAGE_CONTENT_TYPE);
 }

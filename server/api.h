@@ -23,6 +23,9 @@ struct ApiSettings {
   bool behind_proxy = false;  // the client's address is X-Forwarded-For's last
   // The sites whose pages may read the board and post to it; any, when none.
   std::vector<std::string> allow_origins;
+  // The game's page (https://example.org/rungs/), where the board's pages
+  // link each run to be watched; none when empty.
+  std::string page_url;
 };
 
 // Serves the board from `store`, with `verifier` replaying the runs; both
@@ -48,13 +51,21 @@ class Api : public HttpHandler {
   void GetScores(const HttpRequest& request, HttpResponse& response);
   void GetRun(const HttpRequest& request, HttpResponse& response);
   void GetDemo(const HttpRequest& request, HttpResponse& response);
+  // The pages for a person (board_page.h): the best runs, and one run.
+  void GetBoardHtml(const HttpRequest& request, HttpResponse& response);
+  void GetRunHtml(const HttpRequest& request, HttpResponse& response);
   std::string ClientAddress(const HttpRequest& request) const;
   bool WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse& response);
   // The board's page as JSON.
   std::string BoardPage(int64_t limit, int64_t offset);
-  // The first page, kept (see below); `age` is set to its age in seconds
-  // when it is answered from memory because the database is away.
+  // The best runs as an HTML page.
+  std::string BoardHtmlPage();
+  // The first page of `limit` rows, kept (see below); `age` is set to its age
+  // in seconds when it is answered from memory because the database is away.
   std::string FirstPage(int64_t limit, int64_t* age);
+  // A kept page, by its key, read with `read` when it is out of date.
+  template <typename Read>
+  std::string KeptPage(int64_t key, Read&& read, int64_t* age);
   uint64_t BoardChanges() const;
 
   Store* store_;
@@ -64,11 +75,11 @@ class Api : public HttpHandler {
   RateLimit runs_;
 
   // The board's first page is read far more often than the board changes:
-  // it is kept, by its length, as it was answered, until a verdict is given
+  // it is kept, by its length (the HTML page by 0), as it was answered, until a verdict is given
   // here or a submission answered here (with PostgreSQL another server may
   // have judged the run), and at most a second (another server's verdicts);
   // for as long as the database is away, when it went away since.
-  struct KeptPage {
+  struct Kept {
     std::string body;
     uint64_t changes = 0;  // BoardChanges() before it was read
     double made = 0;       // steady seconds, when its reading began
@@ -78,6 +89,6 @@ class Api : public HttpHandler {
   };
   std::mutex kept_mutex_;
   std::condition_variable kept_read_;
-  std::map<int64_t, KeptPage> kept_first_pages_;
+  std::map<int64_t, Kept> kept_first_pages_;
   std::atomic<uint64_t> runs_answered_{0};
 };

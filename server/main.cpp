@@ -19,6 +19,7 @@
 
 #include "api.h"
 #include "board.h"
+#include "board_page.h"
 #include "http_server.h"
 #include "sqlite_store.h"
 #ifdef RUNGS_POSTGRESQL
@@ -53,6 +54,9 @@ const char* UsageText() {
          "  --allow-origin ORIGIN     only pages of ORIGIN (https://example.org) may\n"
          "                            read the answers in a browser; repeatable\n"
          "                            (default: pages of any site)\n"
+         "  --page-url URL            the game's page (https://example.org/rungs/): the\n"
+         "                            board's own page at / links each run there to be\n"
+         "                            watched (default: no such links)\n"
          "  --tickets-per-minute N    tickets one address may take (default 20)\n"
          "  --runs-per-minute N       runs one address may submit (default 10)\n"
          "  --keep-refused-demos DAYS keep a refused run's demo DAYS days (default 7;\n"
@@ -150,6 +154,9 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
         return false;
       }
       options->api.allow_origins.push_back(text);
+    } else if (arg == "--page-url") {
+      if (!value(&options->api.page_url)) return false;
+      if (!ValidPageUrl(options->api.page_url, error)) return false;
     } else if (arg == "--tickets-per-minute" || arg == "--runs-per-minute") {
       if (!value(&text)) return false;
       double* rate = arg == "--tickets-per-minute" ? &options->api.tickets_per_minute

@@ -115,6 +115,11 @@ def main():
         status, headers, text = request(port, "GET", "/api/scores")
         check(status == 200 and [row["name"] for row in json.loads(text)["scores"]] == ["Proxied"],
               "the board through nginx: %d %s" % (status, text))
+        run = json.loads(text)["scores"][0]["id"]
+        for path in ["/", "/runs/%d" % run]:
+            status, headers, text = request(port, "GET", path)
+            check(status == 200 and "Proxied" in text and
+                  "Content-Security-Policy" in headers, "%s through nginx: %d" % (path, status))
         status, _, _ = request(port, "POST", "/api/runs", "x" * (300 * 1024))
         check(status == 413, "a body over 256 KB stopped by nginx: %d" % status)
         status, _, _ = request(port, "GET", "/healthz")

@@ -17,10 +17,14 @@ sent again on its ticket is the same run; a refused run's demo is removed
 after 7 days. A board that cannot write (SQLite's disk full, by the server's
 test hook; PostgreSQL read-only) answers 503 and is unhealthy until it can;
 a damaged, empty or read-only SQLite board is refused at start; with
-PostgreSQL stopped the first page is answered from memory. On PostgreSQL,
+PostgreSQL stopped the first page is answered from memory. The board's pages for a person (/ and
+/runs/ID) are HTML that makes no element of a name, link each run to the
+game's page given with --page-url, and say when the database is away. On PostgreSQL,
 two servers share one board: none of the runs sent to both at once is lost
 or judged twice."""
 
+import base64
+import html.parser
 import http.client
 import json
 import os
@@ -37,6 +41,7 @@ import tempfile
 import threading
 import time
 import unicodedata
+import zlib
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -409,6 +414,180 @@ def check_best_kept(boards):
     server = Server(boards, "best", *UNLIMITED)
     check(board() == expected, "the bests after a restart: %s" % board())
     server.stop()
+
+
+PAGE_URL = "https://games.example.org/rungs/?lang=en"
+# The names of a board written by something else than this server: the
+# pages make no element of any of them.
+HOSTILE_NAMES = [
+    "<script>alert(1)</script>",
+    '"><img src=x onerror=alert(1)>',
+    "'><a href='javascript:alert(1)'>x</a>",
+    "&amp; &lt;b&gt; &#60;i&#62;",
+    "</td></tr></table><iframe src=//x>",
+    "\u202eevil\u202c \u200fmark",
+    "<!-- " + "long " * 400 + "<style>",
+]
+# The elements and attributes the pages are made of.
+PAGE_ELEMENTS = {"html", "head", "meta", "title", "style", "body", "h1", "p", "table", "thead",
+                 "tbody", "tr", "th", "td", "a", "dl", "dt", "dd", "code", "span"}
+PAGE_ATTRIBUTES = {"lang", "charset", "name", "content", "class", "href"}
+
+
+class PageReading(html.parser.HTMLParser):
+    """A page's elements, its links, and the text of its table's rows and
+    of its definitions, as a browser reads them."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements, self.attributes, self.links = set(), set(), []
+        self.rows, self.items = [], {}
+        self.cell = None
+        self.term = None
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        self.elements.add(tag)
+        self.attributes.update(name for name, _ in attrs)
+        if tag == "a":
+            self.links.append(dict(attrs).get("href"))
+        if tag == "tr":
+            self.rows.append([])
+        if tag in ("td", "dd", "dt"):
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag == "td" and self.rows:
+            self.rows[-1].append(self.cell)
+        elif tag == "dt":
+            self.term = self.cell
+        elif tag == "dd":
+            self.items[self.term] = self.cell
+        if tag in ("td", "dd", "dt"):
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+def run_link_demo(link):
+    """The demo a #run= link of the game's page carries."""
+    data = link[len(PAGE_URL + "#run="):]
+    packed = base64.urlsafe_b64decode(data + "=" * (-len(data) % 4))
+    return zlib.decompress(packed, -15).decode()
+
+
+def check_page_headers(what, headers):
+    check(headers.get("Content-Type") == "text/html; charset=utf-8" and
+          headers.get("Content-Security-Policy", "").startswith("default-src 'none';") and
+          "script-src" not in headers.get("Content-Security-Policy", "") and
+          headers.get("X-Content-Type-Options") == "nosniff" and
+          headers.get("Referrer-Policy") == "no-referrer",
+          "%s: the headers of a page: %s" % (what, headers))
+
+
+def check_board_pages(boards):
+    """/ lists the board's best as the JSON board does, in rank order, with
+    every name escaped; /runs/ID is a listed, refused or unknown run's page;
+    with --page-url each listed run has a link that plays it in the page."""
+    server = Server(boards, "pages", *UNLIMITED, "--page-url", PAGE_URL)
+    status, _, empty = server.request("GET", "/")
+    check(status == 200 and "No run is listed yet" in empty, "an empty board's page: %s" % empty)
+    status, best = submit(server, "Ada", STAGE2_OVER)
+    assert status == 201, best
+    hostile = []
+    for n, name in enumerate(HOSTILE_NAMES):
+        status, answer = submit(server, "Hostile%d" % n, GAME_OVER)
+        assert status == 201, answer
+        hostile.append(answer["id"])
+        for table in ("runs", "best_runs"):
+            server.execute("UPDATE %s SET name = ? WHERE id = ?" % table, (name, answer["id"]))
+    # A run padded with comments that do not compress: its link is too long
+    # for a row, and is on its own page.
+    padded = GAME_OVER + "".join("# %s\n" % os.urandom(500).hex() for _ in range(40))
+    status, long_run = submit(server, "Pad", padded)
+    assert status == 201, long_run
+    status, refused = submit(server, "Rex", demo_text("stage1_clear.demo"))
+    check(status == 422 and "id" in refused, "a refused run: %d %s" % (status, refused))
+    time.sleep(1.1)  # the kept page made with the empty board is out of date
+
+    status, headers, text = server.request("GET", "/")
+    check_page_headers("/", headers)
+    check(status == 200 and "max-age" in headers.get("Cache-Control", ""),
+          "/: %d %s" % (status, headers))
+    page = PageReading(text)
+    check(page.elements <= PAGE_ELEMENTS and page.attributes <= PAGE_ATTRIBUTES,
+          "the board's page makes no element of a name: %s %s"
+          % (page.elements - PAGE_ELEMENTS, page.attributes - PAGE_ATTRIBUTES))
+    _, board = server.json("GET", "/api/scores?limit=100")
+    rows = [row for row in page.rows if row]
+    check([(row[0], row[1], row[2], row[3]) for row in rows] ==
+          [(str(rank), row["name"], str(row["score"]), str(row["stage"]))
+           for rank, row in enumerate(board["scores"], 1)] and
+          [row[1] for row in rows] == ["Ada", *HOSTILE_NAMES, "Pad"],
+          "the board's page is the board, in rank order, each name as it is: %s"
+          % [row[:4] for row in rows])
+    check(re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d UTC", rows[0][4]) is not None,
+          "a row's date: %r" % rows[0][4])
+    watches = [link for link in page.links if link.startswith(PAGE_URL + "#run=")]
+    check(len(watches) == len(rows) - 1 and len(max(watches, key=len)) < 16 * 1024 and
+          [link for link in page.links if link.startswith("/runs/")] ==
+          ["/runs/%d" % row["id"] for row in board["scores"]],
+          "a watch link for each row but the padded run's, and a run's page for each: %s"
+          % page.links)
+    _, _, demo = server.request("GET", "/api/runs/%d/demo" % best["id"])
+    check(bool(watches) and run_link_demo(watches[0]) == demo,
+          "the watch link carries the run's demo, as the page's own links do")
+
+    status, headers, text = server.request("GET", "/runs/%d" % best["id"])
+    check_page_headers("a listed run's page", headers)
+    run = PageReading(text)
+    check(status == 200 and run.items.get("Score") == "5300" and
+          run.items.get("Stage") == "2" and run.items.get("Status") == "listed, rank 1" and
+          run.items.get("Game time") == "2:13 (8000 frames)" and
+          "/api/runs/%d/demo" % best["id"] in run.links and
+          any(link.startswith(PAGE_URL + "#run=") for link in run.links),
+          "a listed run's page: %d %s %s" % (status, run.items, run.links))
+    _, _, text = server.request("GET", "/runs/%d" % long_run["id"])
+    links = [link for link in PageReading(text).links if link.startswith(PAGE_URL + "#run=")]
+    check(len(links) == 1 and run_link_demo(links[0]) == on_clock(padded, RECORDED_CLOCK),
+          "a long run's own page carries its whole link")
+    for n, name in zip(hostile, HOSTILE_NAMES):
+        _, _, text = server.request("GET", "/runs/%d" % n)
+        run = PageReading(text)
+        check(run.elements <= PAGE_ELEMENTS and run.attributes <= PAGE_ATTRIBUTES and
+              run.items.get("Name") == name,
+              "a run's page makes no element of the name %r: %s" % (name[:40], run.elements))
+    status, headers, text = server.request("GET", "/runs/%d" % refused["id"])
+    run = PageReading(text)
+    check(status == 200 and run.items.get("Status") == "not listed: " + refused["error"] and
+          "Score" not in run.items and not any("demo" in link for link in run.links) and
+          not any("#run=" in link for link in run.links),
+          "a refused run's page says why, and links no demo: %s %s" % (run.items, run.links))
+    for path in ["/runs/999999", "/runs/0", "/runs/1234567890123456789", "/runs/1x",
+                 "/runs/", "/runs/1/demo"]:
+        status, headers, text = server.request("GET", path)
+        check(status == 404 and headers.get("Content-Type") == "text/html; charset=utf-8" and
+              PageReading(text).elements <= PAGE_ELEMENTS,
+              "%s: a page that says there is no such run: %d %s" % (path, status, headers))
+    status, headers, text = server.request("HEAD", "/")
+    check(status == 200 and text == "" and
+          headers.get("Content-Type") == "text/html; charset=utf-8", "HEAD /: %d" % status)
+    server.stop()
+
+    # Without --page-url the rows link to the runs' own pages alone.
+    server = Server(boards, "pages", *UNLIMITED)
+    page = PageReading(server.request("GET", "/")[2])
+    check(page.links == ["/runs/%d" % row["id"] for row in board["scores"]],
+          "without --page-url, the runs' pages only: %s" % page.links)
+    run = PageReading(server.request("GET", "/runs/%d" % best["id"])[2])
+    check(not any("#run=" in link for link in run.links) and
+          "/api/runs/%d/demo" % best["id"] in run.links,
+          "without --page-url, a run's page links its demo: %s" % run.links)
+    server.stop()
+
 
 
 def check_refusals(server):
@@ -1117,6 +1296,7 @@ def check_database_away(boards):
     server = Server(boards, "away", *UNLIMITED)
     submit(server, "Kept", GAME_OVER)
     _, _, page = server.request("GET", "/api/scores")
+    _, _, board_page = server.request("GET", "/")
     boards.stop()
     try:
         time.sleep(1.2)  # older than a kept page lives
@@ -1129,6 +1309,13 @@ def check_database_away(boards):
             status, _, answer = answer_of(server, method, path)
             check(status == 503 and "the database does not answer" in str(answer),
                   "%s %s while the database is away: %d %s" % (method, path, status, answer))
+        status, headers, again = server.request("GET", "/")
+        check(status == 200 and again == board_page and int(headers.get("Age", "-1")) >= 1,
+              "the board's page from memory: %d %s" % (status, headers))
+        status, headers, text = server.request("GET", "/runs/1")
+        check(status == 503 and headers.get("Content-Type") == "text/html; charset=utf-8" and
+              "The board cannot answer now" in text and "Content-Security-Policy" in headers,
+              "a run's page while the database is away: %d %s %s" % (status, headers, text))
     finally:
         boards.start()
     status, answer = submit(server, "Back", GAME_OVER)
@@ -1191,7 +1378,12 @@ def check_options(folder):
                           (("--data", folder, "--keep-refused-demos", "-1"),
                            "--keep-refused-demos needs a whole number of days"),
                           (("--database", "mysql://board"), "needs a postgresql:// address"),
-                          (("--data", folder, "--database", "postgresql://board"), "not both")]:
+                          (("--data", folder, "--database", "postgresql://board"), "not both"),
+                          *((("--data", folder, "--page-url", url), "--page-url needs")
+                            for url in ["ftp://example.org/", "javascript:alert(1)//",
+                                        "/rungs/", "https://", "https://example.org/#run=",
+                                        "https://user@example.org/", "https://a b/",
+                                        'https://example.org/"><b>'])]:
         result = run(*args)
         check(result.returncode == 2 and message in result.stderr,
               "%s: %d %s" % (args, result.returncode, result.stderr[:100]))
@@ -1232,6 +1424,7 @@ def main():
         check_best_kept(boards)
         check_sent_again(boards)
         check_refused_demos_removed(boards)
+        check_board_pages(boards)
         if STORE == "sqlite":
             check_full_disk(boards)
             check_damaged_boards(boards)
