@@ -11,7 +11,8 @@ void BoardGames::Open(const Options& options) {
   for_board_line_ = "for the board as " + BoardPlayerName();
   no_ticket_line_ = "no ticket from the board yet: a game started now is not for the board";
   started_early_line_ =
-      "the game started before the board's ticket came: it is not sent; the next is";
+      "this game is not for the board: it started before the board's ticket came; the next "
+      "one is";
   AskBoardTicket();
 }
 
