@@ -156,8 +156,9 @@ void ShowScreen(ShownScreen screen);
 // The board's line while no game is played ("for the board as Ada"): a
 // text that lives on, or nullptr for none.
 void SetBoardLine(const char* text);
-// A line told for a few seconds (BOARD_NOTE_SECONDS), one at a time: the
-// board's answer to a run, where a run is kept. The text is copied.
+// A line told for a few seconds (BOARD_NOTE_SECONDS), one at a time, each
+// in its turn: the board's answer to a run, where a run is kept. The text
+// is copied.
 void ShowBoardNote(const char* text);
 inline constexpr int BOARD_NOTE_SECONDS = 6;
 

@@ -6,9 +6,11 @@ against a real rungs-server on 127.0.0.1 with an SQLite board.
 One program plays two games with Left held: the first is sent when it ends
 and listed; the server is stopped before the second ends, so its run is kept
 in the scores folder, and `rungs --submit` sends it to the server started
-again (once: the second time its ticket is used). A board that cannot be
-reached leaves the game as it is but for one line; the options and the kept
-files that are wrong are told."""
+again (once: the second time its ticket is used). Each verdict is shown in
+the window too, read from its screenshot. A board that cannot be reached
+leaves the game as it is but for one line; the options and the kept files
+that are wrong are told. SHOTS=FOLDER in the environment keeps the window's
+screenshots of the verdicts."""
 
 import json
 import os
@@ -24,6 +26,7 @@ import urllib.request
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from support.checking import Listening, check, failures  # noqa: E402
+from support.window_picture import WindowPicture  # noqa: E402
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
@@ -100,6 +103,19 @@ class Game:
         xdotool("keyup", "--window", self.window, "Left")
         return self.said().count(line) > 0
 
+    def shows_note(self, name, rows):
+        """Whether the window shows a line of the board's client in `rows`
+        rows or more (a box under the HUD's rows, or under the title's keys),
+        as the line just told on stderr is."""
+        shots = os.environ.get("SHOTS", "")
+        picture = WindowPicture(self.window, os.path.join(shots, name) if shots else None)
+        height = 28 + 18 * (rows - 1)
+        in_game = picture.box(12, 48)
+        on_title = picture.box(416, 528)
+        # One row under the HUD's rows may be the board's line instead.
+        return any(box is not None and box[3] >= max(height, 29 if box is in_game else 0)
+                   for box in (in_game, on_title))
+
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         return self.process.wait(30)
@@ -162,6 +178,7 @@ def check_two_games(work):
     listed = "rungs: the board listed the run: score "
     print("the first game", flush=True)
     check(game.play_until(listed, 300), "the first game is listed: %r" % game.said())
+    check(game.shows_note("listed.png", 1), "the window shows the run listed")
     # The next game's ticket is asked for when the first ends.
     for _ in range(50):
         if server.get("healthz") and "".join(server.lines).count("path=/api/tickets") >= 2:
@@ -178,6 +195,9 @@ def check_two_games(work):
     kept_line = "the run is kept; send it within 6 hours of its start with: rungs --submit "
     print("the second game", flush=True)
     check(game.play_until(kept_line, 300), "the second game is kept: %r" % game.said())
+    # The line saying where the run is kept and how to send it is long: it
+    # shows first, before the next ticket's "board offline" (two rows).
+    check(game.shows_note("kept.png", 3), "the window shows the run kept and how to send it")
     status = game.stop()
     check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
     found = re.search(r"rungs --submit (\S+) --board", game.said())

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/sdl/overlay_layout.h"
 #include "platform/sdl/platform_state.h"
@@ -17,9 +18,9 @@ namespace {
 
 constexpr Uint32 kNoteMilliseconds = 1000;
 constexpr Uint32 kBoardNoteMilliseconds = BOARD_NOTE_SECONDS * 1000;
+constexpr int kBoardNotesKept = 4;  // on show and waiting; a fifth takes the last's place
 constexpr int kNoteMargin = kOverlayMargin;
 constexpr int kBoxWidth = 480, kBoxHeight = 100;
-constexpr int kBoardNoteRows = 4;  // a longer note is cut at the last row
 constexpr SDL_Color kDim = {0, 0, 0, 140};
 constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
 constexpr SDL_Color kBoxEdge = {255, 255, 255, 255};
@@ -34,8 +35,10 @@ struct OverlayState {
   char viewer_line[96] = {};  // "" when no replay is watched
   ShownScreen screen = ShownScreen::Title;
   const char* board_line = nullptr;
-  char board_note[512] = {};  // "" when none
-  Uint32 board_note_until = 0;
+  // The board's notes: the first on show, the others waiting their turn.
+  char board_notes[kBoardNotesKept][512] = {};
+  int board_note_count = 0;
+  Uint32 board_note_until = 0;  // when the one on show goes
   bool changed = true;  // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
@@ -58,7 +61,8 @@ void DrawBox(const SDL_Rect& box, const char* title, const char* line,
                    overlay.title_font);
   const int rows_top = box.y + box.h - 16 - row_count * kOverlayRowHeight;
   if (line) {
-    DrawUnloggedText(centre_x - TextWidth(line, overlay.line_font) / 2, rows_top - 18, line, white,
+    const int line_y = rows_top - 18 - (row_count > 0 ? 8 : 0);  // apart from the rows
+    DrawUnloggedText(centre_x - TextWidth(line, overlay.line_font) / 2, line_y, line, white,
                      overlay.line_font);
   }
   for (int i = 0; i < row_count; ++i) {
@@ -80,10 +84,10 @@ void DrawLine(int x, int y, const char* text, bool centred) {
 // about x instead.
 void DrawBoardNote(int x, int y, int widest, int max_rows, bool centred) {
   char rows[kTitleNoteRows > kBelowHudRows ? kTitleNoteRows : kBelowHudRows]
-           [sizeof overlay.board_note];
+           [sizeof overlay.board_notes[0]];
   max_rows = std::min(max_rows, static_cast<int>(std::size(rows)));
   int count = 0, width = 0;
-  const char* rest = overlay.board_note;
+  const char* rest = overlay.board_notes[0];
   while (*rest != '\0' && count < max_rows) {
     // The longest run of whole words that fits (or one word, cut, that does not).
     size_t taken = std::strlen(rest);
@@ -120,10 +124,11 @@ void DrawBoardNote(int x, int y, int widest, int max_rows, bool centred) {
 // one line under the HUD's rows, the board's note or else, between games,
 // the board's line.
 void DrawPlayerLines() {
-  const bool note = overlay.board_note[0] != '\0';
+  const bool note = overlay.board_note_count > 0;
   if (overlay.screen == ShownScreen::Title) {
-    if (overlay.board_line)
+    if (overlay.board_line) {
       DrawLine(SCREEN_WIDTH / 2, kTitleBoardLineTop, overlay.board_line, true);
+    }
     char keys[2][128];
     ActionsLine(CurrentSettings(), false, keys[0], sizeof keys[0]);
     ActionsLine(CurrentSettings(), true, keys[1], sizeof keys[1]);
@@ -284,8 +289,14 @@ void SetOverlayBoardLine(const char* text) {
 }
 
 void ShowOverlayBoardNote(const char* text) {
-  std::snprintf(overlay.board_note, sizeof overlay.board_note, "%s", text ? text : "");
-  overlay.board_note_until = SDL_GetTicks() + kBoardNoteMilliseconds;
+  if (!text || text[0] == '\0') return;
+  if (overlay.board_note_count == 0) {
+    overlay.board_note_until = SDL_GetTicks() + kBoardNoteMilliseconds;
+  } else if (overlay.board_note_count == kBoardNotesKept) {
+    --overlay.board_note_count;
+  }
+  char* note = overlay.board_notes[overlay.board_note_count++];
+  std::snprintf(note, sizeof overlay.board_notes[0], "%s", text);
   Redraw();
 }
 
@@ -298,8 +309,13 @@ bool TakeOverlayChange() {
     overlay.note = nullptr;
     Redraw();
   }
-  if (overlay.board_note[0] != '\0' && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.board_note_until)) {
-    overlay.board_note[0] = '\0';
+  if (overlay.board_note_count > 0 &&
+      SDL_TICKS_PASSED(SDL_GetTicks(), overlay.board_note_until)) {
+    // The next one's turn.
+    --overlay.board_note_count;
+    std::memmove(overlay.board_notes[0], overlay.board_notes[1],
+                 overlay.board_note_count * sizeof overlay.board_notes[0]);
+    overlay.board_note_until = SDL_GetTicks() + kBoardNoteMilliseconds;
     Redraw();
   }
   const bool changed = overlay.changed;
@@ -310,7 +326,7 @@ bool TakeOverlayChange() {
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   const bool player_lines = overlay.screen == ShownScreen::Title ||
                             (overlay.board_line && overlay.screen != ShownScreen::Play) ||
-                            overlay.board_note[0] != '\0';
+                            overlay.board_note_count > 0;
   const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
                      overlay.viewer_line[0] != '\0' || player_lines;
   if (!overlay.picture || !shown) return;
