@@ -106,8 +106,11 @@ class Game:
         xdotool("key", "--window", self.window, "--delay", "300", *keys)
 
     def stop(self):
+        """Ends the game as a stop signal does, which it must survive to."""
         self.process.send_signal(signal.SIGTERM)
-        return self.process.wait(30)
+        status = self.process.wait(30)
+        check(status == 128 + signal.SIGTERM, "%s: the game ends as asked: %d %r"
+              % (self.name, status, self.said()[-2000:]))
 
 
 def xdotool(*args):
