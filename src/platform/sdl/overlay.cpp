@@ -31,15 +31,15 @@ struct OverlayState {
   bool box_shown = false;
   bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
-  Uint32 note_until = 0;      // SDL_GetTicks() when the note goes
-  char viewer_line[96] = {};  // "" when no replay is watched
-  ShownScreen screen = ShownScreen::Title;
+  Uint32 note_until = 0;                   // SDL_GetTicks() when the note goes
+  char viewer_line[96] = {};               // "" when no replay is watched
+  ShownScreen screen = ShownScreen::Play;  // until the program says (the page never does)
   const char* board_line = nullptr;
   // The board's notes: the first on show, the others waiting their turn.
   char board_notes[kBoardNotesKept][512] = {};
   int board_note_count = 0;
   Uint32 board_note_until = 0;  // when the one on show goes
-  bool changed = true;  // redrawn since TakeOverlayChange
+  bool changed = true;          // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
 
@@ -309,8 +309,7 @@ bool TakeOverlayChange() {
     overlay.note = nullptr;
     Redraw();
   }
-  if (overlay.board_note_count > 0 &&
-      SDL_TICKS_PASSED(SDL_GetTicks(), overlay.board_note_until)) {
+  if (overlay.board_note_count > 0 && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.board_note_until)) {
     // The next one's turn.
     --overlay.board_note_count;
     std::memmove(overlay.board_notes[0], overlay.board_notes[1],
