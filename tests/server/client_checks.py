@@ -30,6 +30,7 @@ from support.window_picture import WindowPicture  # noqa: E402
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
+NOTE_SECONDS = 6  # how long the window shows a line of the board's client
 started = []  # every process started, ended at the last whatever happened
 
 
@@ -104,17 +105,22 @@ class Game:
         return self.said().count(line) > 0
 
     def shows_note(self, name, rows):
-        """Whether the window shows a line of the board's client in `rows`
-        rows or more (a box under the HUD's rows, or under the title's keys),
-        as the line just told on stderr is."""
+        """Whether the window shows a line of the board's client, in `rows`
+        rows or more, as the line just told on stderr is: a box under the
+        title's keys, or under the HUD's rows in place of the board's line,
+        that goes (or gives way to the next line) after its seconds."""
         shots = os.environ.get("SHOTS", "")
-        picture = WindowPicture(self.window, os.path.join(shots, name) if shots else None)
+        pictures = []
+        for when in ("", "-after"):
+            if pictures:
+                time.sleep(NOTE_SECONDS + 1)
+            path = os.path.join(shots, name + when + ".png") if shots else None
+            picture = WindowPicture(self.window, path)
+            pictures.append((picture.box(12, 48), picture.box(416, 528)))
+        (in_game, on_title), (in_game_after, on_title_after) = pictures
         height = 28 + 18 * (rows - 1)
-        in_game = picture.box(12, 48)
-        on_title = picture.box(416, 528)
-        # One row under the HUD's rows may be the board's line instead.
-        return any(box is not None and box[3] >= max(height, 29 if box is in_game else 0)
-                   for box in (in_game, on_title))
+        return ((on_title is not None and on_title[3] >= height and on_title_after != on_title) or
+                (in_game is not None and in_game[3] >= height and in_game_after != in_game))
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
@@ -178,7 +184,7 @@ def check_two_games(work):
     listed = "rungs: the board listed the run: score "
     print("the first game", flush=True)
     check(game.play_until(listed, 300), "the first game is listed: %r" % game.said())
-    check(game.shows_note("listed.png", 1), "the window shows the run listed")
+    check(game.shows_note("listed", 1), "the window shows the run listed")
     # The next game's ticket is asked for when the first ends.
     for _ in range(50):
         if server.get("healthz") and "".join(server.lines).count("path=/api/tickets") >= 2:
@@ -197,7 +203,7 @@ def check_two_games(work):
     check(game.play_until(kept_line, 300), "the second game is kept: %r" % game.said())
     # The line saying where the run is kept and how to send it is long: it
     # shows first, before the next ticket's "board offline" (two rows).
-    check(game.shows_note("kept.png", 3), "the window shows the run kept and how to send it")
+    check(game.shows_note("kept", 3), "the window shows the run kept and how to send it")
     status = game.stop()
     check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
     found = re.search(r"rungs --submit (\S+) --board", game.said())
