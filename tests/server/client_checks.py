@@ -107,20 +107,29 @@ class Game:
     def shows_note(self, name, rows):
         """Whether the window shows a line of the board's client, in `rows`
         rows or more, as the line just told on stderr is: a box under the
-        title's keys, or under the HUD's rows in place of the board's line,
-        that goes (or gives way to the next line) after its seconds."""
+        title's keys, or under the HUD's rows (where between games the
+        board's line is, in one row), that goes or gives way to the next
+        line after its seconds. Asked again for a few seconds: a window
+        busy with the end of a game shows it a moment later."""
         shots = os.environ.get("SHOTS", "")
-        pictures = []
-        for when in ("", "-after"):
-            if pictures:
-                time.sleep(NOTE_SECONDS + 1)
-            path = os.path.join(shots, name + when + ".png") if shots else None
-            picture = WindowPicture(self.window, path)
-            pictures.append((picture.box(12, 48), picture.box(416, 528)))
-        (in_game, on_title), (in_game_after, on_title_after) = pictures
         height = 28 + 18 * (rows - 1)
-        return ((on_title is not None and on_title[3] >= height and on_title_after != on_title) or
-                (in_game is not None and in_game[3] >= height and in_game_after != in_game))
+        deadline = time.time() + NOTE_SECONDS - 1
+        while True:
+            path = os.path.join(shots, name + ".png") if shots else None
+            picture = WindowPicture(self.window, path)
+            on_title, in_game = picture.box(416, 528), picture.box(12, 48)
+            if on_title is not None and on_title[3] >= height:
+                box, place = on_title, (416, 528)
+                break
+            if in_game is not None and in_game[3] >= max(height, 28 + 18):
+                box, place = in_game, (12, 48)
+                break
+            if time.time() > deadline:
+                return False
+            time.sleep(0.3)
+        time.sleep(NOTE_SECONDS + 1)
+        path = os.path.join(shots, name + "-after.png") if shots else None
+        return WindowPicture(self.window, path).box(*place) != box
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
