@@ -44,14 +44,13 @@ struct Session {
   std::optional<Demo> demo;
   std::optional<DemoPlayer> player;
   Outputs outputs;
-  std::optional<SavedScores> saved;               // a game a person plays
-  BoardGames board;                               // games for a board
-  int64_t frame = 0;                              // the next frame to run
-  int64_t frames_traced = 0;                      // frames 0 to this one less are in the trace
-  DemoScores start_table{};                       // the high-score table the game started with
-  Viewer viewer;                                  // a replay watched in a window
-  int64_t handover_frame = INT64_MAX;             // from here on the player plays, not the demo
-  ShownScreen shown_screen = ShownScreen::Title;  // by the replay's last frame run
+  std::optional<SavedScores> saved;    // a game a person plays
+  BoardGames board;                    // games for a board
+  int64_t frame = 0;                   // the next frame to run
+  int64_t frames_traced = 0;           // frames 0 to this one less are in the trace
+  DemoScores start_table{};            // the high-score table the game started with
+  Viewer viewer;                       // a replay watched in a window
+  int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
@@ -177,7 +176,8 @@ struct Session {
   bool Frame() {
     if (viewer.on) return ViewerTick();
     if (board.on()) TakeUpTicket();
-    const ShownScreen screen = ScreenShown();
+    // A demo's frames are not the player's: its title tells no keys.
+    const ShownScreen screen = Scripted() ? ShownScreen::Play : ScreenShown();
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
@@ -291,7 +291,6 @@ struct Session {
     }
     // Heard at the speeds a person follows.
     MuteFrames(viewer.speed == VIEWER_FASTEST);
-    ShowScreen(shown_screen);
     ShowViewer({true, ViewerNoted(&viewer), frame - 1, demo->last_frame,
                 ViewerSpeedName(viewer.speed), viewer.paused});
     return true;
@@ -302,7 +301,6 @@ struct Session {
   bool RunUnseenFrame() {
     if (!PrepareFrame()) return false;
     DropFramePicture();
-    shown_screen = ScreenShown();
     if (!RunGameFrame()) return false;
     FinishFrame();
     return true;
