@@ -52,6 +52,7 @@ struct Session {
   Viewer viewer;                       // a replay watched in a window
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
+  ShownScreen screen_shown = ShownScreen::Play;  // by the frame that ran last
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -177,15 +178,11 @@ struct Session {
     if (viewer.on) return ViewerTick();
     if (board.on()) TakeUpTicket();
     // A demo's frames are not the player's: its title tells no keys.
-    const ShownScreen screen = Scripted() ? ShownScreen::Play : ScreenShown();
+    screen_shown = Scripted() ? ShownScreen::Play : ScreenShown();
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
-    if (!headless) {
-      ShowViewer({false, false, frame - 1, 0, "", false});
-      ShowScreen(screen);
-      if (board.on()) board.ShowLines();
-    }
+    if (!headless) ShowViewer({false, false, frame - 1, 0, "", false});
     return true;
   }
 
@@ -236,6 +233,7 @@ struct Session {
       ++frames_traced;
     }
     ++frame;
+    if (!headless && !viewer.on) ShowPlayerLines();
   }
 
   bool Ended() {
@@ -243,7 +241,13 @@ struct Session {
     return false;
   }
 
-  // --- Games for a board.
+  // --- The window's lines for the player, and games for a board.
+
+  // Where the lines go, and the board's.
+  void ShowPlayerLines() {
+    ShowScreen(screen_shown);
+    if (board.on()) board.ShowLines();
+  }
 
   // A ticket taken up: the game starts again from its first frame with the
   // table it has now, on the ticket's clock.
