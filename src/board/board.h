@@ -6,6 +6,7 @@
 // rungs-server and the tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,15 @@ bool SubmitBoardRun(const std::string& url, const std::string& name, const std::
 // answered by then is kept in the scores folder to send with --submit, never
 // lost. A ticket asked for is given up at once.
 void CloseBoard();
+
+// The lines the client tells on stderr while the window is open (the board
+// offline, its answer to a run, where a run was kept), one at a time in the
+// order told, for the window to show as well: at most `size` - 1 bytes of
+// the next into `line`. False when none is waiting.
+bool TakeBoardLine(char* line, size_t size);
+// The name the runs are sent under: --name, else the login name; "" where
+// the page asks the player.
+std::string BoardPlayerName();
 
 // How long closing waits for the board's answer to a run being sent.
 inline constexpr int BOARD_CLOSE_SECONDS = 10;

@@ -88,8 +88,17 @@ std::string LoginName() {
   return "player";
 }
 
+// The lines told, not yet taken by the window (the oldest first); a window
+// that stopped taking them keeps the latest few.
+constexpr size_t kToldKept = 8;
+std::mutex told_mutex;
+std::deque<std::string> told;
+
 void Tell(const std::string& line) {
   std::fprintf(stderr, "rungs: %s\n", line.c_str());
+  std::lock_guard lock(told_mutex);
+  if (told.size() == kToldKept) told.pop_front();
+  told.push_back(line);
 }
 
 struct OfferedRun {
@@ -197,6 +206,21 @@ bool SubmitBoardRun(const std::string& url, const std::string& name, const std::
              RunAsk::SentAgain, Clock::now() + std::chrono::seconds(BOARD_SUBMIT_SECONDS), never);
   *message = answer.message;
   return answer.verdict == RunVerdict::Listed;
+}
+
+bool TakeBoardLine(char* line, size_t size) {
+  std::lock_guard lock(told_mutex);
+  if (told.empty() || size == 0) return false;
+  const std::string& next = told.front();
+  const size_t length = std::min(next.size(), size - 1);
+  next.copy(line, length);
+  line[length] = '\0';
+  told.pop_front();
+  return true;
+}
+
+std::string BoardPlayerName() {
+  return board == nullptr ? "" : board->name;
 }
 
 void CloseBoard() {

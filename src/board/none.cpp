@@ -23,3 +23,11 @@ bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, 
 }
 
 void CloseBoard() {}
+
+bool TakeBoardLine(char*, size_t) {
+  return false;
+}
+
+std::string BoardPlayerName() {
+  return "";
+}

@@ -52,3 +52,12 @@ bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, 
 
 // The page's own requests end with the page.
 void CloseBoard() {}
+
+// The page tells its board's answers itself, and asks the player's name.
+bool TakeBoardLine(char*, size_t) {
+  return false;
+}
+
+std::string BoardPlayerName() {
+  return "";
+}

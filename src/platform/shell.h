@@ -151,6 +151,27 @@ struct ViewerView {
 };
 void ShowViewer(const ViewerView& view);
 
+// ---------------------------------------------------------------------------
+// What the program tells the player beside the game: a desktop draws it in
+// lines over the picture where the game's own has no text, the page beside
+// its picture (its own controls). None of it reaches the game's picture,
+// trace or screenshots.
+
+// What is on show, for where the lines go: the title screens (with the
+// keys and pad buttons of each action, from the settings), a game's frames
+// (its play, whose HUD rows the lines keep clear of) or the screens between
+// two games (game over, the ending).
+enum class ShownScreen { Title, Play, BetweenGames };
+void ShowScreen(ShownScreen screen);
+// The board's line while no game is played ("for the board as Ada"): a
+// text that lives on, or nullptr for none.
+void SetBoardLine(const char* text);
+// A line told for a few seconds (BOARD_NOTE_SECONDS), one at a time, each
+// in its turn: the board's answer to a run, where a run is kept. The text
+// is copied.
+void ShowBoardNote(const char* text);
+inline constexpr int BOARD_NOTE_SECONDS = 6;
+
 // Drops the calls of the frame that ran last without drawing them: a frame
 // of the game that is not shown (sped past or sought through).
 void DropFramePicture();

@@ -26,6 +26,11 @@ class BoardGames {
   // goes to the board, and the next game asks for a ticket of its own.
   void GameEnded(const std::string& run);
 
+  // After a frame, in a window: the board's line (whether the game on show
+  // or the next is for the board), and the lines the board's client told
+  // since, each shown for a few seconds.
+  void ShowLines();
+
   // After the window: a run under way is sent, for a few seconds at most.
   void Close();
 
@@ -33,4 +38,7 @@ class BoardGames {
   bool on_ = false;
   std::optional<BoardTicket> playing_;  // the game from the title is on it
   std::optional<BoardTicket> next_;     // came; taken up when the title is next on show
+  bool in_game_before_ = false;         // a game was under way at the last frame
+  std::string for_board_line_, no_ticket_line_, started_early_line_;
+  char told_[512] = {};  // the last line the client told
 };

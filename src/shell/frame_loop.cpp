@@ -25,3 +25,13 @@ bool RunGameFrame() {
   }
   return true;
 }
+
+ShownScreen ScreenShown() {
+  if (!game.in_game) {
+    return game.title_phase == TITLE_PHASE_TITLE ? ShownScreen::Title : ShownScreen::Play;
+  }
+  const int scene = game.scene_counter;
+  const bool between =
+      scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
+  return between ? ShownScreen::BetweenGames : ShownScreen::Play;
+}

@@ -2,6 +2,8 @@
 // screens, and the run.
 #pragma once
 
+#include "platform/shell.h"
+
 // Runs one frame. Returns false when the loop must end (window closed or
 // platform stopped); then no game logic of that iteration has run.
 bool RunFrame();
@@ -13,3 +15,9 @@ bool RunFrame();
 // false when the loop must end.
 bool ShowLastFrame();
 bool RunGameFrame();
+
+// The screen the next frame shows (a frame shows the screen it begins on),
+// for where the window's own lines go: the title picture, the screens
+// between two games (game over, the ending), or else a game's frames (the
+// instructions count as these).
+ShownScreen ScreenShown();

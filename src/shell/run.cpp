@@ -53,6 +53,7 @@ struct Session {
   int64_t seek_from = -1;              // the first frame run by the seek under way
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
+  ShownScreen screen_shown = ShownScreen::Play;  // by the frame that ran last
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -184,6 +185,8 @@ struct Session {
   bool Frame() {
     if (viewer.on) return ViewerTick();
     if (board.on()) TakeUpTicket();
+    // A demo's frames are not the player's: its title tells no keys.
+    screen_shown = Scripted() ? ShownScreen::Play : ScreenShown();
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();
@@ -238,6 +241,7 @@ struct Session {
       ++frames_traced;
     }
     ++frame;
+    if (!headless && !viewer.on) ShowPlayerLines();
   }
 
   bool Ended() {
@@ -245,7 +249,13 @@ struct Session {
     return false;
   }
 
-  // --- Games for a board.
+  // --- The window's lines for the player, and games for a board.
+
+  // Where the lines go, and the board's.
+  void ShowPlayerLines() {
+    ShowScreen(screen_shown);
+    if (board.on()) board.ShowLines();
+  }
 
   // A ticket taken up: the game starts again from its first frame with the
   // table it has now, on the ticket's clock.

@@ -222,6 +222,24 @@ TEST(SettingsKeysTest, TheGameSeesItsOwnKeysWhateverThePlayerPresses) {
   EXPECT_EQ(bits[SDL_CONTROLLER_BUTTON_DPAD_LEFT], 0);
 }
 
+// The title and the pause box name each action's key and button as the
+// settings give them: a key given away is named nowhere.
+TEST(SettingsKeysTest, TheKeysLineNamesWhatEachActionHasNow) {
+  Settings settings = DefaultSettings();
+  char line[128];
+  ActionsLine(settings, false, line, sizeof line);
+  EXPECT_STREQ(line, "KEYS  WALK: LEFT/RIGHT  CLIMB: UP/DOWN  JUMP: X  PAUSE: P");
+  ActionsLine(settings, true, line, sizeof line);
+  EXPECT_STREQ(line, "PAD  WALK: D-LEFT/D-RIGHT  CLIMB: D-UP/D-DOWN  JUMP: A  PAUSE: START");
+  GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_J);
+  GiveKey(&settings, ACTION_LEFT, SDL_SCANCODE_RIGHT);  // swapped with the right's
+  GiveButton(&settings, ACTION_JUMP, SDL_CONTROLLER_BUTTON_B);
+  ActionsLine(settings, false, line, sizeof line);
+  EXPECT_STREQ(line, "KEYS  WALK: RIGHT/LEFT  CLIMB: UP/DOWN  JUMP: J  PAUSE: P");
+  ActionsLine(settings, true, line, sizeof line);
+  EXPECT_STREQ(line, "PAD  WALK: D-LEFT/D-RIGHT  CLIMB: D-UP/D-DOWN  JUMP: B  PAUSE: START");
+}
+
 // A window on SDL's dummy drivers, with its settings in a folder of the
 // test's own.
 class SettingsWindowTest : public testing::Test {

@@ -6,9 +6,11 @@ against a real rungs-server on 127.0.0.1 with an SQLite board.
 One program plays two games with Left held: the first is sent when it ends
 and listed; the server is stopped before the second ends, so its run is kept
 in the scores folder, and `rungs --submit` sends it to the server started
-again (once: the second time its ticket is used). A board that cannot be
-reached leaves the game as it is but for one line; the options and the kept
-files that are wrong are told."""
+again (once: the second time its ticket is used). Each verdict is shown in
+the window too, read from its screenshot. A board that cannot be reached
+leaves the game as it is but for one line; the options and the kept files
+that are wrong are told. SHOTS=FOLDER in the environment keeps the window's
+screenshots of the verdicts."""
 
 import json
 import os
@@ -24,9 +26,11 @@ import urllib.request
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from support.checking import Listening, check, failures  # noqa: E402
+from support.window_picture import WindowPicture  # noqa: E402
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
+NOTE_SECONDS = 6  # how long the window shows a line of the board's client
 started = []  # every process started, ended at the last whatever happened
 
 
@@ -100,6 +104,33 @@ class Game:
         xdotool("keyup", "--window", self.window, "Left")
         return self.said().count(line) > 0
 
+    def shows_note(self, name, rows):
+        """Whether the window shows a line of the board's client, in `rows`
+        rows or more, as the line just told on stderr is: a box under the
+        title's keys, or under the HUD's rows (where between games the
+        board's line is, in one row), that goes or gives way to the next
+        line after its seconds. Asked again for a few seconds: a window
+        busy with the end of a game shows it a moment later."""
+        shots = os.environ.get("SHOTS", "")
+        height = 28 + 18 * (rows - 1)
+        deadline = time.time() + NOTE_SECONDS - 1
+        while True:
+            path = os.path.join(shots, name + ".png") if shots else None
+            picture = WindowPicture(self.window, path)
+            on_title, in_game = picture.box(416, 528), picture.box(12, 48)
+            if on_title is not None and on_title[3] >= height:
+                box, place = on_title, (416, 528)
+                break
+            if in_game is not None and in_game[3] >= max(height, 28 + 18):
+                box, place = in_game, (12, 48)
+                break
+            if time.time() > deadline:
+                return False
+            time.sleep(0.3)
+        time.sleep(NOTE_SECONDS + 1)
+        path = os.path.join(shots, name + "-after.png") if shots else None
+        return WindowPicture(self.window, path).box(*place) != box
+
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         return self.process.wait(30)
@@ -162,6 +193,7 @@ def check_two_games(work):
     listed = "rungs: the board listed the run: score "
     print("the first game", flush=True)
     check(game.play_until(listed, 300), "the first game is listed: %r" % game.said())
+    check(game.shows_note("listed", 1), "the window shows the run listed")
     # The next game's ticket is asked for when the first ends.
     for _ in range(50):
         if server.get("healthz") and "".join(server.lines).count("path=/api/tickets") >= 2:
@@ -178,6 +210,9 @@ def check_two_games(work):
     kept_line = "the run is kept; send it within 6 hours of its start with: rungs --submit "
     print("the second game", flush=True)
     check(game.play_until(kept_line, 300), "the second game is kept: %r" % game.said())
+    # The line saying where the run is kept and how to send it is long: it
+    # shows first, before the next ticket's "board offline" (two rows).
+    check(game.shows_note("kept", 3), "the window shows the run kept and how to send it")
     status = game.stop()
     check(status == 128 + signal.SIGTERM, "the game ends as asked: %d" % status)
     found = re.search(r"rungs --submit (\S+) --board", game.said())

@@ -119,6 +119,12 @@ bool TakeViewerRequest(ViewerRequest*) {
 
 void ShowViewer(const ViewerView&) {}
 
+void ShowScreen(ShownScreen) {}
+
+void SetBoardLine(const char*) {}
+
+void ShowBoardNote(const char*) {}
+
 void MuteFrames(bool) {}
 
 void StopAllSounds() {}

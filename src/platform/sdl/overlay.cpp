@@ -1,20 +1,25 @@
-// The pause box (or the settings box opened from it), the sound note and the replay viewer's
-// line: drawn into a picture of their own, the size of the game's, which the window shows over
-// the game's picture.
+// The pause box (or the settings box opened from it), the sound note, the replay viewer's
+// line, and the program's lines for the player (the keys on the title, the board's line and
+// notes): drawn into a picture of their own, the size of the game's, which the window shows
+// over the game's picture where the game's own has no text (overlay_layout.h).
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "platform/sdl/overlay_layout.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/settings.h"
 
 namespace {
 
 constexpr Uint32 kNoteMilliseconds = 1000;
-constexpr int kNoteMargin = 12;
+constexpr Uint32 kBoardNoteMilliseconds = BOARD_NOTE_SECONDS * 1000;
+constexpr int kBoardNotesKept = 4;  // on show and waiting; a fifth takes the last's place
+constexpr int kNoteMargin = kOverlayMargin;
 constexpr int kBoxWidth = 480, kBoxHeight = 100;
 constexpr SDL_Color kDim = {0, 0, 0, 140};
 constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
@@ -27,9 +32,15 @@ struct OverlayState {
   bool box_shown = false;
   bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
-  Uint32 note_until = 0;      // SDL_GetTicks() when the note goes
-  char viewer_line[96] = {};  // "" when no replay is watched
-  bool changed = true;        // redrawn since TakeOverlayChange
+  Uint32 note_until = 0;                   // SDL_GetTicks() when the note goes
+  char viewer_line[96] = {};               // "" when no replay is watched
+  ShownScreen screen = ShownScreen::Play;  // until the program says (the page never does)
+  const char* board_line = nullptr;
+  // The board's notes: the first on show, the others waiting their turn.
+  char board_notes[kBoardNotesKept][512] = {};
+  int board_note_count = 0;
+  Uint32 board_note_until = 0;  // when the one on show goes
+  bool changed = true;          // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
 
@@ -38,8 +49,10 @@ void Fill(const SDL_Rect& rect, SDL_Color color) {
   SDL_RenderFillRect(platform.renderer, &rect);
 }
 
-// A box with a white edge and its lines of text, centred in it.
-void DrawBox(const SDL_Rect& box, const char* title, const char* line) {
+// A box with a white edge and its lines of text, centred in it: the title,
+// a line under it, and `rows` more lines at the bottom.
+void DrawBox(const SDL_Rect& box, const char* title, const char* line,
+             const char* const* rows = nullptr, int row_count = 0) {
   Fill(box, kBoxFill);
   SDL_SetRenderDrawColor(platform.renderer, kBoxEdge.r, kBoxEdge.g, kBoxEdge.b, kBoxEdge.a);
   SDL_RenderDrawRect(platform.renderer, &box);
@@ -47,9 +60,99 @@ void DrawBox(const SDL_Rect& box, const char* title, const char* line) {
   const int centre_x = box.x + box.w / 2;
   DrawUnloggedText(centre_x - TextWidth(title, overlay.title_font) / 2, box.y + 14, title, white,
                    overlay.title_font);
+  const int rows_top = box.y + box.h - 16 - row_count * kOverlayRowHeight;
   if (line) {
-    DrawUnloggedText(centre_x - TextWidth(line, overlay.line_font) / 2, box.y + box.h - 34, line,
-                     white, overlay.line_font);
+    const int line_y = rows_top - 18 - (row_count > 0 ? 8 : 0);  // apart from the rows
+    DrawUnloggedText(centre_x - TextWidth(line, overlay.line_font) / 2, line_y, line, white,
+                     overlay.line_font);
+  }
+  for (int i = 0; i < row_count; ++i) {
+    DrawUnloggedText(centre_x - TextWidth(rows[i], overlay.line_font) / 2,
+                     rows_top + i * kOverlayRowHeight, rows[i], white, overlay.line_font);
+  }
+}
+
+// A line in a box of its own from (x, y); `centred`: about x instead.
+void DrawLine(int x, int y, const char* text, bool centred) {
+  const int width = TextWidth(text, overlay.line_font) + 2 * kNoteMargin;
+  if (centred) x -= width / 2;
+  Fill({x, y, width, kOverlayLineHeight}, kBoxFill);
+  DrawUnloggedText(x + kNoteMargin, y + 6, text, MakeColor(255, 255, 255), overlay.line_font);
+}
+
+// The board's note in rows of at most `widest` pixels (broken at spaces,
+// `max_rows` at most: the rest is cut), in a box from (x, y); `centred`:
+// about x instead.
+void DrawBoardNote(int x, int y, int widest, int max_rows, bool centred) {
+  char rows[kTitleNoteRows > kBelowHudRows ? kTitleNoteRows : kBelowHudRows]
+           [sizeof overlay.board_notes[0]];
+  max_rows = std::min(max_rows, static_cast<int>(std::size(rows)));
+  int count = 0, width = 0;
+  const char* rest = overlay.board_notes[0];
+  while (*rest != '\0' && count < max_rows) {
+    // The longest run of whole words that fits (or one word, cut, that does not).
+    size_t taken = std::strlen(rest);
+    char* row = rows[count];
+    for (;;) {
+      std::memcpy(row, rest, taken);
+      row[taken] = '\0';
+      if (TextWidth(row, overlay.line_font) <= widest) break;
+      size_t space = taken - 1;
+      while (space > 0 && rest[space] != ' ') --space;
+      if (space == 0) {
+        while (taken > 1 && TextWidth(row, overlay.line_font) > widest) row[--taken] = '\0';
+        break;
+      }
+      taken = space;
+    }
+    width = std::max(width, TextWidth(row, overlay.line_font));
+    ++count;
+    rest += taken;
+    while (*rest == ' ') ++rest;
+  }
+  const int box_width = width + 2 * kNoteMargin;
+  const SDL_Rect box = {centred ? x - box_width / 2 : x, y, box_width,
+                        count * kOverlayRowHeight + kOverlayLineHeight - kOverlayRowHeight};
+  Fill(box, kBoxFill);
+  for (int i = 0; i < count; ++i) {
+    DrawUnloggedText(box.x + kNoteMargin, y + 6 + i * kOverlayRowHeight, rows[i],
+                     MakeColor(255, 255, 255), overlay.line_font);
+  }
+}
+
+// The program's lines for the player: on the title the board's line and
+// the keys under the title picture, the board's note under them; in a game
+// one line under the HUD's rows, the board's note or else, between games,
+// the board's line.
+void DrawPlayerLines() {
+  const bool note = overlay.board_note_count > 0;
+  if (overlay.screen == ShownScreen::Title) {
+    if (overlay.board_line) {
+      DrawLine(SCREEN_WIDTH / 2, kTitleBoardLineTop, overlay.board_line, true);
+    }
+    char keys[2][128];
+    ActionsLine(CurrentSettings(), false, keys[0], sizeof keys[0]);
+    ActionsLine(CurrentSettings(), true, keys[1], sizeof keys[1]);
+    const int width =
+        std::max(TextWidth(keys[0], overlay.line_font), TextWidth(keys[1], overlay.line_font)) +
+        2 * kNoteMargin;
+    const SDL_Rect box = {(SCREEN_WIDTH - width) / 2, kTitleKeysTop, width,
+                          kOverlayLineHeight + kOverlayRowHeight};
+    Fill(box, kBoxFill);
+    for (int i = 0; i < 2; ++i) {
+      DrawUnloggedText((SCREEN_WIDTH - TextWidth(keys[i], overlay.line_font)) / 2,
+                       box.y + 6 + i * kOverlayRowHeight, keys[i], MakeColor(255, 255, 255),
+                       overlay.line_font);
+    }
+    if (note) {
+      DrawBoardNote(SCREEN_WIDTH / 2, kTitleNoteTop, SCREEN_WIDTH - 4 * kNoteMargin, kTitleNoteRows,
+                    true);
+    }
+  } else if (note) {
+    DrawBoardNote(kNoteMargin, kBelowHudTop, kBelowHudRight - 3 * kNoteMargin, kBelowHudRows,
+                  false);
+  } else if (overlay.board_line && overlay.screen == ShownScreen::BetweenGames) {
+    DrawLine(kNoteMargin, kBelowHudTop, overlay.board_line, false);
   }
 }
 
@@ -74,16 +177,24 @@ void Redraw() {
     DrawSettingsBox(overlay.title_font, overlay.line_font);
   } else if (overlay.box_shown) {
     Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
-    char line[96];
+    char line[96], keys[2][128];
     PauseBoxLine(overlay.box_from_pad, line, sizeof line);
-    const int width = std::max(kBoxWidth, TextWidth(line, overlay.line_font) + 2 * kNoteMargin);
-    const SDL_Rect box = {(SCREEN_WIDTH - width) / 2, (SCREEN_HEIGHT - kBoxHeight) / 2, width,
-                          kBoxHeight};
-    DrawBox(box, "PAUSE", line);
+    ActionsLine(CurrentSettings(), false, keys[0], sizeof keys[0]);
+    ActionsLine(CurrentSettings(), true, keys[1], sizeof keys[1]);
+    const char* const rows[] = {keys[0], keys[1]};
+    int width = kBoxWidth;
+    for (const char* text : {line, keys[0], keys[1]}) {
+      width = std::max(width, TextWidth(text, overlay.line_font) + 2 * kNoteMargin);
+    }
+    const int height = kBoxHeight + 2 * kOverlayRowHeight + 8;
+    const SDL_Rect box = {(SCREEN_WIDTH - width) / 2, (SCREEN_HEIGHT - height) / 2, width, height};
+    DrawBox(box, "PAUSE", line, rows, 2);
+  } else {
+    DrawPlayerLines();
   }
   if (overlay.viewer_line[0] != '\0') {
     const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
-    const SDL_Rect box = {kNoteMargin, kNoteMargin, width, 28};
+    const SDL_Rect box = {kNoteMargin, kBelowHudTop, width, kOverlayLineHeight};
     Fill(box, kBoxFill);
     DrawUnloggedText(box.x + kNoteMargin, box.y + 6, overlay.viewer_line, MakeColor(255, 255, 255),
                      overlay.line_font);
@@ -109,6 +220,20 @@ void PauseBoxLine(bool from_pad, char* line, size_t size) {
     KeyLabel(settings.keys[ACTION_PAUSE], key, sizeof key);
     std::snprintf(line, size, "%s: PLAY ON   S: SETTINGS   Q: QUIT", key);
   }
+}
+
+void ActionsLine(const Settings& settings, bool pad, char* line, size_t size) {
+  char names[kActionCount][16];
+  for (int a = 0; a < kActionCount; ++a) {
+    if (pad) {
+      std::snprintf(names[a], sizeof names[a], "%s", ButtonLabel(settings.buttons[a]));
+    } else {
+      KeyLabel(settings.keys[a], names[a], sizeof names[a]);
+    }
+  }
+  std::snprintf(line, size, "%s  WALK: %s/%s  CLIMB: %s/%s  JUMP: %s  PAUSE: %s",
+                pad ? "PAD" : "KEYS", names[ACTION_LEFT], names[ACTION_RIGHT], names[ACTION_UP],
+                names[ACTION_DOWN], names[ACTION_JUMP], names[ACTION_PAUSE]);
 }
 
 void InitOverlay() {
@@ -157,6 +282,30 @@ void SetViewerLine(const char* text) {
   Redraw();
 }
 
+void SetOverlayScreen(ShownScreen screen) {
+  if (screen == overlay.screen) return;
+  overlay.screen = screen;
+  Redraw();
+}
+
+void SetOverlayBoardLine(const char* text) {
+  if (text == overlay.board_line) return;
+  overlay.board_line = text;
+  Redraw();
+}
+
+void ShowOverlayBoardNote(const char* text) {
+  if (!text || text[0] == '\0') return;
+  if (overlay.board_note_count == 0) {
+    overlay.board_note_until = SDL_GetTicks() + kBoardNoteMilliseconds;
+  } else if (overlay.board_note_count == kBoardNotesKept) {
+    --overlay.board_note_count;
+  }
+  char* note = overlay.board_notes[overlay.board_note_count++];
+  std::snprintf(note, sizeof overlay.board_notes[0], "%s", text);
+  Redraw();
+}
+
 void RedrawOverlay() {
   Redraw();
 }
@@ -166,14 +315,25 @@ bool TakeOverlayChange() {
     overlay.note = nullptr;
     Redraw();
   }
+  if (overlay.board_note_count > 0 && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.board_note_until)) {
+    // The next one's turn.
+    --overlay.board_note_count;
+    std::memmove(overlay.board_notes[0], overlay.board_notes[1],
+                 overlay.board_note_count * sizeof overlay.board_notes[0]);
+    overlay.board_note_until = SDL_GetTicks() + kBoardNoteMilliseconds;
+    Redraw();
+  }
   const bool changed = overlay.changed;
   overlay.changed = false;
   return changed;
 }
 
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
-  const bool shown =
-      overlay.box_shown || overlay.note || SettingsBoxOpen() || overlay.viewer_line[0] != '\0';
+  const bool player_lines = overlay.screen == ShownScreen::Title ||
+                            (overlay.board_line && overlay.screen != ShownScreen::Play) ||
+                            overlay.board_note_count > 0;
+  const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
+                     overlay.viewer_line[0] != '\0' || player_lines;
   if (!overlay.picture || !shown) return;
   SDL_SetTextureScaleMode(overlay.picture,
                           whole_factor ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);

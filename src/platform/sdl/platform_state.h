@@ -101,8 +101,8 @@ int TextWidth(const char* text, int font);
 
 // overlay.cpp
 // What the platform shows over the game's picture in the window, never in it
-// (so neither in the call log nor in a screenshot): the player's pause box
-// and a short note.
+// (so neither in the call log nor in a screenshot): the player's pause box,
+// a short note, the viewer's line and the program's lines for the player.
 // The overlay's letters are asked for once the game has asked for its own
 // (InitOverlayLetters, at the first picture shown): the same face at the
 // same sizes shares the game's.
@@ -119,7 +119,16 @@ void HidePauseBox();
 // player gave the pause), open the settings and quit.
 void PauseBoxLine(bool from_pad, char* line, size_t size);
 void ShowNote(const char* text);       // for a second
-void SetViewerLine(const char* text);  // over the picture's top; nullptr: none
+void SetViewerLine(const char* text);  // under the HUD's rows; nullptr: none
+// The keys (`pad`: the pad's buttons) of each action under `settings`, as
+// the title and the pause box show them:
+// "KEYS  WALK: LEFT/RIGHT  CLIMB: UP/DOWN  JUMP: X  PAUSE: P".
+void ActionsLine(const Settings& settings, bool pad, char* line, size_t size);
+// The program's lines for the player (ShowScreen, SetBoardLine and
+// ShowBoardNote of platform/shell.h, on a desktop).
+void SetOverlayScreen(ShownScreen screen);
+void SetOverlayBoardLine(const char* text);
+void ShowOverlayBoardNote(const char* text);
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
 // Whether the overlay's picture, or whether it is shown, changed since the

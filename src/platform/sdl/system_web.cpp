@@ -353,6 +353,14 @@ EM_JS(void, TellPageViewer,
         }
       });
 
+// The page shows the board's state and its answers beside the picture, and
+// the keys under it, from its own side.
+void ShowScreen(ShownScreen) {}
+
+void SetBoardLine(const char*) {}
+
+void ShowBoardNote(const char*) {}
+
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
                  static_cast<double>(view.last_frame), view.speed, view.paused, view.seeking);

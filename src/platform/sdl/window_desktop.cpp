@@ -1,7 +1,7 @@
 // The desktops' window: the program scales the picture to the window's
 // pixels itself (video.cpp) and SDL switches full screen, so there is
-// nothing for the system to do here; the replay viewer's state is a line
-// over the picture.
+// nothing for the system to do here; the replay viewer's state and the
+// program's lines for the player are lines over the picture.
 
 #include <cinttypes>
 #include <cstdio>
@@ -32,4 +32,16 @@ void ShowViewer(const ViewerView& view) {
                   view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
   }
   SetViewerLine(line);
+}
+
+void ShowScreen(ShownScreen screen) {
+  SetOverlayScreen(screen);
+}
+
+void SetBoardLine(const char* text) {
+  SetOverlayBoardLine(text);
+}
+
+void ShowBoardNote(const char* text) {
+  ShowOverlayBoardNote(text);
 }
