@@ -157,12 +157,13 @@ void ShowViewer(const ViewerView& view);
 // its picture (its own controls). None of it reaches the game's picture,
 // trace or screenshots.
 
-// What is on show, for where the lines go: the title screens (with the
-// keys and pad buttons of each action, from the settings), a game's frames
-// (its play, whose HUD rows the lines keep clear of) or the screens between
-// two games (game over, the ending).
-enum class ShownScreen { Title, Play, BetweenGames };
-void ShowScreen(ShownScreen screen);
+// What the game shows: the title picture, its instructions, a game under
+// way, or its end (game over, the high score, the ending).
+enum class SceneShown { Title, Instructions, Playing, Over };
+// The scene the next frame shows, for where the lines go: on the title,
+// with the keys and pad buttons of each action (from the settings); in a
+// game, clear of its HUD rows; at its end, the board's lines.
+void ShowScreen(SceneShown scene);
 // The board's line while no game is played ("for the board as Ada"): a
 // text that lives on, or nullptr for none.
 void SetBoardLine(const char* text);
@@ -205,12 +206,9 @@ void KeepScores();
 // is shared from a file (rungs --link).
 void OfferRun(const std::string& demo_text);
 
-// What a game a person plays shows after each frame: the title, its
-// instructions, a game under way or its end (game over or the ending), with
-// the score and the stage (1 to 4). The page shows beside the picture what
-// the player can do at each (how to start, a game's result); elsewhere it
-// is not used.
-enum class SceneShown { Title, Instructions, Playing, Over };
+// What a game a person plays shows after each frame, with the score and
+// the stage (1 to 4). The page shows beside the picture what the player can
+// do at each (how to start, a game's result); elsewhere it is not used.
 void ShowScene(SceneShown scene, int score, int stage);
 
 // Work done behind the frame loop (the scores saved), one job after another

@@ -26,12 +26,11 @@ bool RunGameFrame() {
   return true;
 }
 
-ShownScreen ScreenShown() {
+SceneShown SceneNow() {
   if (!game.in_game) {
-    return game.title_phase == TITLE_PHASE_TITLE ? ShownScreen::Title : ShownScreen::Play;
+    return game.title_phase == TITLE_PHASE_TITLE ? SceneShown::Title : SceneShown::Instructions;
   }
   const int scene = game.scene_counter;
-  const bool between =
-      scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
-  return between ? ShownScreen::BetweenGames : ShownScreen::Play;
+  const bool over = scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
+  return over ? SceneShown::Over : SceneShown::Playing;
 }

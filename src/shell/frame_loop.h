@@ -16,8 +16,7 @@ bool RunFrame();
 bool ShowLastFrame();
 bool RunGameFrame();
 
-// The screen the next frame shows (a frame shows the screen it begins on),
-// for where the window's own lines go: the title picture, the screens
-// between two games (game over, the ending), or else a game's frames (the
-// instructions count as these).
-ShownScreen ScreenShown();
+// The scene the game shows now: a frame shows the one it begins on (for
+// where the window's lines go), and its end the one it leaves (for the
+// page's panel).
+SceneShown SceneNow();

@@ -53,7 +53,7 @@ struct Session {
   int64_t seek_from = -1;              // the first frame run by the seek under way
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
-  ShownScreen screen_shown = ShownScreen::Play;  // by the frame that ran last
+  SceneShown screen_shown = SceneShown::Playing;  // by the frame that ran last
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -186,7 +186,7 @@ struct Session {
     if (viewer.on) return ViewerTick();
     if (board.on()) TakeUpTicket();
     // A demo's frames are not the player's: its title tells no keys.
-    screen_shown = Scripted() ? ShownScreen::Play : ScreenShown();
+    screen_shown = Scripted() ? SceneShown::Playing : SceneNow();
     if (!PrepareFrame()) return false;
     if (!RunFrame()) return Ended();
     FinishFrame();

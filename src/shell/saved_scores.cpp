@@ -5,20 +5,7 @@
 
 #include "core/game_state.h"
 #include "platform/shell.h"
-
-namespace {
-
-SceneShown SceneNow() {
-  if (game.in_game) {
-    const int scene = game.scene_counter;
-    const bool over =
-        scene == SCENE_GAME_OVER || scene == SCENE_HIGH_SCORE || scene == SCENE_ENDING;
-    return over ? SceneShown::Over : SceneShown::Playing;
-  }
-  return game.title_phase == TITLE_PHASE_TITLE ? SceneShown::Title : SceneShown::Instructions;
-}
-
-}  // namespace
+#include "shell/frame_loop.h"
 
 void SavedScores::Open() {
   std::string reason;

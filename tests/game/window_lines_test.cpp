@@ -15,9 +15,9 @@
 namespace {
 
 struct Seen {
-  ShownScreen screen = ShownScreen::Title;  // the next frame's
-  std::vector<std::string> covered;         // the game's texts under a band
-  int screens[3] = {};                      // frames of each ShownScreen
+  SceneShown screen = SceneShown::Title;  // the next frame's
+  std::vector<std::string> covered;       // the game's texts under a band
+  int screens[4] = {};                    // frames of each SceneShown
 };
 
 // Whether the text drawn at (x, y) in letters of `size` pixels, running
@@ -29,14 +29,14 @@ bool Meets(int x, int y, int size, int left, int right, int top, int bottom) {
 void HoldTexts(int64_t frame, void* context) {
   Seen& seen = *static_cast<Seen*>(context);
   // The frame showed the screen it began on.
-  const ShownScreen screen = seen.screen;
-  seen.screen = ScreenShown();
+  const SceneShown screen = seen.screen;
+  seen.screen = SceneNow();
   ++seen.screens[static_cast<int>(screen)];
   for (int i = 0; i < GetCallCount(); ++i) {
     const CallRecord& call = GetCall(i);
     // The points shown by the figure move with it: not the screen's texts.
     if (call.kind != CallKind::Text || call.font_size <= 9) continue;
-    const bool covered = screen == ShownScreen::Title
+    const bool covered = screen == SceneShown::Title
                              ? Meets(call.x, call.y, call.font_size, 0, SCREEN_WIDTH,
                                      kTitleLinesTop, kTitleLinesBottom)
                              : Meets(call.x, call.y, call.font_size, 0, kBelowHudRight,
@@ -57,7 +57,7 @@ TEST(WindowLines, KeepClearOfTheGamesTexts) {
   };
   // Title, instructions, play, deaths and the game over; a clear; the
   // ending and back to the title.
-  int screens[3] = {};
+  int screens[4] = {};
   for (const Case& c :
        {Case{"game_over.demo", 0}, Case{"stage1_clear.demo", 0}, Case{"stage4_ending.demo", 4}}) {
     SCOPED_TRACE(c.demo);
@@ -72,7 +72,7 @@ TEST(WindowLines, KeepClearOfTheGamesTexts) {
     RunWithOptions(options, &watch);
     ASSERT_TRUE(watch.ran);
     EXPECT_EQ(seen.covered, std::vector<std::string>{});
-    for (int i = 0; i < 3; ++i) screens[i] += seen.screens[i];
+    for (int i = 0; i < 4; ++i) screens[i] += seen.screens[i];
   }
   for (const int frames : screens) EXPECT_GT(frames, 0);
 }

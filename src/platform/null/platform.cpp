@@ -119,7 +119,7 @@ bool TakeViewerRequest(ViewerRequest*) {
 
 void ShowViewer(const ViewerView&) {}
 
-void ShowScreen(ShownScreen) {}
+void ShowScreen(SceneShown) {}
 
 void SetBoardLine(const char*) {}
 

@@ -32,9 +32,9 @@ struct OverlayState {
   bool box_shown = false;
   bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
-  Uint32 note_until = 0;                   // SDL_GetTicks() when the note goes
-  char viewer_line[96] = {};               // "" when no replay is watched
-  ShownScreen screen = ShownScreen::Play;  // until the program says (the page never does)
+  Uint32 note_until = 0;                    // SDL_GetTicks() when the note goes
+  char viewer_line[96] = {};                // "" when no replay is watched
+  SceneShown screen = SceneShown::Playing;  // until the program says (the page never does)
   const char* board_line = nullptr;
   // The board's notes: the first on show, the others waiting their turn.
   char board_notes[kBoardNotesKept][512] = {};
@@ -126,7 +126,7 @@ void DrawBoardNote(int x, int y, int widest, int max_rows, bool centred) {
 // the board's line.
 void DrawPlayerLines() {
   const bool note = overlay.board_note_count > 0;
-  if (overlay.screen == ShownScreen::Title) {
+  if (overlay.screen == SceneShown::Title) {
     if (overlay.board_line) {
       DrawLine(SCREEN_WIDTH / 2, kTitleBoardLineTop, overlay.board_line, true);
     }
@@ -151,7 +151,7 @@ void DrawPlayerLines() {
   } else if (note) {
     DrawBoardNote(kNoteMargin, kBelowHudTop, kBelowHudRight - 3 * kNoteMargin, kBelowHudRows,
                   false);
-  } else if (overlay.board_line && overlay.screen == ShownScreen::BetweenGames) {
+  } else if (overlay.board_line && overlay.screen == SceneShown::Over) {
     DrawLine(kNoteMargin, kBelowHudTop, overlay.board_line, false);
   }
 }
@@ -282,7 +282,7 @@ void SetViewerLine(const char* text) {
   Redraw();
 }
 
-void SetOverlayScreen(ShownScreen screen) {
+void SetOverlayScreen(SceneShown screen) {
   if (screen == overlay.screen) return;
   overlay.screen = screen;
   Redraw();
@@ -329,8 +329,8 @@ bool TakeOverlayChange() {
 }
 
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
-  const bool player_lines = overlay.screen == ShownScreen::Title ||
-                            (overlay.board_line && overlay.screen != ShownScreen::Play) ||
+  const bool player_lines = overlay.screen == SceneShown::Title ||
+                            (overlay.board_line && overlay.screen == SceneShown::Over) ||
                             overlay.board_note_count > 0;
   const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
                      overlay.viewer_line[0] != '\0' || player_lines;

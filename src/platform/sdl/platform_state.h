@@ -126,7 +126,7 @@ void SetViewerLine(const char* text);  // under the HUD's rows; nullptr: none
 void ActionsLine(const Settings& settings, bool pad, char* line, size_t size);
 // The program's lines for the player (ShowScreen, SetBoardLine and
 // ShowBoardNote of platform/shell.h, on a desktop).
-void SetOverlayScreen(ShownScreen screen);
+void SetOverlayScreen(SceneShown screen);
 void SetOverlayBoardLine(const char* text);
 void ShowOverlayBoardNote(const char* text);
 // Draws the overlay afresh, after what it shows changed.

@@ -355,7 +355,7 @@ EM_JS(void, TellPageViewer,
 
 // The page shows the board's state and its answers beside the picture, and
 // the keys under it, from its own side.
-void ShowScreen(ShownScreen) {}
+void ShowScreen(SceneShown) {}
 
 void SetBoardLine(const char*) {}
 

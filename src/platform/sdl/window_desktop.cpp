@@ -34,7 +34,7 @@ void ShowViewer(const ViewerView& view) {
   SetViewerLine(line);
 }
 
-void ShowScreen(ShownScreen screen) {
+void ShowScreen(SceneShown screen) {
   SetOverlayScreen(screen);
 }
 
