@@ -187,7 +187,12 @@ class Server:
 
     def request(self, method, path, body=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        connection.request(method, path, body=json.dumps(body) if body is not None else b"")
+        # The board takes posts of JSON only, a ticket's empty body too.
+        if method == "POST":
+            connection.request(method, path, body=json.dumps(body if body is not None else {}),
+                               headers={"Content-Type": "application/json"})
+        else:
+            connection.request(method, path)
         response = connection.getresponse()
         answer = json.loads(response.read())
         connection.close()
@@ -260,6 +265,16 @@ def reads(server):
             failed, non2xx.group(1) if non2xx else 0)))
 
 
+def stop(server, board, folder):
+    """Ends the server and the board of a run, either of them None when it
+    did not start, and removes their folder."""
+    if server:
+        server.stop()
+    if board:
+        board.stop()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def bench(store, version):
     folder = tempfile.mkdtemp(prefix="rungs-server-load-")
     if ROOT:
@@ -280,11 +295,7 @@ def bench(store, version):
         verify(server, board, folder, version)
         reads(server)
     finally:
-        if server:
-            server.stop()
-        if board:
-            board.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+        stop(server, board, folder)
 
 
 def main():

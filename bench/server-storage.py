@@ -14,7 +14,6 @@ demos over 2 KB). Run as root, the server runs as nobody."""
 
 import importlib.util
 import os
-import shutil
 import sys
 import tempfile
 
@@ -96,11 +95,7 @@ def bench(store, version):
                       store, RUNS, what, NAMES, (after["runs"] - before["runs"]) / RUNS,
                       (after["all"] - before["all"]) / RUNS))
     finally:
-        if server:
-            server.stop()
-        if board:
-            board.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+        load.stop(server, board, folder)
 
 
 def main():

@@ -13,23 +13,20 @@ HUD's rows too. SHOTS=FOLDER in the environment keeps the screenshots."""
 import http.server
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from support.checking import check, failures, wait_until  # noqa: E402
+from support.checking import check, run_checks, started, wait_until  # noqa: E402
 from support.window_picture import WindowPicture  # noqa: E402
 
 RUNGS, DEMOS = sys.argv[1:3]
 SHOTS = os.environ.get("SHOTS", "")
 NOTE_SECONDS = 6  # BOARD_NOTE_SECONDS
-started = []  # every process started, ended at the last whatever happened
 
 # Where the lines go (src/platform/sdl/overlay_layout.h).
 TITLE_BOARD_LINE = (416, 448)
@@ -193,21 +190,8 @@ def check_viewer_line(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="rungs-window-lines-")
-    try:
-        for check_one in [check_offline, check_ticket_at_once, check_late_ticket,
-                          check_viewer_line]:
-            print(check_one.__name__, flush=True)
-            check_one(work)
-    finally:
-        for process in started:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit("%d failed" % len(failures))
-    print("all window line checks passed")
+    run_checks("rungs-window-lines-", [check_offline, check_ticket_at_once, check_late_ticket,
+                                       check_viewer_line], "all window line checks passed")
 
 
 main()

@@ -15,23 +15,20 @@ screenshots of the verdicts."""
 import json
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from support.checking import Listening, check, failures  # noqa: E402
+from support.checking import Listening, check, run_checks, started  # noqa: E402
 from support.window_picture import WindowPicture  # noqa: E402
 
 RUNGS, SERVER = sys.argv[1:3]
 ROOT = os.geteuid() == 0
 NOTE_SECONDS = 6  # how long the window shows a line of the board's client
-started = []  # every process started, ended at the last whatever happened
 
 
 class Server:
@@ -245,20 +242,8 @@ def check_two_games(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="rungs-client-")
-    try:
-        check_options(work)
-        check_offline(work)
-        check_two_games(work)
-    finally:
-        for process in started:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        sys.exit("%d failed" % len(failures))
-    print("all board client checks passed")
+    run_checks("rungs-client-", [check_options, check_offline, check_two_games],
+               "all board client checks passed")
 
 
 main()

@@ -1,7 +1,8 @@
 """What the Python checks share (the board's server and client checks in
 tests/server, the page's in tests/web): a failed check told in one line and
-counted, a wait on a condition with a time limit, and a rungs-server started
-on 127.0.0.1.
+counted, a wait on a condition with a time limit, a script's checks run in
+one work folder with every process they started ended, and a rungs-server
+started on 127.0.0.1.
 
 A script takes it with tests/ on its path, and writes no compiled Python:
 
@@ -11,11 +12,15 @@ A script takes it with tests/ on its path, and writes no compiled Python:
 """
 
 import re
+import shutil
 import subprocess
+import sys
+import tempfile
 import threading
 import time
 
 failures = []  # what failed, in order
+started = []  # every process the checks started, ended by run_checks
 
 
 def fail(what):
@@ -29,6 +34,26 @@ def check(condition, what):
     if not condition:
         fail(what)
     return bool(condition)
+
+
+def run_checks(prefix, checks, passed):
+    """Runs each of `checks` on one work folder (named from `prefix`), then
+    ends every process in `started` and removes the folder, whatever
+    happened; exits with the number failed, or says `passed`."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        for check_one in checks:
+            print(check_one.__name__, flush=True)
+            check_one(work)
+    finally:
+        for process in started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit("%d failed" % len(failures))
+    print(passed)
 
 
 def wait_until(condition, what, seconds, every=0.05):
