@@ -13,7 +13,7 @@
 // after N at start, each with the new version. The same tables and columns
 // in both dialects, each step beside its twin. Steps are only ever added at
 // the end, and never changed once released.
-inline constexpr std::array<const char*, 3> SQLITE_MIGRATIONS = {
+inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -59,9 +59,34 @@ inline constexpr std::array<const char*, 3> SQLITE_MIGRATIONS = {
     "UPDATE runs SET demo_bytes = length(CAST(demo AS BLOB));"
     "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
     "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
+    // 4: the tickets by expiry, for a new ticket's sweep of the expired to
+    // read only those; and how many names have their best at each score
+    // (scores are multiples of 100 below 1,000,000: at most 10,000 rows),
+    // kept by best_runs' own triggers in the transaction that changes a
+    // best, so that a rank is a sum of at most that many counts. Filled
+    // from the bests kept before.
+    "CREATE INDEX tickets_by_expiry ON tickets (expires);"
+    "CREATE TABLE score_counts ("
+    "  score INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, names)"
+    "  SELECT score, COUNT(*) FROM best_runs GROUP BY score;"
+    "CREATE TRIGGER best_runs_counted_in AFTER INSERT ON best_runs BEGIN"
+    "  INSERT INTO score_counts (score, names) VALUES (new.score, 1)"
+    "    ON CONFLICT (score) DO UPDATE SET names = names + 1;"
+    "END;"
+    "CREATE TRIGGER best_runs_counted_out AFTER DELETE ON best_runs BEGIN"
+    "  UPDATE score_counts SET names = names - 1 WHERE score = old.score;"
+    "END;"
+    "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
+    "  WHEN old.score <> new.score BEGIN"
+    "  UPDATE score_counts SET names = names - 1 WHERE score = old.score;"
+    "  INSERT INTO score_counts (score, names) VALUES (new.score, 1)"
+    "    ON CONFLICT (score) DO UPDATE SET names = names + 1;"
+    "END;",
 };
 
-inline constexpr std::array<const char*, 3> POSTGRES_MIGRATIONS = {
+inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -103,6 +128,30 @@ inline constexpr std::array<const char*, 3> POSTGRES_MIGRATIONS = {
     "UPDATE runs SET demo_bytes = octet_length(demo);"
     "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
     "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
+    // 4: as SQLite's 4. A best only ever rises, so a change of score takes
+    // the lower count's row before the higher's: two servers listing at
+    // once take the rows in the same order.
+    "CREATE INDEX tickets_by_expiry ON tickets (expires);"
+    "CREATE TABLE score_counts ("
+    "  score INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, names)"
+    "  SELECT score, COUNT(*) FROM best_runs GROUP BY score;"
+    "CREATE FUNCTION best_runs_counted() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN"
+    "  IF TG_OP <> 'INSERT' THEN"
+    "    UPDATE score_counts SET names = names - 1 WHERE score = OLD.score;"
+    "  END IF;"
+    "  IF TG_OP <> 'DELETE' THEN"
+    "    INSERT INTO score_counts (score, names) VALUES (NEW.score, 1)"
+    "      ON CONFLICT (score) DO UPDATE SET names = score_counts.names + 1;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $$;"
+    "CREATE TRIGGER best_runs_counted AFTER INSERT OR DELETE ON best_runs"
+    "  FOR EACH ROW EXECUTE FUNCTION best_runs_counted();"
+    "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
+    "  FOR EACH ROW WHEN (OLD.score <> NEW.score) EXECUTE FUNCTION best_runs_counted();",
 };
 
 static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
@@ -174,11 +223,12 @@ inline constexpr const char* SQL_LISTED_DEMO =
 inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"
     " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
-// The names' bests ahead of run $1 on the board, less its own name's: each
-// read from the index.
+// The names' bests ahead of run $1 on the board, less its own name's: those
+// of a higher score summed from their counts, those of its score read from
+// the index.
 inline constexpr const char* SQL_AHEAD =
     "WITH run AS (SELECT name, score, id FROM runs WHERE id = $1)"
-    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " SELECT COALESCE((SELECT SUM(names) FROM score_counts WHERE score > run.score), 0)"
     " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
     " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
     "    AND (score > run.score OR (score = run.score AND id < run.id)))"
