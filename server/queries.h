@@ -223,6 +223,18 @@ inline constexpr const char* SQL_LISTED_DEMO =
 inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"
     " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
+// $3 rows after the place of score $1 and run $2, in the board's order:
+// read from the index, from that score on.
+inline constexpr const char* SQL_BOARD_AFTER =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " WHERE score <= $1 AND (score < $1 OR id > $2) ORDER BY score DESC, id LIMIT $3";
+// $3 rows before that place, the nearest first.
+inline constexpr const char* SQL_BOARD_BEFORE =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " WHERE score >= $1 AND (score > $1 OR id < $2) ORDER BY score, id DESC LIMIT $3";
+// The best of the name $1, as the board's row.
+inline constexpr const char* SQL_BEST_OF =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs WHERE name = $1";
 // The names' bests ahead of run $1 on the board, less its own name's: those
 // of a higher score summed from their counts, those of its score read from
 // the index.

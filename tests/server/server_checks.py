@@ -41,6 +41,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import unicodedata
 import zlib
 
@@ -443,8 +444,8 @@ def check_ranks_counted(boards):
     first = Server(boards, "counted", *UNLIMITED)
     first.stop()
     chance = random.Random(35)
-    names = ["N%02d" % n for n in range(14)]
-    for _ in range(90):
+    names = ["N%02d" % n for n in range(30)]
+    for _ in range(150):
         status = "refused" if chance.random() < 0.2 else "listed"
         first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
                       " VALUES (?, 'demo', 1765843200, ?, ?, 1, 5000)",
@@ -488,6 +489,7 @@ def check_ranks_counted(boards):
           "the counts kept with the verdicts: %s" % server.execute(KEPT_COUNTS))
     got, counted = ranks(server)
     check(got == counted, "the ranks after the verdicts: %s, %s" % (got, counted))
+    check_pages_by_key(server)
     sweep = "DELETE FROM tickets WHERE expires < 1765843200"
     if STORE == "sqlite":
         plan = str(server.execute("EXPLAIN QUERY PLAN " + sweep))
@@ -495,6 +497,39 @@ def check_ranks_counted(boards):
         plan = str(server.execute("SET enable_seqscan = off; EXPLAIN " + sweep))
     check("tickets_by_expiry" in plan, "the sweep of expired tickets: %s" % plan)
     server.stop()
+
+
+def check_pages_by_key(server):
+    """The board read page by page after the last row of each is the board
+    read by offset; a name's neighbours are its 10 above and below, with
+    their places; what is not such a page is refused."""
+    status, whole = server.json("GET", "/api/scores?limit=100&offset=0")
+    assert status == 200 and len(whole["scores"]) < 100, whole
+    rows, path = [], "/api/scores?limit=4"
+    while True:
+        status, page = server.json("GET", path)
+        check(status == 200, "a page by key: %s %s" % (path, page))
+        rows += page["scores"]
+        if "next" not in page:
+            break
+        path = "/api/scores?limit=4&after=" + page["next"]
+    check(rows == whole["scores"], "the pages by key: %s" % [row["id"] for row in rows])
+    places = {row["name"]: place for place, row in enumerate(whole["scores"])}
+    for name in [whole["scores"][0]["name"], whole["scores"][-1]["name"], "  N05 ",
+                 whole["scores"][len(places) // 2]["name"]]:
+        status, page = server.json("GET", "/api/scores?around=" + urllib.parse.quote(name))
+        place = places[name.strip()]
+        first = max(0, place - 10)
+        check(status == 200 and page["scores"] == whole["scores"][first:place + 11] and
+              page["rank"] == place + 1 and page["offset"] == first and
+              page["around"] == name.strip(),
+              "around %s (place %d): %s" % (name, place + 1, page))
+    for path, expected in [("around=Nobody", 404), ("around=", 400), ("around=a%3Cb", 400),
+                           ("around=N05&limit=5", 400), ("after=500,3&offset=2", 400),
+                           ("after=500", 400), ("after=1000000,1", 400), ("after=-1,2", 400),
+                           ("after=500,x", 400)]:
+        status, page = server.json("GET", "/api/scores?" + path)
+        check(status == expected and "error" in page, "%s: %d %s" % (path, status, page))
 
 
 PAGE_URL = "https://games.example.org/rungs/?lang=en"
