@@ -371,6 +371,7 @@ def check_best_kept(boards):
     if STORE == "postgresql":
         first.execute("DROP FUNCTION best_runs_counted CASCADE")
     first.execute("DROP TABLE score_counts")
+    first.execute("DROP TABLE score_blocks")
     first.execute("DROP INDEX tickets_by_expiry")
     first.execute("DROP TABLE best_runs")
     first.execute("CREATE INDEX runs_by_name ON runs (status, name, score DESC, id)")
@@ -433,6 +434,9 @@ RANK_BY_COUNTING = (
     " FROM run")
 BEST_COUNTS = "SELECT score, COUNT(*) FROM best_runs GROUP BY score ORDER BY score"
 KEPT_COUNTS = "SELECT score, names FROM score_counts WHERE names > 0 ORDER BY score"
+BEST_BLOCKS = ("SELECT score / 10000, COUNT(*) FROM best_runs GROUP BY score / 10000"
+               " ORDER BY score / 10000")
+KEPT_BLOCKS = "SELECT block, names FROM score_blocks WHERE names > 0 ORDER BY block"
 
 
 def check_ranks_counted(boards):
@@ -449,7 +453,8 @@ def check_ranks_counted(boards):
         status = "refused" if chance.random() < 0.2 else "listed"
         first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
                       " VALUES (?, 'demo', 1765843200, ?, ?, 1, 5000)",
-                      (chance.choice(names), status, chance.choice([0, 100, 500, 500, 5300, 9900])))
+                      (chance.choice(names), status,
+                       chance.choice([0, 100, 500, 500, 5300, 9900, 10000, 19900, 25300, 25300])))
     # The bests as the last schema kept them, then that schema itself.
     first.execute("DELETE FROM best_runs")
     first.execute("INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
@@ -458,6 +463,7 @@ def check_ranks_counted(boards):
                   " (PARTITION BY name ORDER BY score DESC, id) AS nth"
                   " FROM runs WHERE status = 'listed') AS ranked WHERE nth = 1")
     first.execute("DROP TABLE score_counts")
+    first.execute("DROP TABLE score_blocks")
     first.execute("DROP INDEX tickets_by_expiry")
     if STORE == "sqlite":
         for trigger in ("best_runs_counted_in", "best_runs_counted_out",
@@ -477,6 +483,8 @@ def check_ranks_counted(boards):
     server = Server(boards, "counted", *UNLIMITED)
     check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS),
           "the counts filled from the bests: %s" % server.execute(KEPT_COUNTS))
+    check(server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the blocks filled from the bests: %s" % server.execute(KEPT_BLOCKS))
     got, counted = ranks(server)
     check(got == counted and len(set(got.values())) > 5,
           "the ranks from the counts are those counted: %s, %s" % (got, counted))
@@ -487,6 +495,14 @@ def check_ranks_counted(boards):
         check(status == 201, "a run of %s: %s" % (name, answer))
     check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS),
           "the counts kept with the verdicts: %s" % server.execute(KEPT_COUNTS))
+    check(server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the blocks kept with the verdicts: %s" % server.execute(KEPT_BLOCKS))
+    # A best moved to another block, and one removed, by hand.
+    server.execute("UPDATE best_runs SET score = 25300 WHERE name = 'New'")
+    server.execute("DELETE FROM best_runs WHERE name = 'N02'")
+    check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS) and
+          server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the counts after bests changed by hand: %s" % server.execute(KEPT_BLOCKS))
     got, counted = ranks(server)
     check(got == counted, "the ranks after the verdicts: %s, %s" % (got, counted))
     check_pages_by_key(server)
