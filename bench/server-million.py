@@ -3,7 +3,7 @@
 board at a million names, with each store in turn (both by default), the
 server of BUILD_DIR ("after") paired in one run against BEFORE_SERVER (a
 build of an earlier commit, of schema version 3: "before") on the same
-board. Not run by CI: about 5 minutes.
+board. Not run by CI: about 7 minutes.
 
 1. The board is made by the before server (its schema), then filled with
    direct SQL: 1,000,000 names with one listed run each (scores multiples
@@ -20,9 +20,9 @@ board. Not run by CI: about 5 minutes.
    - board reads: `ab` with 100 clients on kept connections, GET
      /api/scores?limit=20, 10 s after a warm-up;
    - a verdict's write: the statements the server sends to list a run
-     (its status, then its name's best) and their commit, 300 runs queued
-     beside the board (200 new names, 100 names whose best rises), timed
-     alone by the client: Python's sqlite3 with the server's pragmas, or
+     (its status, then its name's best) and their commit, 1,000 runs
+     queued beside the board (700 new names, 300 names whose best
+     rises), timed alone by the client: Python's sqlite3 with the server's pragmas, or
      psql's \\timing over TCP on 127.0.0.1.
    p50, p99 and max in milliseconds; the plan of the tickets' sweep.
 
@@ -146,6 +146,12 @@ class SqliteBoard(load_module["SqliteBoard"]):
 class PostgresBoard(load_module["PostgresBoard"]):
     name = "postgresql"
 
+    def execute(self, sql):
+        done = subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", self.address(),
+                               "-c", sql], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("psql: " + done.stderr)
+
     def query(self, sql):
         return subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d",
                                self.address(), "-c", sql],
@@ -154,13 +160,16 @@ class PostgresBoard(load_module["PostgresBoard"]):
     def fill(self, now):
         self.execute(
             "INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
-            " SELECT 'player ' || n, '', %d, 'listed', (n * 7919) %% 10000 * 100, 1, 5000"
+            " SELECT 'player ' || n, '', %d, 'listed', (n::bigint * 7919) %% 10000 * 100, 1, 5000"
             " FROM generate_series(0, %d) AS n;"
             "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
             " SELECT name, id, score, stage, frames, submitted FROM runs;"
             "INSERT INTO tickets (ticket, clock, expires) SELECT lpad(to_hex(n), 32, '0'), %d, %d"
             " FROM generate_series(0, %d) AS n;"
-            "VACUUM ANALYZE" % (now, NAMES - 1, now, now + 86400, TICKETS - 1))
+            "ANALYZE" % (now, NAMES - 1, now, now + 86400, TICKETS - 1))
+        # As autovacuum leaves a table that stands: the index alone answers
+        # a count, without reading the rows.
+        self.execute("VACUUM ANALYZE")
 
     def queue(self, rows):
         values = ",".join("('%s', '', 0, 'verifying')" % name for name in rows)
@@ -248,8 +257,8 @@ def phase(what, server, board, chance, after):
     print("  %-34s %s" % ("the sweep's plan", board.plan(int(time.time()) - 86400)))
     reads(server.port)
     tag = "after" if after else "before"
-    fresh = board.queue(["%s %d" % (tag, n) for n in range(200)])
-    risen = board.queue(["player %d" % chance.randrange(NAMES) for _ in range(100)])
+    fresh = board.queue(["%s %d" % (tag, n) for n in range(700)])
+    risen = board.queue(["player %d" % chance.randrange(NAMES) for _ in range(300)])
     runs = [(run, 999900) for run in fresh + risen]
     chance.shuffle(runs)
     print("  %-34s %s" % ("a verdict's write", spread(board.verdicts(runs))))
