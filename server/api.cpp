@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,10 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
+// The rows above and below a name's best that `around` answers.
+constexpr int64_t kAroundRows = 10;
+// A score is below this (and a multiple of 100).
+constexpr int64_t kScoreBound = 1000000;
 // The rows of the board's HTML page.
 constexpr int64_t kBoardPageRows = 100;
 // The longest watch link a row of the board's page carries: a whole game's
@@ -68,6 +73,18 @@ json RowJson(const StoredRun& run) {
 
 // A whole number from 0 to `max` written in decimal digits alone; false for
 // anything else.
+// Rows of the board as a page's JSON, `limit` the rows it may hold.
+json RowsJson(const std::vector<StoredRun>& runs, int64_t limit) {
+  json rows = json::array();
+  for (const StoredRun& run : runs) rows.push_back(RowJson(run));
+  json page{{"scores", rows}, {"limit", limit}};
+  // A full page has a next, read from its last row.
+  if (!runs.empty() && static_cast<int64_t>(runs.size()) == limit) {
+    page["next"] = std::to_string(runs.back().score) + "," + std::to_string(runs.back().id);
+  }
+  return page;
+}
+
 bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
   if (text.empty() || text.size() > 18) return false;
   int64_t number = 0;
@@ -366,6 +383,27 @@ void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
     return Refuse(response, 400,
                   "offset is a whole number from 0 to " + std::to_string(kBoardMaxOffset));
   }
+  const bool after = request.has_param("after");
+  const bool around = request.has_param("around");
+  if (after + around + request.has_param("offset") > 1 || (around && request.has_param("limit"))) {
+    return Refuse(response, 400,
+                  "a page is asked by one of offset, after and around (with no limit)");
+  }
+  if (after) {
+    // "SCORE,ID": the last row of the page before.
+    const std::string key = request.get_param_value("after");
+    const size_t comma = key.find(',');
+    int64_t score = 0;
+    int64_t id = 0;
+    if (comma == std::string::npos || !ParseCount(key.substr(0, comma), kScoreBound - 1, &score) ||
+        !ParseCount(key.substr(comma + 1), INT64_MAX, &id)) {
+      return Refuse(response, 400, "after is SCORE,ID: the score and id of a row of the board");
+    }
+    json page = RowsJson(store_->BoardBeside(limit, static_cast<int>(score), id, true), limit);
+    page["after"] = key;
+    return Reply(response, 200, page);
+  }
+  if (around) return GetAround(request.get_param_value("around"), response);
   response.status = 200;
   if (offset != 0) return response.set_content(BoardPage(limit, offset), "application/json");
   int64_t age = -1;
@@ -428,9 +466,30 @@ std::string Api::KeptPage(int64_t key, Read&& read, int64_t* age) {
 }
 
 std::string Api::BoardPage(int64_t limit, int64_t offset) {
-  json rows = json::array();
-  for (const StoredRun& run : store_->Board(limit, offset)) rows.push_back(RowJson(run));
-  return json{{"scores", rows}, {"limit", limit}, {"offset", offset}}.dump();
+  json page = RowsJson(store_->Board(limit, offset), limit);
+  page["offset"] = offset;
+  return page.dump();
+}
+
+void Api::GetAround(const std::string& given, HttpResponse& response) {
+  std::string name;
+  std::string error;
+  if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
+  const std::optional<StoredRun> best = store_->BestOf(name);
+  if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
+  std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
+  const int64_t above = static_cast<int64_t>(rows.size());
+  std::reverse(rows.begin(), rows.end());
+  rows.push_back(*best);
+  for (StoredRun& run : store_->BoardBeside(kAroundRows, best->score, best->id, true)) {
+    rows.push_back(std::move(run));
+  }
+  const int64_t rank = store_->Rank(best->id);
+  json page = RowsJson(rows, 2 * kAroundRows + 1);
+  page["around"] = name;
+  page["rank"] = rank;
+  page["offset"] = rank - 1 - above;
+  Reply(response, 200, page);
 }
 
 uint64_t Api::BoardChanges() const {

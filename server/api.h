@@ -58,6 +58,8 @@ class Api : public HttpHandler {
   bool WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse& response);
   // The board's page as JSON.
   std::string BoardPage(int64_t limit, int64_t offset);
+  // The rows above and below the best of the name `given`.
+  void GetAround(const std::string& given, HttpResponse& response);
   // The best runs as an HTML page.
   std::string BoardHtmlPage();
   // The first page of `limit` rows, kept (see below); `age` is set to its age

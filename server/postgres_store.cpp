@@ -332,6 +332,24 @@ class PostgresStore : public Store {
     return rows;
   }
 
+  std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) override {
+    const pqxx::result found = Read(after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE, score, id, limit);
+    std::vector<StoredRun> rows;
+    for (const pqxx::row& row : found) {
+      rows.push_back(RowOf(row));
+      rows.back().status = RunStatus::Listed;
+    }
+    return rows;
+  }
+
+  std::optional<StoredRun> BestOf(const std::string& name) override {
+    const pqxx::result found = Read(SQL_BEST_OF, name);
+    if (found.empty()) return std::nullopt;
+    StoredRun run = RowOf(found[0]);
+    run.status = RunStatus::Listed;
+    return run;
+  }
+
   int64_t Rank(int64_t id) override {
     const pqxx::result ahead = Read(SQL_AHEAD, id);
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;

@@ -13,7 +13,7 @@
 // after N at start, each with the new version. The same tables and columns
 // in both dialects, each step beside its twin. Steps are only ever added at
 // the end, and never changed once released.
-inline constexpr std::array<const char*, 3> SQLITE_MIGRATIONS = {
+inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -59,9 +59,46 @@ inline constexpr std::array<const char*, 3> SQLITE_MIGRATIONS = {
     "UPDATE runs SET demo_bytes = length(CAST(demo AS BLOB));"
     "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
     "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
+    // 4: the tickets by expiry, for a new ticket's sweep of the expired to
+    // read only those; and how many names have their best at each score
+    // (scores are multiples of 100 below 1,000,000: at most 10,000 rows)
+    // and in each block of 10,000 points (at most 100), kept by best_runs'
+    // own triggers in the transaction that changes a best, so that a rank
+    // sums at most 100 blocks and 100 scores. Filled from the bests kept
+    // before.
+    "CREATE INDEX tickets_by_expiry ON tickets (expires);"
+    "CREATE TABLE score_counts ("
+    "  score INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, names)"
+    "  SELECT score, COUNT(*) FROM best_runs GROUP BY score;"
+    "CREATE TABLE score_blocks ("
+    "  block INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_blocks (block, names)"
+    "  SELECT score / 10000, SUM(names) FROM score_counts GROUP BY score / 10000;"
+    "CREATE TRIGGER best_runs_counted_in AFTER INSERT ON best_runs BEGIN"
+    "  INSERT INTO score_counts (score, names) VALUES (new.score, 1)"
+    "    ON CONFLICT (score) DO UPDATE SET names = names + 1;"
+    "  INSERT INTO score_blocks (block, names) VALUES (new.score / 10000, 1)"
+    "    ON CONFLICT (block) DO UPDATE SET names = names + 1;"
+    "END;"
+    "CREATE TRIGGER best_runs_counted_out AFTER DELETE ON best_runs BEGIN"
+    "  UPDATE score_counts SET names = names - 1 WHERE score = old.score;"
+    "  UPDATE score_blocks SET names = names - 1 WHERE block = old.score / 10000;"
+    "END;"
+    "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
+    "  WHEN old.score <> new.score BEGIN"
+    "  UPDATE score_counts SET names = names - 1 WHERE score = old.score;"
+    "  UPDATE score_blocks SET names = names - 1 WHERE block = old.score / 10000;"
+    "  INSERT INTO score_counts (score, names) VALUES (new.score, 1)"
+    "    ON CONFLICT (score) DO UPDATE SET names = names + 1;"
+    "  INSERT INTO score_blocks (block, names) VALUES (new.score / 10000, 1)"
+    "    ON CONFLICT (block) DO UPDATE SET names = names + 1;"
+    "END;",
 };
 
-inline constexpr std::array<const char*, 3> POSTGRES_MIGRATIONS = {
+inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -103,6 +140,42 @@ inline constexpr std::array<const char*, 3> POSTGRES_MIGRATIONS = {
     "UPDATE runs SET demo_bytes = octet_length(demo);"
     "CREATE UNIQUE INDEX runs_by_ticket ON runs (ticket);"
     "CREATE INDEX runs_demos_kept ON runs (status, demo_kept, submitted);",
+    // 4: as SQLite's 4. A best only ever rises, so a change of score takes
+    // the counts' rows before the blocks', in each the lower score's before
+    // the higher's: two servers listing at once take them in one order.
+    "CREATE INDEX tickets_by_expiry ON tickets (expires);"
+    "CREATE TABLE score_counts ("
+    "  score INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, names)"
+    "  SELECT score, COUNT(*) FROM best_runs GROUP BY score;"
+    "CREATE TABLE score_blocks ("
+    "  block INTEGER PRIMARY KEY,"
+    "  names INTEGER NOT NULL);"
+    "INSERT INTO score_blocks (block, names)"
+    "  SELECT score / 10000, SUM(names) FROM score_counts GROUP BY score / 10000;"
+    "CREATE FUNCTION best_runs_counted() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN"
+    "  IF TG_OP <> 'INSERT' THEN"
+    "    UPDATE score_counts SET names = names - 1 WHERE score = OLD.score;"
+    "  END IF;"
+    "  IF TG_OP <> 'DELETE' THEN"
+    "    INSERT INTO score_counts (score, names) VALUES (NEW.score, 1)"
+    "      ON CONFLICT (score) DO UPDATE SET names = score_counts.names + 1;"
+    "  END IF;"
+    "  IF TG_OP <> 'INSERT' THEN"
+    "    UPDATE score_blocks SET names = names - 1 WHERE block = OLD.score / 10000;"
+    "  END IF;"
+    "  IF TG_OP <> 'DELETE' THEN"
+    "    INSERT INTO score_blocks (block, names) VALUES (NEW.score / 10000, 1)"
+    "      ON CONFLICT (block) DO UPDATE SET names = score_blocks.names + 1;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $$;"
+    "CREATE TRIGGER best_runs_counted AFTER INSERT OR DELETE ON best_runs"
+    "  FOR EACH ROW EXECUTE FUNCTION best_runs_counted();"
+    "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
+    "  FOR EACH ROW WHEN (OLD.score <> NEW.score) EXECUTE FUNCTION best_runs_counted();",
 };
 
 static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
@@ -174,11 +247,26 @@ inline constexpr const char* SQL_LISTED_DEMO =
 inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"
     " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
-// The names' bests ahead of run $1 on the board, less its own name's: each
-// read from the index.
+// $3 rows after the place of score $1 and run $2, in the board's order:
+// read from the index, from that score on.
+inline constexpr const char* SQL_BOARD_AFTER =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " WHERE score <= $1 AND (score < $1 OR id > $2) ORDER BY score DESC, id LIMIT $3";
+// $3 rows before that place, the nearest first.
+inline constexpr const char* SQL_BOARD_BEFORE =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " WHERE score >= $1 AND (score > $1 OR id < $2) ORDER BY score, id DESC LIMIT $3";
+// The best of the name $1, as the board's row.
+inline constexpr const char* SQL_BEST_OF =
+    "SELECT id, name, score, stage, frames, submitted FROM best_runs WHERE name = $1";
+// The names' bests ahead of run $1 on the board, less its own name's: those
+// of a higher block and of a higher score in its block summed from their
+// counts, those of its score read from the index.
 inline constexpr const char* SQL_AHEAD =
     "WITH run AS (SELECT name, score, id FROM runs WHERE id = $1)"
-    " SELECT (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " SELECT COALESCE((SELECT SUM(names) FROM score_blocks WHERE block > run.score / 10000), 0)"
+    " + COALESCE((SELECT SUM(names) FROM score_counts WHERE score > run.score"
+    "    AND score < (run.score / 10000 + 1) * 10000), 0)"
     " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
     " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
     "    AND (score > run.score OR (score = run.score AND id < run.id)))"

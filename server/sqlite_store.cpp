@@ -270,6 +270,28 @@ class SqliteStore : public Store {
     return rows;
   }
 
+  std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) override {
+    std::lock_guard lock(mutex_);
+    Statement board(db_, after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE);
+    board.Bind(1, score).Bind(2, id).Bind(3, limit);
+    std::vector<StoredRun> rows;
+    while (board.Step()) {
+      rows.push_back(RowOf(board));
+      rows.back().status = RunStatus::Listed;
+    }
+    return rows;
+  }
+
+  std::optional<StoredRun> BestOf(const std::string& name) override {
+    std::lock_guard lock(mutex_);
+    Statement best(db_, SQL_BEST_OF);
+    best.Bind(1, name);
+    if (!best.Step()) return std::nullopt;
+    StoredRun run = RowOf(best);
+    run.status = RunStatus::Listed;
+    return run;
+  }
+
   int64_t Rank(int64_t id) override {
     std::lock_guard lock(mutex_);
     Statement ahead(db_, SQL_AHEAD);

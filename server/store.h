@@ -145,6 +145,12 @@ class Store {
   virtual std::optional<std::string> ListedDemo(int64_t id) = 0;
   // The board, best first: each name's best listed run (ties: the earlier).
   virtual std::vector<StoredRun> Board(int64_t limit, int64_t offset) = 0;
+  // At most `limit` of the board's rows after the place of a run of `score`
+  // and `id` (it left out), in the board's order; or, not `after`, those
+  // before it, the nearest first.
+  virtual std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) = 0;
+  // The best of the name `name`, as the board lists it.
+  virtual std::optional<StoredRun> BestOf(const std::string& name) = 0;
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;

@@ -29,6 +29,7 @@ import http.client
 import json
 import os
 import pwd
+import random
 import re
 import select
 import shutil
@@ -40,6 +41,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import unicodedata
 import zlib
 
@@ -366,6 +368,11 @@ def check_best_kept(boards):
     first = Server(boards, "best", *UNLIMITED)
     first.stop()
     # The board as the first schema kept it, with runs listed on it then.
+    if STORE == "postgresql":
+        first.execute("DROP FUNCTION best_runs_counted CASCADE")
+    first.execute("DROP TABLE score_counts")
+    first.execute("DROP TABLE score_blocks")
+    first.execute("DROP INDEX tickets_by_expiry")
     first.execute("DROP TABLE best_runs")
     first.execute("CREATE INDEX runs_by_name ON runs (status, name, score DESC, id)")
     first.execute("DELETE FROM schema_version WHERE version > 1")
@@ -414,6 +421,131 @@ def check_best_kept(boards):
     server = Server(boards, "best", *UNLIMITED)
     check(board() == expected, "the bests after a restart: %s" % board())
     server.stop()
+
+
+# A run's rank as the board counted it before the counts per score: every
+# other name's best ahead of it, one by one.
+RANK_BY_COUNTING = (
+    "WITH run AS (SELECT name, score, id FROM runs WHERE id = ?)"
+    " SELECT 1 + (SELECT COUNT(*) FROM best_runs WHERE score > run.score)"
+    " + (SELECT COUNT(*) FROM best_runs WHERE score = run.score AND id < run.id)"
+    " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
+    "    AND (score > run.score OR (score = run.score AND id < run.id)))"
+    " FROM run")
+BEST_COUNTS = "SELECT score, COUNT(*) FROM best_runs GROUP BY score ORDER BY score"
+KEPT_COUNTS = "SELECT score, names FROM score_counts WHERE names > 0 ORDER BY score"
+BEST_BLOCKS = ("SELECT score / 10000, COUNT(*) FROM best_runs GROUP BY score / 10000"
+               " ORDER BY score / 10000")
+KEPT_BLOCKS = "SELECT block, names FROM score_blocks WHERE names > 0 ORDER BY block"
+
+
+def check_ranks_counted(boards):
+    """A board of the last schema before the counts per score gets them
+    filled from its bests when the server brings it up to date; they follow
+    every best that changes; each listed run's rank from them is the one
+    counted name by name (ties, several runs of a name, refused runs); and
+    the sweep of expired tickets reads their index."""
+    first = Server(boards, "counted", *UNLIMITED)
+    first.stop()
+    chance = random.Random(35)
+    names = ["N%02d" % n for n in range(30)]
+    for _ in range(150):
+        status = "refused" if chance.random() < 0.2 else "listed"
+        first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
+                      " VALUES (?, 'demo', 1765843200, ?, ?, 1, 5000)",
+                      (chance.choice(names), status,
+                       chance.choice([0, 100, 500, 500, 5300, 9900, 10000, 19900, 25300, 25300])))
+    # The bests as the last schema kept them, then that schema itself.
+    first.execute("DELETE FROM best_runs")
+    first.execute("INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+                  " SELECT name, id, score, stage, frames, submitted FROM ("
+                  " SELECT name, id, score, stage, frames, submitted, ROW_NUMBER() OVER"
+                  " (PARTITION BY name ORDER BY score DESC, id) AS nth"
+                  " FROM runs WHERE status = 'listed') AS ranked WHERE nth = 1")
+    first.execute("DROP TABLE score_counts")
+    first.execute("DROP TABLE score_blocks")
+    first.execute("DROP INDEX tickets_by_expiry")
+    if STORE == "sqlite":
+        for trigger in ("best_runs_counted_in", "best_runs_counted_out",
+                        "best_runs_counted_moved"):
+            first.execute("DROP TRIGGER %s" % trigger)
+    else:
+        first.execute("DROP FUNCTION best_runs_counted CASCADE")
+    first.execute("DELETE FROM schema_version WHERE version > 3")
+
+    def ranks(server):
+        listed = [run for run, in server.execute(
+            "SELECT id FROM runs WHERE status = 'listed' ORDER BY id")]
+        got = {run: server.json("GET", "/api/runs/%d" % run)[1]["rank"] for run in listed}
+        counted = {run: server.execute(RANK_BY_COUNTING, (run,))[0][0] for run in listed}
+        return got, counted
+
+    server = Server(boards, "counted", *UNLIMITED)
+    check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS),
+          "the counts filled from the bests: %s" % server.execute(KEPT_COUNTS))
+    check(server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the blocks filled from the bests: %s" % server.execute(KEPT_BLOCKS))
+    got, counted = ranks(server)
+    check(got == counted and len(set(got.values())) > 5,
+          "the ranks from the counts are those counted: %s, %s" % (got, counted))
+    # New names, and bests that rise (a worse run changes nothing).
+    for name, text in [("N00", GAME_OVER), ("New", GAME_OVER), ("New", STAGE2_OVER),
+                       ("N01", STAGE2_OVER), ("N01", GAME_OVER)]:
+        status, answer = submit(server, name, text)
+        check(status == 201, "a run of %s: %s" % (name, answer))
+    check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS),
+          "the counts kept with the verdicts: %s" % server.execute(KEPT_COUNTS))
+    check(server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the blocks kept with the verdicts: %s" % server.execute(KEPT_BLOCKS))
+    # A best moved to another block, and one removed, by hand.
+    server.execute("UPDATE best_runs SET score = 25300 WHERE name = 'New'")
+    server.execute("DELETE FROM best_runs WHERE name = 'N02'")
+    check(server.execute(KEPT_COUNTS) == server.execute(BEST_COUNTS) and
+          server.execute(KEPT_BLOCKS) == server.execute(BEST_BLOCKS),
+          "the counts after bests changed by hand: %s" % server.execute(KEPT_BLOCKS))
+    got, counted = ranks(server)
+    check(got == counted, "the ranks after the verdicts: %s, %s" % (got, counted))
+    check_pages_by_key(server)
+    sweep = "DELETE FROM tickets WHERE expires < 1765843200"
+    if STORE == "sqlite":
+        plan = str(server.execute("EXPLAIN QUERY PLAN " + sweep))
+    else:
+        plan = str(server.execute("SET enable_seqscan = off; EXPLAIN " + sweep))
+    check("tickets_by_expiry" in plan, "the sweep of expired tickets: %s" % plan)
+    server.stop()
+
+
+def check_pages_by_key(server):
+    """The board read page by page after the last row of each is the board
+    read by offset; a name's neighbours are its 10 above and below, with
+    their places; what is not such a page is refused."""
+    status, whole = server.json("GET", "/api/scores?limit=100&offset=0")
+    assert status == 200 and len(whole["scores"]) < 100, whole
+    rows, path = [], "/api/scores?limit=4"
+    while True:
+        status, page = server.json("GET", path)
+        check(status == 200, "a page by key: %s %s" % (path, page))
+        rows += page["scores"]
+        if "next" not in page:
+            break
+        path = "/api/scores?limit=4&after=" + page["next"]
+    check(rows == whole["scores"], "the pages by key: %s" % [row["id"] for row in rows])
+    places = {row["name"]: place for place, row in enumerate(whole["scores"])}
+    for name in [whole["scores"][0]["name"], whole["scores"][-1]["name"], "  N05 ",
+                 whole["scores"][len(places) // 2]["name"]]:
+        status, page = server.json("GET", "/api/scores?around=" + urllib.parse.quote(name))
+        place = places[name.strip()]
+        first = max(0, place - 10)
+        check(status == 200 and page["scores"] == whole["scores"][first:place + 11] and
+              page["rank"] == place + 1 and page["offset"] == first and
+              page["around"] == name.strip(),
+              "around %s (place %d): %s" % (name, place + 1, page))
+    for path, expected in [("around=Nobody", 404), ("around=", 400), ("around=a%3Cb", 400),
+                           ("around=N05&limit=5", 400), ("after=500,3&offset=2", 400),
+                           ("after=500", 400), ("after=1000000,1", 400), ("after=-1,2", 400),
+                           ("after=500,x", 400)]:
+        status, page = server.json("GET", "/api/scores?" + path)
+        check(status == expected and "error" in page, "%s: %d %s" % (path, status, page))
 
 
 PAGE_URL = "https://games.example.org/rungs/?lang=en"
@@ -885,6 +1017,18 @@ def check_only_json(server):
     for kind in ["application/json; charset=utf-8", "Application/JSON"]:
         status, _, _ = server.request("POST", "/api/tickets", "{}", {"Content-Type": kind})
         check(status == 201, "a ticket as %s: %d" % (kind, status))
+    # A JSON POST with no body is an empty body however it says so: no
+    # Content-Length at all, a length of 0, or a chunked body of no chunks.
+    for path in ("/api/tickets", "/api/runs"):
+        answers = set()
+        for framing in (b"", b"Content-Length: 0\r\n", b"Transfer-Encoding: chunked\r\n"):
+            head = (b"POST " + path.encode() + b" HTTP/1.1\r\nHost: board\r\n"
+                    b"Content-Type: application/json\r\n" + framing + b"Connection: close\r\n\r\n")
+            parts = [b"0\r\n\r\n"] if b"chunked" in framing else []
+            status, _, text = raw_exchange(server.port, head, parts)
+            answers.add((status, text.split("\r\n\r\n", 1)[-1] if status != 201 else ""))
+        expected = {(201, "")} if path == "/api/tickets" else {(400, '{"error":"the body is not JSON"}')}
+        check(answers == expected, "an empty POST to %s: %s" % (path, answers))
 
 
 def check_allowed_origins(boards):
@@ -1078,16 +1222,16 @@ def check_stop_and_restart(server):
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
     check(again.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,)], "the schema is migrated once")
+          [(1,), (2,), (3,), (4,)], "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (4)")
+    again.execute("INSERT INTO schema_version (version) VALUES (5)")
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 4, newer than this server's 3" in
+    check(result.returncode == 1 and "schema version 5, newer than this server's 4" in
           result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
@@ -1099,7 +1243,7 @@ def check_two_servers(boards):
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
     check(first.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,)], "two servers starting at once migrate once")
+          [(1,), (2,), (3,), (4,)], "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
                           for n, name in enumerate(names)])
@@ -1422,6 +1566,7 @@ def main():
         check_stop_and_restart(server)
         check_stopped_at_once(boards)
         check_best_kept(boards)
+        check_ranks_counted(boards)
         check_sent_again(boards)
         check_refused_demos_removed(boards)
         check_board_pages(boards)

@@ -236,6 +236,8 @@ class FailingStore : public Store {
   }
   std::optional<std::string> ListedDemo(int64_t) override { return std::nullopt; }
   std::vector<StoredRun> Board(int64_t, int64_t) override { return {}; }
+  std::vector<StoredRun> BoardBeside(int64_t, int, int64_t, bool) override { return {}; }
+  std::optional<StoredRun> BestOf(const std::string&) override { return std::nullopt; }
   int64_t Rank(int64_t) override { return 1; }
   std::string ReadFault() override { return {}; }
 
