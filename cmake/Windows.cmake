@@ -46,5 +46,8 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/picture ${CMAKE_BINARY_DIR}/sound ${CMAKE_
 install(FILES ${CMAKE_BINARY_DIR}/icon.png ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 include(${CMAKE_SOURCE_DIR}/cmake/LibraryNotices.cmake)
+# The Windows program carries the board's libcurl and Debian's mingw zlib
+# (its run links and FreeType's compressed fonts) as well.
+list(APPEND RUNGS_LIBRARY_PACKAGES libcurl4 libz-mingw-w64-dev)
 rungs_library_notices(${CMAKE_BINARY_DIR}/LICENSES-libraries.txt CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/LICENSES-libraries.txt DESTINATION .)

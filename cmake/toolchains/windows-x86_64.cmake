@@ -36,6 +36,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# zlib is linked statically like the rest (FindZLIB would take the import
+# library of Debian's zlib1.dll, beside the static one).
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Tests of the built programs run under Wine when it is there.
 find_program(RUNGS_WINE NAMES wine)
 if(RUNGS_WINE)

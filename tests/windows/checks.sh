@@ -7,6 +7,7 @@
 #   - every demo of tests/demos, as it is and with --stage 1 to 4, gives the
 #     Linux build's trace byte for byte (headless, without a display);
 #   - the help, a faulty demo's message and exit status are the Linux ones;
+#     `--link` prints the Linux build's link for the same demo;
 #     a path with non-ASCII letters comes out whole in a message;
 #   - screenshots show the very pixels of the Linux build's, so the pictures
 #     and the font beside the program were found; --timedemo reports;
@@ -164,6 +165,31 @@ messages() {
   fi
 }
 step "messages" messages
+
+# A run's link is the Linux build's, character for character: the same zlib
+# packs the demo. The demos of tests/demos, with and without --base, and a
+# long run of many key changes (whose packing takes all of zlib's window and
+# several blocks); a faulty demo is told alike.
+links() {
+  local demo name
+  awk 'BEGIN {
+    print "rungs-demo 1"
+    split("- LEFT RIGHT UP DOWN X RIGHT+X LEFT+X", keys, " ")
+    seed = 12345
+    for (frame = 0; frame < 400000; frame += 1 + seed % 9) {
+      seed = (seed * 69069 + 1) % 4294967296
+      print frame, keys[1 + int(seed / 65536) % 8]
+    }
+  }' >"$root/demos/long-run.demo"
+  for demo in "$demos"/*.demo "$root/demos/long-run.demo"; do
+    name=$(basename "$demo" .demo)
+    same_output "--link $name" --link "demos/$name.demo"
+  done
+  same_output "--link --base" --link demos/game_over.demo --base "https://example.org/rungs/?a=1#old"
+  grep -q '^https://example.org/rungs/?a=1#run=[A-Za-z0-9_-]*$' "$work/w.out.lf" ||
+    fail "--link --base: not the link expected: $(cat "$work/w.out.lf")"
+}
+step "links" links
 
 # Run from another folder, the program finds its pictures and font beside it.
 screenshots() {

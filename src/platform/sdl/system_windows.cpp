@@ -126,12 +126,6 @@ std::string SettingsFolder(std::string* reason) {
 
 void KeepScores() {}
 
-bool DeflateRaw(std::string_view, std::string*, std::string* reason) {
-  *reason =
-      "this build makes no links: make them with the Linux build, or share the run from the page";
-  return false;
-}
-
 void OfferRun(const std::string&) {}
 
 void ShowScene(SceneShown, int, int) {}
