@@ -44,6 +44,8 @@ enum class Answer {
 // display the question opened stays open for the PlatformInit that follows
 // (PlatformEnd closes it): a second connection made just after the first one
 // closed can be refused, as an X server with no other client resets then.
+// Under a handheld's game mode (the Steam Deck's, gamescope) nothing is
+// asked: the answer is Yes, full screen.
 Answer AskYesNo(const char* caption, const char* text);
 
 // The two-letter code of the player's language ("de"): on Linux from the

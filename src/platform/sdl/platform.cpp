@@ -209,6 +209,9 @@ Answer AskYesNo(const char* caption, const char* text) {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Answer::NotAsked;
   }
+  // A handheld's game mode shows the game full screen whatever it asks, and
+  // its player may have no keyboard: the answer is full screen.
+  if (SystemHandheldGameMode()) return Answer::Yes;
   // A display that could not be opened (an X server that is resetting, say)
   // leaves SDL on a driver that shows nothing: nothing is asked there, and
   // the game's window tries the display afresh.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sdl/question_choice.h"
 #include "platform/sdl/system.h"
 
 namespace {
@@ -24,8 +25,6 @@ constexpr int kSignalLook = 100;  // milliseconds between two looks for a stop s
 
 struct Button {
   const char* label;
-  Answer answer;
-  SDL_Rect rect;
   SDL_Texture* text;
   int text_w, text_h;
 };
@@ -36,9 +35,8 @@ struct Question {
   TTF_Font* font = nullptr;
   SDL_Texture* text = nullptr;
   int text_w = 0, text_h = 0;
-  Button buttons[2] = {{"Yes", Answer::Yes, {}, nullptr, 0, 0},
-                       {"No", Answer::No, {}, nullptr, 0, 0}};
-  int focus = 0;  // the button that Enter presses
+  Button buttons[2] = {{"Yes", nullptr, 0, 0}, {"No", nullptr, 0, 0}};
+  SDL_Rect places[2] = {};  // the buttons' places in the window
 };
 
 bool RealDisplay() {
@@ -76,9 +74,10 @@ bool Open(Question& q, const char* caption, const char* text) {
   SDL_FreeSurface(lines);
   if (!q.text) return false;
   int x = w - kMargin - buttons_w;
-  for (Button& button : q.buttons) {
-    button.rect = {x, h - kMargin - kButtonH, kButtonW, kButtonH};
-    button.text = RenderText(q, button.label, &button.text_w, &button.text_h);
+  for (int i = 0; i < 2; ++i) {
+    q.places[i] = {x, h - kMargin - kButtonH, kButtonW, kButtonH};
+    q.buttons[i].text =
+        RenderText(q, q.buttons[i].label, &q.buttons[i].text_w, &q.buttons[i].text_h);
     x += kButtonW + kButtonGap;
   }
   return true;
@@ -92,7 +91,7 @@ void Close(Question& q) {
   if (q.font) TTF_CloseFont(q.font);
 }
 
-void Draw(Question& q) {
+void Draw(Question& q, int focus) {
   SDL_Renderer* r = q.renderer;
   SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
   SDL_RenderClear(r);
@@ -100,60 +99,21 @@ void Draw(Question& q) {
   SDL_RenderCopy(r, q.text, nullptr, &text_rect);
   for (int i = 0; i < 2; ++i) {
     const Button& button = q.buttons[i];
+    const SDL_Rect& place = q.places[i];
     SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
-    SDL_RenderFillRect(r, &button.rect);
-    SDL_SetRenderDrawColor(r, i == q.focus ? 0 : 160, i == q.focus ? 90 : 160,
-                           i == q.focus ? 200 : 160, 255);
-    SDL_RenderDrawRect(r, &button.rect);
-    if (i == q.focus) {
-      const SDL_Rect inner = {button.rect.x + 1, button.rect.y + 1, button.rect.w - 2,
-                              button.rect.h - 2};
+    SDL_RenderFillRect(r, &place);
+    SDL_SetRenderDrawColor(r, i == focus ? 0 : 160, i == focus ? 90 : 160, i == focus ? 200 : 160,
+                           255);
+    SDL_RenderDrawRect(r, &place);
+    if (i == focus) {
+      const SDL_Rect inner = {place.x + 1, place.y + 1, place.w - 2, place.h - 2};
       SDL_RenderDrawRect(r, &inner);
     }
-    const SDL_Rect label = {button.rect.x + (button.rect.w - button.text_w) / 2,
-                            button.rect.y + (button.rect.h - button.text_h) / 2, button.text_w,
-                            button.text_h};
+    const SDL_Rect label = {place.x + (place.w - button.text_w) / 2,
+                            place.y + (place.h - button.text_h) / 2, button.text_w, button.text_h};
     SDL_RenderCopy(r, button.text, nullptr, &label);
   }
   SDL_RenderPresent(r);
-}
-
-// The answer an event gives, if any. Closing the window answers Closed, as
-// closing the game's own does.
-std::optional<Answer> AnswerOf(Question& q, const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      return Answer::Closed;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Answer::Closed;
-      return std::nullopt;
-    case SDL_KEYDOWN:
-      switch (event.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_SPACE:
-          return q.buttons[q.focus].answer;
-        case SDLK_ESCAPE:
-        case SDLK_n:
-          return Answer::No;
-        case SDLK_y:
-          return Answer::Yes;
-        case SDLK_LEFT:
-        case SDLK_RIGHT:
-        case SDLK_TAB:
-          q.focus = 1 - q.focus;
-          return std::nullopt;
-      }
-      return std::nullopt;
-    case SDL_MOUSEBUTTONUP: {
-      const SDL_Point at = {event.button.x, event.button.y};
-      for (const Button& button : q.buttons) {
-        if (SDL_PointInRect(&at, &button.rect)) return button.answer;
-      }
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -163,8 +123,11 @@ Answer AskInOwnWindow(const char* caption, const char* text) {
   std::optional<Answer> answer;
   Question q;
   if (Open(q, caption, text)) {
+    // The pads as well as the keys and the mouse; closing the window answers
+    // Closed, as closing the game's own does.
+    QuestionChoice choice;
     SDL_RaiseWindow(q.window);
-    Draw(q);
+    Draw(q, choice.focus());
     while (!answer) {
       // The wait ends a few times a second to look for a stop signal.
       SDL_Event event;
@@ -174,9 +137,10 @@ Answer AskInOwnWindow(const char* caption, const char* text) {
       } else if (got) {
         // Drawn again when the focus moved or the window may have lost
         // its picture; the pointer's moves leave it as it is.
-        const int focus = q.focus;
-        answer = AnswerOf(q, event);
-        if (!answer && (q.focus != focus || event.type == SDL_WINDOWEVENT)) Draw(q);
+        const int focus = choice.focus();
+        answer = choice.Take(event, q.places);
+        if (!answer && (choice.focus() != focus || event.type == SDL_WINDOWEVENT))
+          Draw(q, choice.focus());
       }
     }
   }

@@ -32,6 +32,11 @@ void UseWholeScale(bool whole_factors);
 void ToggleSystemFullScreen();
 bool SystemFullScreen();
 
+// Whether the game runs under a handheld's game mode, which shows one
+// program at a time, full screen, and is played by pad: on Linux the Steam
+// Deck's (SteamDeck=1) or any gamescope session.
+bool SystemHandheldGameMode();
+
 // Asks the start-up question the system's own way, on the display that
 // AskYesNo started.
 Answer AskWithSystemDialog(const char* caption, const char* text);

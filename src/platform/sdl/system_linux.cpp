@@ -173,6 +173,17 @@ void OfferRun(const std::string&) {}
 
 void ShowScene(SceneShown, int, int) {}
 
+// Steam sets SteamDeck=1 on the Deck; gamescope tells the programs it shows
+// its display, and its own session names itself the desktop.
+bool SystemHandheldGameMode() {
+  auto is = [](const char* name, const char* value) {
+    const char* set = std::getenv(name);
+    return set != nullptr && (value == nullptr ? set[0] != '\0' : std::strcmp(set, value) == 0);
+  };
+  return is("SteamDeck", "1") || is("GAMESCOPE_WAYLAND_DISPLAY", nullptr) ||
+         is("XDG_CURRENT_DESKTOP", "gamescope");
+}
+
 Answer AskWithSystemDialog(const char* caption, const char* text) {
   const Answer answer = AskInOwnWindow(caption, text);
   if (answer != Answer::NotAsked) return answer;

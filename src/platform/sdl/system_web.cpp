@@ -259,6 +259,11 @@ void OfferRun(const std::string& demo_text) {
 ModalBox::ModalBox() {}
 ModalBox::~ModalBox() {}
 
+// No handheld's game mode is told here.
+bool SystemHandheldGameMode() {
+  return false;
+}
+
 // The page draws with WebGL, on the graphics card where there is one.
 bool SystemHasGraphicsCard() {
   return true;

@@ -130,6 +130,11 @@ void OfferRun(const std::string&) {}
 
 void ShowScene(SceneShown, int, int) {}
 
+// No handheld's game mode is told here.
+bool SystemHandheldGameMode() {
+  return false;
+}
+
 // SDL draws through Direct3D, which Windows always has: the card's, or the
 // system's own software device where there is no card.
 bool SystemHasGraphicsCard() {
