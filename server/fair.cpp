@@ -198,6 +198,7 @@ std::string DemoDigestUpTo(const Demo& demo, int64_t frame) {
   for (const int32_t score : demo.scores) form += " " + std::to_string(score);
   form += '\n';
   form += Canonical(demo, 0, frame, 0, true);
+  form += "to " + std::to_string(frame) + "\n";
   return Sha256Hex(form);
 }
 

@@ -368,7 +368,7 @@ class FailingStore : public Store {
     std::lock_guard lock(mutex_);
     if (status_ != RunStatus::Queued) return false;
     status_ = RunStatus::Verifying;
-    *run = QueuedRun{1, "not a demo"};
+    *run = QueuedRun{1, "not a demo", "", 0};
     return true;
   }
   int64_t ListRun(int64_t, const RunFacts&) override {
