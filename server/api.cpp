@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,9 +47,25 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t CalendarMilliseconds() {
+// A test hook, for the checks of a game's pace without playing it for
+// minutes: the server's calendar clock runs this many times as fast from the
+// server's start. Never set in use.
+constexpr const char* kTestClockRate = "RUNGS_SERVER_TEST_CLOCK_RATE";
+
+int64_t RealMilliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The server's calendar clock, in milliseconds: when tickets are issued and
+// reports and runs come.
+int64_t CalendarMilliseconds() {
+  static const int64_t origin = RealMilliseconds();
+  static const int64_t rate = [] {
+    const char* rate = std::getenv(kTestClockRate);
+    return rate ? std::max<int64_t>(1, std::atoll(rate)) : 1;
+  }();
+  return origin + (RealMilliseconds() - origin) * rate;
 }
 
 void Reply(HttpResponse& response, int status, const json& body) {
@@ -205,7 +222,9 @@ Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
       verifier_(verifier),
       settings_(settings),
       tickets_(settings.tickets_per_minute, settings.tickets_per_minute),
-      runs_(settings.runs_per_minute, settings.runs_per_minute) {}
+      runs_(settings.runs_per_minute, settings.runs_per_minute) {
+  CalendarMilliseconds();  // a test's clock rate counts from here
+}
 
 bool Api::Admit(const HttpRequest& request, HttpResponse& response) {
   AllowOrigin(request, response);
