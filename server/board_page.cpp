@@ -76,8 +76,8 @@ std::string GameTime(int64_t frames) {
 // told" for a run listed before the board kept it.
 std::string PlayedIn(const StoredRun& run) {
   if (run.wall_seconds <= 0) return "not told";
-  std::string text = GameTime(static_cast<int64_t>(
-      (run.wall_seconds - run.paused_seconds) * 60 + 0.5));
+  std::string text =
+      GameTime(static_cast<int64_t>((run.wall_seconds - run.paused_seconds) * 60 + 0.5));
   if (run.paused_seconds >= 1) {
     text += " (paused " + GameTime(static_cast<int64_t>(run.paused_seconds * 60 + 0.5)) + ")";
   }
@@ -211,8 +211,9 @@ std::string RunHtml(const StoredRun& run, int64_t rank, const std::string& watch
       item("Played in", PlayedIn(run));
       item("Attempts", std::to_string(run.attempts) + " tickets of " + run.name);
       if (run.slowed) {
-        item("Pace", "slowed: its frames came slower than the game's 60 a second, so it is "
-                     "listed with the slowed runs alone");
+        item("Pace",
+             "slowed: its frames came slower than the game's 60 a second, so it is "
+             "listed with the slowed runs alone");
       }
       break;
     case RunStatus::Queued:

@@ -239,10 +239,12 @@ class PostgresStore : public Store {
         // Kept a day past their expiry, so a late run hears "expired".
         work.exec_params(SQL_FORGET_REPORTS, now - 86400);
         work.exec_params(SQL_FORGET_TICKETS, now - 86400);
+        // The name's row first: two tickets of one name at once, on any
+        // server, take turns, and the second replaces the first.
+        const int64_t attempts = work.exec_params1(SQL_COUNT_ATTEMPT, ticket.name)[0].as<int64_t>();
         work.exec_params(SQL_REPLACE_TICKETS, ticket.name, TICKET_REPLACED, TICKET_LIVE);
         work.exec_params(SQL_ADD_TICKET, ticket.ticket, ticket.clock, ticket.expires, ticket.name,
                          ticket.issued_ms, TICKET_LIVE);
-        const int64_t attempts = work.exec_params1(SQL_COUNT_ATTEMPT, ticket.name)[0].as<int64_t>();
         work.commit();
         return attempts;
       });

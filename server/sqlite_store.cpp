@@ -165,6 +165,13 @@ class SqliteStore : public Store {
         // Kept a day past their expiry, so a late run hears "expired".
         Statement(db_, SQL_FORGET_REPORTS).Bind(1, now - 86400).Step();
         Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
+        {
+          Statement count(db_, SQL_COUNT_ATTEMPT);
+          count.Bind(1, ticket.name);
+          if (count.Step()) attempts = count.Int(0);
+          while (count.Step()) {
+          }
+        }
         Statement(db_, SQL_REPLACE_TICKETS)
             .Bind(1, ticket.name)
             .Bind(2, TICKET_REPLACED)
@@ -178,11 +185,6 @@ class SqliteStore : public Store {
             .Bind(5, ticket.issued_ms)
             .Bind(6, TICKET_LIVE)
             .Step();
-        Statement count(db_, SQL_COUNT_ATTEMPT);
-        count.Bind(1, ticket.name);
-        if (count.Step()) attempts = count.Int(0);
-        while (count.Step()) {
-        }
         return true;
       });
       return attempts;

@@ -227,6 +227,11 @@ def check_attempts(server):
     ticket = server.ticket(False, "Abe")
     check(ticket["start_seconds"] == 300 and ticket["attempts"] == 5,
           "a ticket tells its start window and its attempt: %s" % ticket)
+    # Tickets of one name asked for at once: each an attempt, one live.
+    answers = board.in_threads([(server.json, "POST", "/api/tickets", {"name": "Rush"})] * 16)
+    live = server.execute("SELECT COUNT(*) FROM tickets WHERE name = 'Rush' AND state = 'live'")
+    check(sorted(answer[1]["attempts"] for answer in answers) == list(range(1, 17)) and
+          live == [(1,)], "16 tickets of one name at once: %s, live %s" % (answers[:2], live))
 
 
 def play(server, name, demo, speed, pause=0.0):
