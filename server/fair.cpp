@@ -73,6 +73,45 @@ std::string Hex(const unsigned char* bytes, size_t count) {
   return out;
 }
 
+// SHA-256 of bytes given in pieces; a copy goes on from where it was.
+class Sha256 {
+ public:
+  void Update(std::string_view bytes) {
+    length_ += bytes.size();
+    for (const char c : bytes) {
+      block_[filled_++] = static_cast<unsigned char>(c);
+      if (filled_ == sizeof block_) {
+        Compress(h_, block_);
+        filled_ = 0;
+      }
+    }
+  }
+  // The digest of the bytes so far, in hexadecimal (this one unchanged).
+  std::string HexDigest() const {
+    Sha256 last = *this;
+    const uint64_t bits = length_ * 8;
+    last.Update(std::string_view("\x80", 1));
+    while (last.filled_ != 56) last.Update(std::string_view("\0", 1));
+    unsigned char size[8];
+    for (int i = 0; i < 8; ++i) size[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    last.Update(std::string_view(reinterpret_cast<const char*>(size), sizeof size));
+    unsigned char digest[32];
+    for (int i = 0; i < 8; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        digest[4 * i + j] = static_cast<unsigned char>(last.h_[i] >> (24 - 8 * j));
+      }
+    }
+    return Hex(digest, sizeof digest);
+  }
+
+ private:
+  std::array<uint32_t, 8> h_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  unsigned char block_[64] = {};
+  size_t filled_ = 0;
+  uint64_t length_ = 0;
+};
+
 void RandomBytes(unsigned char* bytes, size_t count) {
   size_t got = 0;
   while (got < count) {
@@ -105,9 +144,8 @@ bool SameKeys(const FrameInput& a, const FrameInput& b) {
 
 // The keys held in each frame `from` ..= `to` of `demo`, as the lines
 // "FRAME KEYS" of the frames where they change (and of `from`), frames less
-// `origin`; with `clocks`, then its clock lines from `from` on, as
-// "FRAME clock S". Lines that change nothing leave no trace.
-std::string Canonical(const Demo& demo, int64_t from, int64_t to, int64_t origin, bool clocks) {
+// `origin`. Lines that change nothing leave no trace.
+std::string Canonical(const Demo& demo, int64_t from, int64_t to, int64_t origin) {
   std::string out;
   char number[64];
   const auto line = [&](int64_t frame, const FrameInput& keys) {
@@ -134,43 +172,15 @@ std::string Canonical(const Demo& demo, int64_t from, int64_t to, int64_t origin
       shown = held;
     }
   }
-  if (!clocks) return out;
-  for (const DemoEvent& event : events) {
-    if (event.frame > to) break;
-    if (event.kind != DemoEvent::Clock || event.frame < from) continue;
-    std::snprintf(number, sizeof number, "%lld clock %lld\n",
-                  static_cast<long long>(event.frame - origin),
-                  static_cast<long long>(event.seconds));
-    out += number;
-  }
   return out;
 }
 
 }  // namespace
 
 std::string Sha256Hex(std::string_view bytes) {
-  std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
-  size_t done = 0;
-  for (; done + 64 <= bytes.size(); done += 64) {
-    Compress(h, reinterpret_cast<const unsigned char*>(bytes.data() + done));
-  }
-  unsigned char tail[128] = {};
-  const size_t rest = bytes.size() - done;
-  for (size_t i = 0; i < rest; ++i) tail[i] = static_cast<unsigned char>(bytes[done + i]);
-  tail[rest] = 0x80;
-  const size_t blocks = rest + 9 <= 64 ? 1 : 2;
-  for (int i = 0; i < 8; ++i) {
-    tail[blocks * 64 - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-  }
-  for (size_t i = 0; i < blocks; ++i) Compress(h, tail + 64 * i);
-  unsigned char digest[32];
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j)
-      digest[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
-  }
-  return Hex(digest, sizeof digest);
+  Sha256 sha;
+  sha.Update(bytes);
+  return sha.HexDigest();
 }
 
 std::string RandomHex(size_t count) {
@@ -193,18 +203,53 @@ int64_t DrawClock() {
   }
 }
 
+std::vector<std::string> DemoDigests(const Demo& demo, const std::vector<int64_t>& frames) {
+  // One pass over the events, in frame order: the clock lines of a frame,
+  // then its keys when they changed; the digest of each frame asked for
+  // taken on the way.
+  Sha256 sha;
+  std::string line = "scores";
+  for (const int32_t score : demo.scores) line += " " + std::to_string(score);
+  line += '\n';
+  sha.Update(line);
+  std::vector<std::string> digests;
+  digests.reserve(frames.size());
+  const std::vector<DemoEvent>& events = demo.events;
+  FrameInput held{};   // none before the first line
+  FrameInput shown{};  // the keys of the last line told
+  size_t next = 0;
+  for (const int64_t upto : frames) {
+    while (next < events.size() && events[next].frame <= upto) {
+      const int64_t frame = events[next].frame;
+      for (; next < events.size() && events[next].frame == frame; ++next) {
+        if (events[next].kind == DemoEvent::Keys) {
+          held = events[next].input;
+        } else {
+          sha.Update(std::to_string(frame) + " clock " + std::to_string(events[next].seconds) +
+                     "\n");
+        }
+      }
+      if (!SameKeys(held, shown)) {
+        line = std::to_string(frame) + " ";
+        AppendKeys(held, &line);
+        sha.Update(line + "\n");
+        shown = held;
+      }
+    }
+    Sha256 to = sha;
+    to.Update("to " + std::to_string(upto) + "\n");
+    digests.push_back(to.HexDigest());
+  }
+  return digests;
+}
+
 std::string DemoDigestUpTo(const Demo& demo, int64_t frame) {
-  std::string form = "scores";
-  for (const int32_t score : demo.scores) form += " " + std::to_string(score);
-  form += '\n';
-  form += Canonical(demo, 0, frame, 0, true);
-  form += "to " + std::to_string(frame) + "\n";
-  return Sha256Hex(form);
+  return DemoDigests(demo, {frame})[0];
 }
 
 std::string CopyKey(const Demo& demo, int64_t start, int64_t end, int64_t clock) {
   std::string form = "class " + std::to_string(clock % CLOCK_CLASS_SECONDS) + "\n";
-  form += Canonical(demo, start, end, start, false);
+  form += Canonical(demo, start, end, start);
   return Sha256Hex(form);
 }
 
@@ -239,14 +284,19 @@ Pace JudgePace(const Demo& demo, int64_t start, const std::vector<ProgressReport
   };
   const std::string sooner =
       "the run came sooner than its " + std::to_string(frames) + " frames could be played";
-  int64_t digested_frame = -1;
-  std::string digest;
+  // The demo's digest at each frame reported, in one pass.
+  std::vector<int64_t> frames_reported;
   for (const ProgressReport& report : reports) {
-    if (report.frame != digested_frame && report.frame <= demo.last_frame) {
-      digest = DemoDigestUpTo(demo, report.frame);
-      digested_frame = report.frame;
-    }
-    if (report.frame > demo.last_frame || report.digest != digest) {
+    if (report.frame <= demo.last_frame) frames_reported.push_back(report.frame);
+  }
+  std::sort(frames_reported.begin(), frames_reported.end());
+  frames_reported.erase(std::unique(frames_reported.begin(), frames_reported.end()),
+                        frames_reported.end());
+  const std::vector<std::string> digests = DemoDigests(demo, frames_reported);
+  for (const ProgressReport& report : reports) {
+    const auto at = std::lower_bound(frames_reported.begin(), frames_reported.end(), report.frame);
+    if (report.frame > demo.last_frame ||
+        report.digest != digests[static_cast<size_t>(at - frames_reported.begin())]) {
       pace.error = "the run is not the game reported while it was played";
       return pace;
     }

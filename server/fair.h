@@ -44,6 +44,8 @@ int64_t DrawClock();
 // that repeats the keys held, or a comment, changes nothing), so that a
 // demo and every cut of it (DemoRecorder::CopyUpTo) agree up to the cut.
 std::string DemoDigestUpTo(const Demo& demo, int64_t frame);
+// DemoDigestUpTo at each of `frames` (in rising order), in one pass.
+std::vector<std::string> DemoDigests(const Demo& demo, const std::vector<int64_t>& frames);
 // The run's copy key: its clock class and the keys held in each frame from
 // `start` (the frame its game starts) to `end`, frames counted from `start`.
 // Two runs with one key play the same game.

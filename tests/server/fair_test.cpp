@@ -67,6 +67,17 @@ TEST(DemoDigest, AgreesWithEveryCutAndOnlyWithTheSameFrames) {
     EXPECT_NE(DemoDigestUpTo(Parsed(text), 160), DemoDigestUpTo(whole, 160)) << text;
   }
   EXPECT_NE(DemoDigestUpTo(whole, 159), DemoDigestUpTo(whole, 160));
+  // A line of no keys at frame 0 is what no line is; the clock and keys of
+  // one frame in either order are one frame.
+  EXPECT_EQ(DemoDigestUpTo(Parsed("rungs-demo 1\n10 X\n11 -\n20 clock 1000\n20 X\n21 -\n"
+                                  "100 RIGHT\n"),
+                           100),
+            DemoDigestUpTo(whole, 100));
+  // The digests of many frames, in one pass, are each frame's.
+  const std::vector<int64_t> frames = {0, 20, 160, 300, 400};
+  std::vector<std::string> each;
+  for (const int64_t frame : frames) each.push_back(DemoDigestUpTo(whole, frame));
+  EXPECT_EQ(DemoDigests(whole, frames), each);
 }
 
 TEST(CopyKey, IsTheGameFromItsStartWhateverTheTitle) {
