@@ -259,14 +259,14 @@ def timedemo_fps(text, folder):
 def verify(server, board, folder, version):
     print("  %-40s %9s %9s %10s %11s %11s" % ("game", "replay ms", "runs/s", "replay f/s",
                                                "timedemo f/s", "submit ms"))
-    for what, text, count in GAMES:
+    for game, (what, text, count) in enumerate(GAMES):
         replays = []
         submissions = []
         frames = 0
         for n in range(count):
             # The demos play as recorded on their own clock (the hazards
             # draw from it): the tickets are given that clock.
-            demo = for_board(text, version, RECORDED_CLOCK, n)
+            demo = for_board(text, version, RECORDED_CLOCK, 100 * game + n)
             ticket = reported(server, board, None, "bench %d" % n, demo)
             started = time.monotonic()
             status, run = server.request("POST", "/api/runs",
