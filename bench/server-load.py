@@ -65,9 +65,9 @@ GAME_OVER = demo_text("game_over.demo")
 # The games submitted: (what, demo text, submissions).
 GAMES = [
     ("game over, 4,557 frames", GAME_OVER, 30),
-    # Stage 1 cleared (5300 points), then standing on stage 2 until the
-    # game is over.
-    ("stage 2 game over, 8,000 frames",
+    # Stage 1 played (300 points on the recorded clock set at the game's
+    # start), then the game over.
+    ("stage 1 game over, 8,000 frames",
      demo_text("stage1_clear.demo").replace("4435 quit", "8000 quit"), 30),
     # The game over, then the title until frame 30,000.
     ("game over and the title, 30,000 frames", GAME_OVER.replace("4557 quit", "30000 quit"), 10),
@@ -76,6 +76,42 @@ GAMES = [
 
 def versioned(text, version):
     return text.replace("rungs-demo 1\n", "rungs-demo 1\nversion %s\n" % version, 1)
+
+
+START = 20  # the frame the demos' game starts in: the instructions' X
+
+
+def for_board(text, version, clock, n):
+    """The demo as a run for the board: its version, its clock set at the
+    frame its game starts, and UP for a frame in stage 1's intro, at another
+    frame for each `n`, so that no two runs are copies (it plays the same)."""
+    text = re.sub(r"^0 clock \d+\n", "", versioned(text, version), flags=re.M)
+    up, held = 40 + n % 170, 1 + n // 170  # up to n = 1,699
+    return text.replace("20 X\n", "20 clock %d\n20 X\n" % clock, 1).replace(
+        "220 RIGHT\n", "%d UP\n%d -\n220 RIGHT\n" % (up, up + held), 1)
+
+
+def reported(server, board, ticket, name, demo):
+    """Takes a ticket of `name`, reports the game of `demo` at its start
+    and its end, and puts its start back by its frames, as if it had been
+    played at the game's pace; the ticket."""
+    ticket = server.request("POST", "/api/tickets", {"name": name})[1]["ticket"]
+    board.execute("UPDATE tickets SET clock = %d WHERE ticket = '%s'" % (RECORDED_CLOCK, ticket))
+    frames = [int(found) for found in re.findall(r"^(\d+) ", demo, re.M)]
+    end = frames[-1] - 1  # the frame before the quit
+    start = "".join(line for line in demo.splitlines(keepends=True)
+                    if not re.match(r"\d+ ", line) or int(line.split()[0]) <= START)
+    for text in (start, demo):
+        status, answer = server.request("POST", "/api/progress",
+                                        {"ticket": ticket, "demo": text, "paused": False})
+        if status != 204:
+            raise RuntimeError("a report: %d %s" % (status, answer))
+    back = (end - START) * 1000 // 60 + 1000
+    board.execute("UPDATE progress SET arrived_ms = arrived_ms - %d WHERE ticket = '%s'"
+                  " AND frame = %d" % (back, ticket, START))
+    board.execute("UPDATE tickets SET issued_ms = issued_ms - %d, started_ms = started_ms - %d"
+                  " WHERE ticket = '%s'" % (back, back, ticket))
+    return ticket
 
 
 class SqliteBoard:
@@ -187,14 +223,15 @@ class Server:
 
     def request(self, method, path, body=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        # The board takes posts of JSON only, a ticket's empty body too.
+        # The board takes posts of JSON only.
         if method == "POST":
             connection.request(method, path, body=json.dumps(body if body is not None else {}),
                                headers={"Content-Type": "application/json"})
         else:
             connection.request(method, path)
         response = connection.getresponse()
-        answer = json.loads(response.read())
+        text = response.read()
+        answer = json.loads(text) if text else None
         connection.close()
         return response.status, answer
 
@@ -222,16 +259,15 @@ def timedemo_fps(text, folder):
 def verify(server, board, folder, version):
     print("  %-40s %9s %9s %10s %11s %11s" % ("game", "replay ms", "runs/s", "replay f/s",
                                                "timedemo f/s", "submit ms"))
-    for what, text, count in GAMES:
-        tickets = [server.request("POST", "/api/tickets")[1]["ticket"] for _ in range(count)]
-        # The demos play as recorded on their own clock (the hazards draw
-        # from it): the tickets are given that clock.
-        board.execute("UPDATE tickets SET clock = %d" % RECORDED_CLOCK)
-        demo = versioned(text, version)
+    for game, (what, text, count) in enumerate(GAMES):
         replays = []
         submissions = []
         frames = 0
-        for n, ticket in enumerate(tickets):
+        for n in range(count):
+            # The demos play as recorded on their own clock (the hazards
+            # draw from it): the tickets are given that clock.
+            demo = for_board(text, version, RECORDED_CLOCK, 100 * game + n)
+            ticket = reported(server, board, None, "bench %d" % n, demo)
             started = time.monotonic()
             status, run = server.request("POST", "/api/runs",
                                          {"ticket": ticket, "name": "bench %d" % n, "demo": demo})

@@ -57,12 +57,14 @@ def sizes(board, store):
     return found
 
 
-def submit(server, board, demo, first):
-    tickets = [server.request("POST", "/api/tickets")[1]["ticket"] for _ in range(RUNS)]
-    board.execute("UPDATE tickets SET clock = %d" % load.RECORDED_CLOCK)
-    for n, ticket in enumerate(tickets):
+def submit(server, board, demo, first, version, variants):
+    for n in range(RUNS):
+        # Other keys for each run (no two are copies), as played.
+        name = "bench %d" % ((first + n) % NAMES)
+        text = load.for_board(demo, version, load.RECORDED_CLOCK, variants + n)
+        ticket = load.reported(server, board, None, name, text)
         status, run = server.request("POST", "/api/runs", {
-            "ticket": ticket, "name": "bench %d" % ((first + n) % NAMES), "demo": demo})
+            "ticket": ticket, "name": name, "demo": text})
         if status != 201:
             raise RuntimeError("%d %s" % (status, run))
 
@@ -80,13 +82,14 @@ def bench(store, version):
         else:
             board = load.SqliteBoard(folder)
         server = load.Server(board, folder)
-        plain = load.versioned(load.GAME_OVER, version)
-        for what, demo in [("a %d-byte demo" % len(plain.encode()), plain),
-                           ("a %d-byte demo" % len((plain + PADDING).encode()), plain + PADDING)]:
+        plain = load.GAME_OVER
+        for variants, (what, demo) in enumerate([
+                ("a %d-byte demo" % len(plain.encode()), plain),
+                ("a %d-byte demo" % len((plain + PADDING).encode()), plain + PADDING)]):
             if store == "postgresql":
                 board.psql("board", "VACUUM ANALYZE")
             before = sizes(board, store)
-            submit(server, board, demo, 0)
+            submit(server, board, demo, 0, version, variants * RUNS)
             if store == "postgresql":
                 board.psql("board", "VACUUM ANALYZE")
             after = sizes(board, store)

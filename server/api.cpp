@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "board_page.h"
+#include "fair.h"
 #include "names.h"
 
 namespace {
@@ -44,8 +47,25 @@ double SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t CalendarSeconds() {
-  return static_cast<int64_t>(std::time(nullptr));
+// A test hook, for the checks of a game's pace without playing it for
+// minutes: the server's calendar clock runs this many times as fast from the
+// server's start. Never set in use.
+constexpr const char* kTestClockRate = "RUNGS_SERVER_TEST_CLOCK_RATE";
+
+int64_t RealMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The server's calendar clock, in milliseconds: when tickets are issued and
+// reports and runs come.
+int64_t CalendarMilliseconds() {
+  static const int64_t origin = RealMilliseconds();
+  static const int64_t rate = [] {
+    const char* rate = std::getenv(kTestClockRate);
+    return rate ? std::max<int64_t>(1, std::atoll(rate)) : 1;
+  }();
+  return origin + (RealMilliseconds() - origin) * rate;
 }
 
 void Reply(HttpResponse& response, int status, const json& body) {
@@ -66,9 +86,51 @@ std::string UtcDate(int64_t seconds) {
   return text;
 }
 
+// Seconds to the hundredth, as the board shows them.
+double Hundredths(double seconds) {
+  return std::round(seconds * 100) / 100;
+}
+
+// The facts of a listed run beside its score: its name's attempts and its
+// pace.
+void AddFacts(const StoredRun& run, json* row) {
+  (*row)["attempts"] = run.attempts;
+  (*row)["game_seconds"] = Hundredths(run.game_seconds);
+  (*row)["wall_seconds"] = Hundredths(run.wall_seconds);
+  (*row)["paused_seconds"] = Hundredths(run.paused_seconds);
+}
+
 json RowJson(const StoredRun& run) {
-  return json{{"id", run.id},       {"name", run.name},     {"score", run.score},
-              {"stage", run.stage}, {"frames", run.frames}, {"date", UtcDate(run.submitted)}};
+  json row{{"id", run.id},       {"name", run.name},     {"score", run.score},
+           {"stage", run.stage}, {"frames", run.frames}, {"date", UtcDate(run.submitted)}};
+  AddFacts(run, &row);
+  return row;
+}
+
+// The body of a POST as a JSON object whose `strings` are strings; false,
+// with the answer given, otherwise.
+bool ParseBody(const HttpRequest& request, std::initializer_list<const char*> strings, json* body,
+               HttpResponse& response) {
+  *body = json::parse(request.body, nullptr, false);
+  if (body->is_discarded()) {
+    Refuse(response, 400, "the body is not JSON");
+    return false;
+  }
+  if (!body->is_object()) {
+    Refuse(response, 400, "the body is not a JSON object");
+    return false;
+  }
+  for (const char* field : strings) {
+    if (!body->contains(field)) {
+      Refuse(response, 400, std::string("\"") + field + "\" is missing");
+      return false;
+    }
+    if (!(*body)[field].is_string()) {
+      Refuse(response, 400, std::string("\"") + field + "\" is not a string");
+      return false;
+    }
+  }
+  return true;
 }
 
 // A whole number from 0 to `max` written in decimal digits alone; false for
@@ -160,7 +222,9 @@ Api::Api(Store* store, Verifier* verifier, const ApiSettings& settings)
       verifier_(verifier),
       settings_(settings),
       tickets_(settings.tickets_per_minute, settings.tickets_per_minute),
-      runs_(settings.runs_per_minute, settings.runs_per_minute) {}
+      runs_(settings.runs_per_minute, settings.runs_per_minute) {
+  CalendarMilliseconds();  // a test's clock rate counts from here
+}
 
 bool Api::Admit(const HttpRequest& request, HttpResponse& response) {
   AllowOrigin(request, response);
@@ -237,6 +301,7 @@ void Api::Route(HttpRequest& request, HttpResponse& response) {
   request.matches = {path};
   if (request.method == "POST" && path == "/api/tickets") return PostTicket(request, response);
   if (request.method == "POST" && path == "/api/runs") return PostRun(request, response);
+  if (request.method == "POST" && path == "/api/progress") return PostProgress(request, response);
   if (get && path == "/api/scores") return GetScores(request, response);
   if (get && path == "/") return GetBoardHtml(request, response);
   // /api/runs/N and /api/runs/N/demo, N of 1 to 18 digits.
@@ -301,23 +366,52 @@ bool Api::WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse
 
 void Api::PostTicket(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&tickets_, request, response)) return;
-  const Ticket ticket = IssueTicket(store_, CalendarSeconds());
-  Reply(response, 201, json{{"ticket", ticket.ticket}, {"clock", ticket.clock}});
+  json body;
+  if (!ParseBody(request, {"name"}, &body, response)) return;
+  std::string name;
+  std::string error;
+  if (!CleanName(body["name"].get<std::string>(), &name, &error)) {
+    return Refuse(response, 422, error);
+  }
+  const Ticket ticket = IssueTicket(store_, name, CalendarMilliseconds());
+  Reply(response, 201,
+        json{{"ticket", ticket.ticket},
+             {"clock", ticket.clock},
+             {"start_seconds", START_WINDOW_SECONDS},
+             {"attempts", ticket.attempts}});
 }
+
+namespace {
+
+// The answers to a ticket that cannot take a run or a report, for the
+// checks both share.
+void RefuseTicket(TicketCheck check, HttpResponse& response) {
+  switch (check) {
+    case TicketCheck::Unknown:
+      return Refuse(response, 403, "the ticket is unknown");
+    case TicketCheck::Used:
+      return Refuse(response, 409, "the ticket was used by another run");
+    case TicketCheck::Replaced:
+      return Refuse(response, 409, "the ticket was replaced by a later ticket of its name");
+    case TicketCheck::Expired:
+      return Refuse(response, 410,
+                    "the ticket has expired (a ticket's run comes within " +
+                        std::to_string(TICKET_LIFETIME_SECONDS / 3600) + " hours)");
+    case TicketCheck::NotStarted:
+      return Refuse(response, 410,
+                    "the ticket has expired: its game did not start within " +
+                        std::to_string(START_WINDOW_SECONDS) + " s of the ticket");
+    default:
+      return Refuse(response, 500, "the ticket's check failed");
+  }
+}
+
+}  // namespace
 
 void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&runs_, request, response)) return;
-  const json body = json::parse(request.body, nullptr, false);
-  if (body.is_discarded()) return Refuse(response, 400, "the body is not JSON");
-  if (!body.is_object()) return Refuse(response, 400, "the body is not a JSON object");
-  for (const char* field : {"ticket", "name", "demo"}) {
-    if (!body.contains(field)) {
-      return Refuse(response, 400, std::string("\"") + field + "\" is missing");
-    }
-    if (!body[field].is_string()) {
-      return Refuse(response, 400, std::string("\"") + field + "\" is not a string");
-    }
-  }
+  json body;
+  if (!ParseBody(request, {"ticket", "name", "demo"}, &body, response)) return;
   // The board's runs start at the title: a practice stage is not listed.
   if (body.contains("stage")) {
     return Refuse(response, 422, "practice runs (--stage) are not listed");
@@ -331,22 +425,19 @@ void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   int64_t clock = 0;
   if (!CheckDemo(demo, &clock, &error)) return Refuse(response, 422, error);
   int64_t id = 0;
-  switch (store_->TakeTicket(body["ticket"].get<std::string>(), clock, CalendarSeconds(), name,
-                             demo, &id)) {
+  const TicketCheck check = store_->TakeTicket(body["ticket"].get<std::string>(), clock,
+                                               CalendarMilliseconds(), name, demo, &id);
+  switch (check) {
     case TicketCheck::Taken:
     case TicketCheck::Resent:  // answered as the first time it was sent
       break;
-    case TicketCheck::Unknown:
-      return Refuse(response, 403, "the ticket is unknown");
-    case TicketCheck::Used:
-      return Refuse(response, 409, "the ticket was used by another run");
-    case TicketCheck::Expired:
-      return Refuse(response, 410,
-                    "the ticket has expired (tickets last " +
-                        std::to_string(TICKET_LIFETIME_SECONDS / 3600) + " hours)");
+    case TicketCheck::OtherName:
+      return Refuse(response, 422, "the run's name " + name + " is not its ticket's");
     case TicketCheck::OtherClock:
       return Refuse(response, 422,
                     "the demo's clock " + std::to_string(clock) + " is not its ticket's");
+    default:
+      return RefuseTicket(check, response);
   }
   const std::string location = "/api/runs/" + std::to_string(id);
   if (!verifier_->WaitFor(id, kVerifyWait)) {
@@ -362,12 +453,56 @@ void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
     return Reply(response, 422, json{{"error", run->error}, {"id", id}});
   }
   response.set_header("Location", location);
-  Reply(response, 201,
-        json{{"id", id},
-             {"score", run->score},
-             {"stage", run->stage},
-             {"frames", run->frames},
-             {"rank", store_->Rank(id)}});
+  json answer{{"id", id},
+              {"score", run->score},
+              {"stage", run->stage},
+              {"frames", run->frames},
+              {"rank", RankOf(*run)},
+              {"slowed", run->slowed}};
+  AddFacts(*run, &answer);
+  Reply(response, 201, answer);
+}
+
+void Api::PostProgress(const HttpRequest& request, HttpResponse& response) {
+  json body;
+  if (!ParseBody(request, {"ticket", "demo"}, &body, response)) return;
+  if (!body.contains("paused")) return Refuse(response, 400, "\"paused\" is missing");
+  if (!body["paused"].is_boolean()) return Refuse(response, 400, "\"paused\" is not true or false");
+  Demo demo;
+  std::string error;
+  if (!ParseDemo(body["demo"].get<std::string>(), "demo", &demo, &error)) {
+    return Refuse(response, 422, error);
+  }
+  if (demo.last_frame < 0) return Refuse(response, 422, "the demo has no frame");
+  if (demo.last_frame >= RUN_MAX_FRAMES) {
+    return Refuse(response, 422,
+                  "the demo is longer than " + std::to_string(RUN_MAX_FRAMES) + " frames");
+  }
+  const ProgressReport report{CalendarMilliseconds(), demo.last_frame, body["paused"].get<bool>(),
+                              DemoDigestUpTo(demo, demo.last_frame)};
+  switch (store_->AddReport(body["ticket"].get<std::string>(), report)) {
+    case ReportCheck::Kept:
+      response.status = 204;
+      return;
+    case ReportCheck::Unknown:
+      return RefuseTicket(TicketCheck::Unknown, response);
+    case ReportCheck::Used:
+      return Refuse(response, 409, "the ticket's run came already");
+    case ReportCheck::Replaced:
+      return RefuseTicket(TicketCheck::Replaced, response);
+    case ReportCheck::Expired:
+      return RefuseTicket(TicketCheck::Expired, response);
+    case ReportCheck::NotStarted:
+      return RefuseTicket(TicketCheck::NotStarted, response);
+    case ReportCheck::TooMany:
+      return Refuse(response, 429,
+                    "too many reports on the ticket: at most one a second, and " +
+                        std::to_string(REPORTS_MAX) + " in all");
+  }
+}
+
+int64_t Api::RankOf(const StoredRun& run) {
+  return run.slowed ? store_->SlowedRank(run.id) : store_->Rank(run.id);
 }
 
 void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
@@ -385,6 +520,18 @@ void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
   }
   const bool after = request.has_param("after");
   const bool around = request.has_param("around");
+  if (request.has_param("list")) {
+    // The slowed runs, in a list of their own, by offset.
+    if (request.get_param_value("list") != "slowed" || after || around) {
+      return Refuse(response, 400, "list is slowed, with limit and offset");
+    }
+    std::vector<StoredRun> rows = store_->SlowedBoard(limit, offset);
+    store_->AddRunFacts(&rows);
+    json page = RowsJson(rows, limit);
+    page["list"] = "slowed";
+    page["offset"] = offset;
+    return Reply(response, 200, page);
+  }
   if (after + around + request.has_param("offset") > 1 || (around && request.has_param("limit"))) {
     return Refuse(response, 400,
                   "a page is asked by one of offset, after and around (with no limit)");
@@ -399,7 +546,9 @@ void Api::GetScores(const HttpRequest& request, HttpResponse& response) {
         !ParseCount(key.substr(comma + 1), INT64_MAX, &id)) {
       return Refuse(response, 400, "after is SCORE,ID: the score and id of a row of the board");
     }
-    json page = RowsJson(store_->BoardBeside(limit, static_cast<int>(score), id, true), limit);
+    std::vector<StoredRun> rows = store_->BoardBeside(limit, static_cast<int>(score), id, true);
+    store_->AddRunFacts(&rows);
+    json page = RowsJson(rows, limit);
     page["after"] = key;
     return Reply(response, 200, page);
   }
@@ -466,7 +615,9 @@ std::string Api::KeptPage(int64_t key, Read&& read, int64_t* age) {
 }
 
 std::string Api::BoardPage(int64_t limit, int64_t offset) {
-  json page = RowsJson(store_->Board(limit, offset), limit);
+  std::vector<StoredRun> rows = store_->Board(limit, offset);
+  store_->AddRunFacts(&rows);
+  json page = RowsJson(rows, limit);
   page["offset"] = offset;
   return page.dump();
 }
@@ -485,6 +636,7 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
     rows.push_back(std::move(run));
   }
   const int64_t rank = store_->Rank(best->id);
+  store_->AddRunFacts(&rows);
   json page = RowsJson(rows, 2 * kAroundRows + 1);
   page["around"] = name;
   page["rank"] = rank;
@@ -509,7 +661,9 @@ void Api::GetRun(const HttpRequest& request, HttpResponse& response) {
     body["score"] = run->score;
     body["stage"] = run->stage;
     body["frames"] = run->frames;
-    body["rank"] = store_->Rank(run->id);
+    body["rank"] = RankOf(*run);
+    body["slowed"] = run->slowed;
+    AddFacts(*run, &body);
   } else if (run->status == RunStatus::Refused) {
     body["error"] = run->error;
   }
@@ -527,7 +681,9 @@ void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
 
 std::string Api::BoardHtmlPage() {
   std::vector<BoardPageRow> rows;
-  for (StoredRun& run : store_->Board(kBoardPageRows, 0)) {
+  std::vector<StoredRun> runs = store_->Board(kBoardPageRows, 0);
+  store_->AddRunFacts(&runs);
+  for (StoredRun& run : runs) {
     std::string watch;
     if (!settings_.page_url.empty()) {
       const std::optional<std::string> demo = store_->ListedDemo(run.id);
@@ -566,7 +722,7 @@ void Api::GetRunHtml(const HttpRequest& request, HttpResponse& response) {
   int64_t rank = 0;
   std::string watch;
   if (run->status == RunStatus::Listed) {
-    rank = store_->Rank(run->id);
+    rank = RankOf(*run);
     if (!settings_.page_url.empty()) {
       const std::optional<std::string> demo = store_->ListedDemo(run->id);
       if (demo) watch = WatchLink(settings_.page_url, *demo);

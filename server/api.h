@@ -48,6 +48,10 @@ class Api : public HttpHandler {
   void AllowOrigin(const HttpRequest& request, HttpResponse& response) const;
   void PostTicket(const HttpRequest& request, HttpResponse& response);
   void PostRun(const HttpRequest& request, HttpResponse& response);
+  // A progress report of a ticket's game while it is played.
+  void PostProgress(const HttpRequest& request, HttpResponse& response);
+  // The place of a listed run: on the board, or on the slowed list.
+  int64_t RankOf(const StoredRun& run);
   void GetScores(const HttpRequest& request, HttpResponse& response);
   void GetRun(const HttpRequest& request, HttpResponse& response);
   void GetDemo(const HttpRequest& request, HttpResponse& response);

@@ -1,32 +1,22 @@
 #include "board.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <stdexcept>
 
+#include "fair.h"
 #include "shell/demo.h"
 #include "shell/replay.h"
 
-Ticket IssueTicket(Store* store, int64_t now) {
-  unsigned char bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) throw std::runtime_error("no random numbers from the system");
-    got += static_cast<size_t>(n);
-  }
+Ticket IssueTicket(Store* store, const std::string& name, int64_t now_ms) {
   Ticket ticket;
-  char hex[3];
-  for (const unsigned char byte : bytes) {
-    std::snprintf(hex, sizeof hex, "%02x", byte);
-    ticket.ticket += hex;
-  }
-  ticket.clock = now;
-  store->AddTicket(ticket.ticket, ticket.clock, now + TICKET_LIFETIME_SECONDS, now);
+  ticket.ticket = RandomHex(16);
+  ticket.clock = DrawClock();
+  const int64_t now = now_ms / 1000;
+  ticket.attempts = store->AddTicket(
+      NewTicket{ticket.ticket, ticket.clock, now + TICKET_LIFETIME_SECONDS, name, now_ms}, now);
   return ticket;
 }
 
@@ -45,16 +35,13 @@ bool CheckDemo(const std::string& text, int64_t* clock, std::string* error) {
   bool have_clock = false;
   for (const DemoEvent& event : demo.events) {
     if (event.kind != DemoEvent::Clock) continue;
-    if (have_clock || event.frame != 0) {
-      *error = "the demo sets the clock at frame " + std::to_string(event.frame) +
-               ": a run sets it once, with \"0 clock S\" for its ticket's S";
-      return false;
-    }
     have_clock = true;
     *clock = event.seconds;
   }
   if (!have_clock) {
-    *error = "the demo has no clock line: a run starts with \"0 clock S\" for its ticket's S";
+    *error =
+        "the demo has no clock line: a run sets its ticket's clock S with \"F clock S\" "
+        "at the frame F its game starts";
     return false;
   }
   if (demo.last_frame >= RUN_MAX_FRAMES) {
@@ -64,26 +51,73 @@ bool CheckDemo(const std::string& text, int64_t* clock, std::string* error) {
   return true;
 }
 
-Verdict JudgeRun(const std::string& text) {
+namespace {
+
+// Whether the clock of `demo` is set at `start`, the frame its game starts,
+// and nowhere after: the lines before, on the title, draw nothing.
+bool AnchoredAt(const Demo& demo, int64_t start) {
+  bool anchored = false;
+  for (const DemoEvent& event : demo.events) {
+    if (event.kind != DemoEvent::Clock || event.frame < start) continue;
+    if (event.frame > start) return false;
+    anchored = true;
+  }
+  return anchored;
+}
+
+}  // namespace
+
+Verdict JudgeRun(const std::string& text, const std::optional<TicketPace>& pace,
+                 int64_t arrived_ms) {
   Verdict verdict;
   ReplayOutcome outcome;
-  if (ReplayDemoText(text, "demo", &outcome) != 0 || !outcome.ran) {
+  Demo demo;
+  std::string fault;
+  if (!ParseDemo(text, "demo", &demo, &fault) || ReplayDemoText(text, "demo", &outcome) != 0 ||
+      !outcome.ran) {
     verdict.error = "the demo could not be replayed";
     return verdict;
   }
   const std::string game = outcome.game;
   if (outcome.games == 0) {
     verdict.error = "the demo starts no game from the title";
-  } else if (outcome.games > 1) {
-    verdict.error = "the demo plays " + std::to_string(outcome.games) + " games: a run is one";
-  } else if (game == "playing") {
-    verdict.error = "the game has not ended (game over or the ending) by the demo's last frame";
-  } else {
-    verdict.listed = true;
-    verdict.score = outcome.score;
-    verdict.stage = outcome.stage;
-    verdict.frames = outcome.frames;
+    return verdict;
   }
+  if (outcome.games > 1) {
+    verdict.error = "the demo plays " + std::to_string(outcome.games) + " games: a run is one";
+    return verdict;
+  }
+  if (game == "playing") {
+    verdict.error = "the game has not ended (game over or the ending) by the demo's last frame";
+    return verdict;
+  }
+  const int64_t start = outcome.start_frame;
+  if (!AnchoredAt(demo, start)) {
+    verdict.error = "the run's clock is not set at the frame its game starts (frame " +
+                    std::to_string(start) + ")";
+    return verdict;
+  }
+  int64_t clock = 0;
+  for (const DemoEvent& event : demo.events) {
+    if (event.kind == DemoEvent::Clock && event.frame == start) clock = event.seconds;
+  }
+  const Pace judged = JudgePace(demo, start, pace ? pace->reports : std::vector<ProgressReport>{},
+                                pace ? pace->issued_ms : 0, arrived_ms);
+  if (!judged.error.empty()) {
+    verdict.error = judged.error;
+    return verdict;
+  }
+  verdict.listed = true;
+  RunFacts& facts = verdict.facts;
+  facts.score = outcome.score;
+  facts.stage = outcome.stage;
+  facts.frames = outcome.frames;
+  facts.anchor = start;
+  facts.copy_key = CopyKey(demo, start, outcome.ended_frame, clock);
+  facts.game_seconds = judged.game_seconds;
+  facts.wall_seconds = judged.wall_seconds;
+  facts.paused_seconds = judged.paused_seconds;
+  facts.slowed = judged.slowed;
   return verdict;
 }
 
@@ -201,13 +235,23 @@ void Verifier::Work() {
       }
       while (store_->ClaimRun(&run)) {
         const double started = SteadyMilliseconds();
-        const Verdict verdict = JudgeRun(run.demo);
+        std::optional<TicketPace> pace;
+        if (!run.ticket.empty()) pace = store_->PaceOf(run.ticket);
+        const Verdict verdict = JudgeRun(run.demo, pace, run.submitted_ms);
         const double milliseconds = SteadyMilliseconds() - started;
-        if (verdict.listed) {
-          store_->ListRun(run.id, verdict.score, verdict.stage, verdict.frames);
-          std::fprintf(stderr, "verdict run=%lld listed score=%d stage=%d frames=%lld ms=%.1f\n",
-                       static_cast<long long>(run.id), verdict.score, verdict.stage,
-                       static_cast<long long>(verdict.frames), milliseconds);
+        const RunFacts& facts = verdict.facts;
+        int64_t copied = 0;
+        if (verdict.listed && (copied = store_->ListRun(run.id, facts)) != 0) {
+          std::fprintf(stderr, "verdict run=%lld refused copy_of=%lld ms=%.1f\n",
+                       static_cast<long long>(run.id), static_cast<long long>(copied),
+                       milliseconds);
+        } else if (verdict.listed) {
+          std::fprintf(stderr,
+                       "verdict run=%lld listed score=%d stage=%d frames=%lld game_s=%.1f "
+                       "wall_s=%.1f paused_s=%.1f%s ms=%.1f\n",
+                       static_cast<long long>(run.id), facts.score, facts.stage,
+                       static_cast<long long>(facts.frames), facts.game_seconds, facts.wall_seconds,
+                       facts.paused_seconds, facts.slowed ? " slowed" : "", milliseconds);
         } else {
           store_->RefuseRun(run.id, verdict.error);
           std::fprintf(stderr, "verdict run=%lld refused ms=%.1f\n", static_cast<long long>(run.id),

@@ -8,42 +8,52 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "store.h"
 
-inline constexpr int64_t TICKET_LIFETIME_SECONDS = 6 * 3600;
+// A ticket's run comes within two hours of its issue: an hour of play at
+// most (RUN_MAX_FRAMES), its start within START_WINDOW_SECONDS, and time
+// for pauses.
+inline constexpr int64_t TICKET_LIFETIME_SECONDS = 2 * 3600;
 // A run is at most an hour of play; the game itself sets no limit.
 inline constexpr int64_t RUN_MAX_FRAMES = 60 * 60 * 60;
 
 struct Ticket {
-  std::string ticket;  // 32 hexadecimal digits from the system's random source
-  int64_t clock = 0;   // the calendar second the run's clock starts at
+  std::string ticket;    // 32 hexadecimal digits from the system's random source
+  int64_t clock = 0;     // the calendar second the run's game starts at, drawn
+  int64_t attempts = 0;  // its name's tickets, this one with them
 };
 
-// A new ticket, kept in `store`, for the calendar second `now`.
-Ticket IssueTicket(Store* store, int64_t now);
+// A new ticket of the name `name` (as cleaned), kept in `store`, at the
+// calendar millisecond `now_ms`: its clock drawn from the system's random
+// source (DrawClock); the name's live ticket is replaced.
+Ticket IssueTicket(Store* store, const std::string& name, int64_t now_ms);
 
 // Checks the text of a submitted demo before its replay: a demo without a
-// fault, recorded by this version, with its clock set once, at frame 0, and
-// at most RUN_MAX_FRAMES frames long. Sets `clock` to that line's second;
-// false with the reason otherwise.
+// fault, recorded by this version, with a clock line, and at most
+// RUN_MAX_FRAMES frames long. Sets `clock` to its last clock line's second
+// (the replay checks that it is set at the frame the game starts); false
+// with the reason otherwise.
 bool CheckDemo(const std::string& text, int64_t* clock, std::string* error);
 
 // What the replay of a run gives.
 struct Verdict {
   bool listed = false;
-  int score = 0;
-  int stage = 0;
-  int64_t frames = 0;
+  RunFacts facts;     // when listed (but for a copy, which the store finds)
   std::string error;  // why it is refused, when not listed
 };
 
 // Replays the demo `text` from the title and judges the run: one game,
-// ended (game over or the ending) by the demo's last frame. Not reentrant:
-// the game's state is the program's own.
-Verdict JudgeRun(const std::string& text);
+// ended (game over or the ending) by the demo's last frame, its clock set
+// at the frame its game starts and nowhere after, played at the pace its
+// ticket's reports (`pace`, none for no ticket) tell, the run come at the
+// calendar millisecond `arrived_ms`. Not reentrant: the game's state is the
+// program's own.
+Verdict JudgeRun(const std::string& text, const std::optional<TicketPace>& pace,
+                 int64_t arrived_ms);
 
 // Replays the runs queued in the store, one after another, on a thread of
 // its own; the requests that queued them can wait for the verdict. It also

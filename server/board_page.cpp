@@ -28,9 +28,16 @@ constexpr const char* kStyle =
     "dl{display:grid;grid-template-columns:max-content 1fr;gap:.3em 1em}"
     "dt{color:#b8b8c8}dd{margin:0;overflow-wrap:anywhere;unicode-bidi:isolate}";
 
+// What the board proves, and what it does not.
 constexpr const char* kProof =
-    "Every run here was sent as its keys and replayed by the board before it was listed: "
-    "these keys make this score on this build of Rungs.";
+    "Every run here was replayed by the server: these keys make this score on this version of "
+    "Rungs, from this clock, at this pace. It cannot prove that a person pressed them.";
+// How a run's pace is told: its game time, and the time it was played.
+constexpr const char* kPaceNote =
+    "A run's clock was drawn by the board for its ticket and set as its game started; its "
+    "game sent the board a report every ten seconds of play, so the board knows the time it "
+    "was played (less its pauses). A run whose frames came slower than the game's 60 a second "
+    "is on the list of slowed runs (/api/scores?list=slowed), never among these.";
 
 std::string Head(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -61,6 +68,18 @@ std::string GameTime(int64_t frames) {
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+// The time a run was played in, less its pauses, and the pauses; "not
+// told" for a run listed before the board kept it.
+std::string PlayedIn(const StoredRun& run) {
+  if (run.wall_seconds <= 0) return "not told";
+  std::string text =
+      GameTime(static_cast<int64_t>((run.wall_seconds - run.paused_seconds) * 60 + 0.5));
+  if (run.paused_seconds >= 1) {
+    text += " (paused " + GameTime(static_cast<int64_t>(run.paused_seconds * 60 + 0.5)) + ")";
   }
   return text;
 }
@@ -148,6 +167,8 @@ std::string BoardHtml(const std::vector<BoardPageRow>& rows) {
   std::string page = Head("Rungs \u2014 best runs");
   page += "<h1>Rungs \u2014 best runs</h1>\n<p class=\"note\">";
   page += kProof;
+  page += "</p>\n<p class=\"note\">";
+  page += kPaceNote;
   page += "</p>\n";
   if (rows.empty()) {
     page += "<p>No run is listed yet.</p>\n";
@@ -155,7 +176,8 @@ std::string BoardHtml(const std::vector<BoardPageRow>& rows) {
   }
   page +=
       "<table>\n<thead><tr><th>#</th><th>Name</th><th>Score</th><th>Stage</th><th>Date</th>"
-      "<th>Run</th></tr></thead>\n<tbody>\n";
+      "<th>Attempts</th><th>Game time</th><th>Played in</th><th>Run</th></tr></thead>\n"
+      "<tbody>\n";
   int64_t rank = 0;
   for (const BoardPageRow& row : rows) {
     const StoredRun& run = row.run;
@@ -163,7 +185,9 @@ std::string BoardHtml(const std::vector<BoardPageRow>& rows) {
             HtmlEscaped(run.name) + "</td><td class=\"n\">" + std::to_string(run.score) +
             "</td><td class=\"n\">" + std::to_string(run.stage) + "</td><td class=\"date\">" +
             UtcDate(run.submitted, "%Y-%m-%d") + "<span class=\"time\"> " +
-            UtcDate(run.submitted, "%H:%M UTC") + "</span></td><td class=\"run\">";
+            UtcDate(run.submitted, "%H:%M UTC") + "</span></td><td class=\"n\">" +
+            std::to_string(run.attempts) + "</td><td class=\"n\">" + GameTime(run.frames) +
+            "</td><td class=\"n\">" + PlayedIn(run) + "</td><td class=\"run\">";
     if (!row.watch.empty()) page += Link(row.watch, "watch") + " \u00b7 ";
     page += Link(RunPath(run.id), "the run") + "</td></tr>\n";
   }
@@ -184,6 +208,13 @@ std::string RunHtml(const StoredRun& run, int64_t rank, const std::string& watch
       item("Score", std::to_string(run.score));
       item("Stage", std::to_string(run.stage));
       item("Game time", GameTime(run.frames) + " (" + std::to_string(run.frames) + " frames)");
+      item("Played in", PlayedIn(run));
+      item("Attempts", std::to_string(run.attempts) + " tickets of " + run.name);
+      if (run.slowed) {
+        item("Pace",
+             "slowed: its frames came slower than the game's 60 a second, so it is "
+             "listed with the slowed runs alone");
+      }
       break;
     case RunStatus::Queued:
     case RunStatus::Verifying:

@@ -137,6 +137,29 @@ bool Stale(const std::string& state) {
   throw StoreUnavailable("the database does not answer", detail);
 }
 
+// The facts of a run from the column `at` on: id, game, wall and paused
+// seconds, slowed, attempts.
+void FactsOf(const pqxx::row& row, int at, StoredRun* run) {
+  run->game_seconds = row[at + 1].as<double>();
+  run->wall_seconds = row[at + 2].as<double>();
+  run->paused_seconds = row[at + 3].as<double>();
+  run->slowed = row[at + 4].as<int>() != 0;
+  run->attempts = row[at + 5].as<int64_t>();
+}
+
+std::optional<TicketRow> TicketOf(const pqxx::result& found) {
+  if (found.empty()) return std::nullopt;
+  const pqxx::row row = found[0];
+  return TicketRow{row[0].as<int64_t>(),
+                   row[1].as<int64_t>(),
+                   row[2].as<int64_t>() != 0,
+                   row[3].as<std::string>(),
+                   row[4].as<std::string>() == TICKET_REPLACED,
+                   row[5].as<int64_t>(),
+                   row[6].as<int64_t>(),
+                   row[7].as<int64_t>()};
+}
+
 StoredRun RowOf(const pqxx::row& row) {
   StoredRun run;
   run.id = row[0].as<int64_t>();
@@ -209,30 +232,61 @@ class PostgresStore : public Store {
            ((*connection).port() ? (*connection).port() : "");
   }
 
-  void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
-    Writing([&] {
-      Use([&](pqxx::connection& connection) {
+  int64_t AddTicket(const NewTicket& ticket, int64_t now) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
         pqxx::work work(connection);
         // Kept a day past their expiry, so a late run hears "expired".
+        work.exec_params(SQL_FORGET_REPORTS, now - 86400);
         work.exec_params(SQL_FORGET_TICKETS, now - 86400);
-        work.exec_params(SQL_ADD_TICKET, ticket, clock, expires);
+        // The name's row first: two tickets of one name at once, on any
+        // server, take turns, and the second replaces the first.
+        const int64_t attempts = work.exec_params1(SQL_COUNT_ATTEMPT, ticket.name)[0].as<int64_t>();
+        work.exec_params(SQL_REPLACE_TICKETS, ticket.name, TICKET_REPLACED, TICKET_LIVE);
+        work.exec_params(SQL_ADD_TICKET, ticket.ticket, ticket.clock, ticket.expires, ticket.name,
+                         ticket.issued_ms, TICKET_LIVE);
         work.commit();
+        return attempts;
       });
     });
   }
 
-  TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
-                         const std::string& name, const std::string& demo, int64_t* id) override {
+  ReportCheck AddReport(const std::string& ticket, const ProgressReport& report) override {
     return Writing([&] {
       return Use([&](pqxx::connection& connection) {
         pqxx::work work(connection);
-        const pqxx::result found = work.exec_params(kFindTicketLocked, ticket);
-        std::optional<TicketRow> row;
-        if (!found.empty()) {
-          row = TicketRow{found[0][0].as<int64_t>(), found[0][1].as<int64_t>(),
-                          found[0][2].as<int64_t>() != 0};
-        }
-        const TicketCheck check = DecideTicket(row, now, clock);
+        const ReportCheck check =
+            DecideReport(TicketOf(work.exec_params(kFindTicketLocked, ticket)), report.arrived_ms);
+        if (check != ReportCheck::Kept) return check;
+        work.exec_params0(SQL_ADD_REPORT, ticket, report.arrived_ms, report.frame,
+                          static_cast<int>(report.paused), report.digest);
+        work.exec_params0(SQL_COUNT_REPORT, ticket, report.arrived_ms);
+        work.commit();
+        return check;
+      });
+    });
+  }
+
+  std::optional<TicketPace> PaceOf(const std::string& ticket) override {
+    const pqxx::result issued = Read(SQL_TICKET_ISSUED, ticket);
+    if (issued.empty()) return std::nullopt;
+    TicketPace pace;
+    pace.issued_ms = issued[0][0].as<int64_t>();
+    for (const pqxx::row& row : Read(SQL_REPORTS, ticket)) {
+      pace.reports.push_back(ProgressReport{row[0].as<int64_t>(), row[1].as<int64_t>(),
+                                            row[2].as<int>() != 0, row[3].as<std::string>()});
+    }
+    return pace;
+  }
+
+  TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now_ms,
+                         const std::string& name, const std::string& demo, int64_t* id) override {
+    const int64_t now = now_ms / 1000;
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        const TicketCheck check =
+            DecideTicket(TicketOf(work.exec_params(kFindTicketLocked, ticket)), now, clock, name);
         if (check == TicketCheck::Used) {
           const pqxx::result used = work.exec_params(SQL_RUN_OF_TICKET, ticket, demo);
           if (!used.empty() && used[0][1].as<int>() == 1) {
@@ -241,9 +295,9 @@ class PostgresStore : public Store {
           }
         }
         if (check != TicketCheck::Taken) return check;
-        work.exec_params0(SQL_USE_TICKET, ticket);
+        work.exec_params0(SQL_USE_TICKET, ticket, TICKET_USED);
         *id = work.exec_params1(SQL_QUEUE_RUN, name, demo, now, RunStatusText(RunStatus::Queued),
-                                ticket, static_cast<int64_t>(demo.size()))[0]
+                                ticket, static_cast<int64_t>(demo.size()), now_ms)[0]
                   .as<int64_t>();
         work.commit();
         return TicketCheck::Taken;
@@ -277,12 +331,26 @@ class PostgresStore : public Store {
     });
   }
 
-  void ListRun(int64_t id, int score, int stage, int64_t frames) override {
+  int64_t ListRun(int64_t id, const RunFacts& facts) override {
+    int64_t copied = 0;
     Judge(id, [&](pqxx::work& work) {
-      work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), score, stage, frames,
-                        RunStatusText(kClaimed));
+      copied = 0;
+      work.exec_params(POSTGRES_COPY_LOCK, facts.copy_key);
+      const pqxx::result copy =
+          work.exec_params(SQL_LISTED_COPY, facts.copy_key, RunStatusText(RunStatus::Listed), id);
+      if (!copy.empty()) {
+        copied = copy[0][0].as<int64_t>();
+        work.exec_params0(SQL_REFUSE_RUN, id, RunStatusText(RunStatus::Refused), CopyError(copied),
+                          RunStatusText(kClaimed));
+        return;
+      }
+      work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), facts.score,
+                        facts.stage, facts.frames, RunStatusText(kClaimed), facts.anchor,
+                        facts.copy_key, facts.game_seconds, facts.wall_seconds,
+                        facts.paused_seconds, static_cast<int>(facts.slowed));
       work.exec_params0(SQL_KEEP_BEST, id, RunStatusText(RunStatus::Listed));
     });
+    return copied;
   }
 
   void RefuseRun(int64_t id, const std::string& error) override {
@@ -313,6 +381,7 @@ class PostgresStore : public Store {
     StoredRun run = RowOf(found[0]);
     run.status = StoredStatus(found[0][6].as<std::string>(), id);
     run.error = found[0][7].as<std::string>();
+    FactsOf(found[0], 8, &run);
     return run;
   }
 
@@ -355,6 +424,37 @@ class PostgresStore : public Store {
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
+  std::vector<StoredRun> SlowedBoard(int64_t limit, int64_t offset) override {
+    const pqxx::result found =
+        Read(SQL_SLOWED_BOARD, RunStatusText(RunStatus::Listed), 1, limit, offset);
+    std::vector<StoredRun> rows;
+    for (const pqxx::row& row : found) {
+      rows.push_back(RowOf(row));
+      rows.back().status = RunStatus::Listed;
+    }
+    return rows;
+  }
+
+  int64_t SlowedRank(int64_t id) override {
+    const pqxx::result ahead = Read(SQL_SLOWED_AHEAD, RunStatusText(RunStatus::Listed), 1, id);
+    return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
+  }
+
+  void AddRunFacts(std::vector<StoredRun>* rows) override {
+    if (rows->empty()) return;
+    std::string ids = "{";
+    for (const StoredRun& run : *rows) {
+      if (ids.size() > 1) ids += ',';
+      ids += std::to_string(run.id);
+    }
+    ids += '}';
+    for (const pqxx::row& row : Read(POSTGRES_RUN_FACTS, ids)) {
+      for (StoredRun& run : *rows) {
+        if (run.id == row[0].as<int64_t>()) FactsOf(row, 0, &run);
+      }
+    }
+  }
+
   std::string ReadFault() override {
     try {
       Read(SQL_ANSWER);
@@ -376,6 +476,8 @@ class PostgresStore : public Store {
     if (found.empty()) return false;
     run->id = found[0][0].as<int64_t>();
     run->demo = found[0][1].as<std::string>();
+    run->ticket = found[0][2].as<std::string>();
+    run->submitted_ms = found[0][3].as<int64_t>();
     claim_ = std::move(work);
     claimed_ = run->id;
     return true;

@@ -13,7 +13,7 @@
 // after N at start, each with the new version. The same tables and columns
 // in both dialects, each step beside its twin. Steps are only ever added at
 // the end, and never changed once released.
-inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
+inline constexpr std::array<const char*, 5> SQLITE_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -96,9 +96,44 @@ inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
     "  INSERT INTO score_blocks (block, names) VALUES (new.score / 10000, 1)"
     "    ON CONFLICT (block) DO UPDATE SET names = names + 1;"
     "END;",
+    // 5: tickets as attempts of a name: each ticket's name, issue, first
+    // report and state (live, used or replaced), the progress reports of
+    // its game, and each name's attempts (the runs sent before count as
+    // one each; tickets live at the upgrade are ended, having no name).
+    // Each run's arrival, the frame its clock is anchored at, its copy key
+    // and its pace, slowed runs apart; the listed runs before have their
+    // game time alone.
+    "ALTER TABLE tickets ADD COLUMN name TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE tickets ADD COLUMN issued_ms INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE tickets ADD COLUMN started_ms INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE tickets ADD COLUMN state TEXT NOT NULL DEFAULT 'live';"
+    "ALTER TABLE tickets ADD COLUMN reports INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE tickets SET state = CASE WHEN used = 1 THEN 'used' ELSE 'replaced' END;"
+    "CREATE INDEX tickets_by_name ON tickets (name, state);"
+    "CREATE TABLE names ("
+    "  name TEXT PRIMARY KEY,"
+    "  attempts INTEGER NOT NULL DEFAULT 0);"
+    "INSERT INTO names (name, attempts) SELECT name, COUNT(*) FROM runs GROUP BY name;"
+    "CREATE TABLE progress ("
+    "  ticket TEXT NOT NULL,"
+    "  arrived_ms INTEGER NOT NULL,"
+    "  frame INTEGER NOT NULL,"
+    "  paused INTEGER NOT NULL,"
+    "  digest TEXT NOT NULL);"
+    "CREATE INDEX progress_by_ticket ON progress (ticket, arrived_ms);"
+    "ALTER TABLE runs ADD COLUMN submitted_ms INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN anchor INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN copy_key TEXT;"
+    "ALTER TABLE runs ADD COLUMN game_seconds REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN wall_seconds REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN paused_seconds REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE runs ADD COLUMN slowed INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE runs SET game_seconds = frames / 60.0, submitted_ms = submitted * 1000;"
+    "CREATE INDEX runs_by_copy_key ON runs (copy_key);"
+    "CREATE INDEX runs_slowed ON runs (slowed, status, name, score DESC, id);",
 };
 
-inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
+inline constexpr std::array<const char*, 5> POSTGRES_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -176,6 +211,35 @@ inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
     "  FOR EACH ROW EXECUTE FUNCTION best_runs_counted();"
     "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
     "  FOR EACH ROW WHEN (OLD.score <> NEW.score) EXECUTE FUNCTION best_runs_counted();",
+    // 5: as SQLite's 5.
+    "ALTER TABLE tickets ADD COLUMN name TEXT NOT NULL DEFAULT '',"
+    "  ADD COLUMN issued_ms BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN started_ms BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN state TEXT NOT NULL DEFAULT 'live',"
+    "  ADD COLUMN reports BIGINT NOT NULL DEFAULT 0;"
+    "UPDATE tickets SET state = CASE WHEN used = 1 THEN 'used' ELSE 'replaced' END;"
+    "CREATE INDEX tickets_by_name ON tickets (name, state);"
+    "CREATE TABLE names ("
+    "  name TEXT PRIMARY KEY,"
+    "  attempts BIGINT NOT NULL DEFAULT 0);"
+    "INSERT INTO names (name, attempts) SELECT name, COUNT(*) FROM runs GROUP BY name;"
+    "CREATE TABLE progress ("
+    "  ticket TEXT NOT NULL,"
+    "  arrived_ms BIGINT NOT NULL,"
+    "  frame BIGINT NOT NULL,"
+    "  paused INTEGER NOT NULL,"
+    "  digest TEXT NOT NULL);"
+    "CREATE INDEX progress_by_ticket ON progress (ticket, arrived_ms);"
+    "ALTER TABLE runs ADD COLUMN submitted_ms BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN anchor BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN copy_key TEXT,"
+    "  ADD COLUMN game_seconds DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    "  ADD COLUMN wall_seconds DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    "  ADD COLUMN paused_seconds DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    "  ADD COLUMN slowed INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE runs SET game_seconds = frames / 60.0, submitted_ms = submitted * 1000;"
+    "CREATE INDEX runs_by_copy_key ON runs (copy_key);"
+    "CREATE INDEX runs_slowed ON runs (slowed, status, name, score DESC, id);",
 };
 
 static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
@@ -191,28 +255,62 @@ inline constexpr const char* SQL_SCHEMA_VERSION =
 inline constexpr const char* SQL_ADD_SCHEMA_VERSION =
     "INSERT INTO schema_version (version) VALUES ($1)";
 
-// $1: calendar seconds before which expired tickets are forgotten.
+// $1: calendar seconds before which expired tickets are forgotten, their
+// reports first.
+inline constexpr const char* SQL_FORGET_REPORTS =
+    "DELETE FROM progress WHERE ticket IN (SELECT ticket FROM tickets WHERE expires < $1)";
 inline constexpr const char* SQL_FORGET_TICKETS = "DELETE FROM tickets WHERE expires < $1";
+// $4 its name, $5 issued (milliseconds), $6 live.
 inline constexpr const char* SQL_ADD_TICKET =
-    "INSERT INTO tickets (ticket, clock, expires) VALUES ($1, $2, $3)";
-// The ticket $1, as TicketRow reads it; PostgreSQL locks its row as well.
+    "INSERT INTO tickets (ticket, clock, expires, name, issued_ms, state)"
+    " VALUES ($1, $2, $3, $4, $5, $6)";
+// The name $1's tickets in state $3 (live) become $2 (replaced).
+inline constexpr const char* SQL_REPLACE_TICKETS =
+    "UPDATE tickets SET state = $2 WHERE name = $1 AND state = $3";
+// One more attempt of the name $1; its attempts with it.
+inline constexpr const char* SQL_COUNT_ATTEMPT =
+    "INSERT INTO names (name, attempts) VALUES ($1, 1)"
+    " ON CONFLICT (name) DO UPDATE SET attempts = names.attempts + 1 RETURNING attempts";
+// The ticket $1, as TicketRow reads it (its state's text fifth);
+// PostgreSQL locks its row as well.
 inline constexpr const char* SQL_FIND_TICKET =
-    "SELECT clock, expires, used FROM tickets WHERE ticket = $1";
-inline constexpr const char* SQL_USE_TICKET = "UPDATE tickets SET used = 1 WHERE ticket = $1";
+    "SELECT clock, expires, used, name, state, issued_ms, started_ms, reports"
+    " FROM tickets WHERE ticket = $1";
+// $2 used.
+inline constexpr const char* SQL_USE_TICKET =
+    "UPDATE tickets SET used = 1, state = $2 WHERE ticket = $1";
 // $1 name, $2 demo, $3 submitted, $4 queued, $5 the ticket, $6 the demo's
-// size in bytes.
+// size in bytes, $7 submitted in milliseconds.
 inline constexpr const char* SQL_QUEUE_RUN =
-    "INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes)"
-    " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id";
+    "INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes, submitted_ms)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id";
+// A report on the ticket $1: $2 its arrival (milliseconds), $3 its frame,
+// $4 1 when paused, $5 its digest; the ticket counts it, and its first
+// report starts its game.
+inline constexpr const char* SQL_ADD_REPORT =
+    "INSERT INTO progress (ticket, arrived_ms, frame, paused, digest) VALUES ($1, $2, $3, $4, $5)";
+inline constexpr const char* SQL_COUNT_REPORT =
+    "UPDATE tickets SET reports = reports + 1,"
+    " started_ms = CASE WHEN started_ms = 0 THEN $2 ELSE started_ms END WHERE ticket = $1";
+// The ticket $1's issue, and its reports in the order they came.
+inline constexpr const char* SQL_TICKET_ISSUED = "SELECT issued_ms FROM tickets WHERE ticket = $1";
+inline constexpr const char* SQL_REPORTS =
+    "SELECT arrived_ms, frame, paused, digest FROM progress WHERE ticket = $1"
+    " ORDER BY arrived_ms, frame";
 // The run that used the ticket $1, and 1 when its demo is $2 (else 0).
 inline constexpr const char* SQL_RUN_OF_TICKET =
     "SELECT id, CASE WHEN demo = $2 THEN 1 ELSE 0 END FROM runs WHERE ticket = $1";
 
+// The first run in status $2 (listed) with the copy key $1, other than $3.
+inline constexpr const char* SQL_LISTED_COPY =
+    "SELECT id FROM runs WHERE copy_key = $1 AND status = $2 AND id <> $3 ORDER BY id LIMIT 1";
 // The verdicts on the run $1, while it is in the status its store's claim
-// leaves it in (the last parameter). $2 listed, $3 score, $4 stage, $5 frames;
-// or $2 refused, $3 why.
+// leaves it in ($6). $2 listed, $3 score, $4 stage, $5 frames, $7 the frame
+// its clock is anchored at, $8 its copy key, $9 game, $10 wall and $11
+// paused seconds, $12 1 when slowed; or $2 refused, $3 why.
 inline constexpr const char* SQL_LIST_RUN =
-    "UPDATE runs SET status = $2, score = $3, stage = $4, frames = $5"
+    "UPDATE runs SET status = $2, score = $3, stage = $4, frames = $5, anchor = $7,"
+    " copy_key = $8, game_seconds = $9, wall_seconds = $10, paused_seconds = $11, slowed = $12"
     " WHERE id = $1 AND status = $6";
 inline constexpr const char* SQL_REFUSE_RUN =
     "UPDATE runs SET status = $2, error = $3 WHERE id = $1 AND status = $4";
@@ -224,22 +322,26 @@ inline constexpr const char* SQL_FORGET_DEMOS =
     " (SELECT id FROM runs WHERE status = $1 AND demo_kept = 1 AND submitted < $2"
     "  ORDER BY submitted LIMIT $3)";
 
-// Keeps the run $1, when it is $2 (listed), as its name's best when it is
+// Keeps the run $1, when it is $2 (listed) and not slowed, as its name's best when it is
 // better than the one kept: a higher score, or the same from an earlier
 // submission. With PostgreSQL two servers listing runs of one name at once
 // take turns on its row.
 inline constexpr const char* SQL_KEEP_BEST =
     "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
     " SELECT name, id, score, stage, frames, submitted FROM runs"
-    " WHERE id = $1 AND status = $2"
+    " WHERE id = $1 AND status = $2 AND slowed = 0"
     " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
     " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
     " WHERE excluded.score > best_runs.score"
     " OR (excluded.score = best_runs.score AND excluded.id < best_runs.id)";
 
-// The run $1. Its first six columns are the board's row (SQL_BOARD's).
+// The run $1. Its first six columns are the board's row (SQL_BOARD's), and
+// its last six the facts SQLITE_RUN_FACTS adds to a row.
 inline constexpr const char* SQL_FIND_RUN =
-    "SELECT id, name, score, stage, frames, submitted, status, error FROM runs WHERE id = $1";
+    "SELECT id, name, score, stage, frames, submitted, status, error,"
+    " id, game_seconds, wall_seconds, paused_seconds, slowed,"
+    " COALESCE((SELECT attempts FROM names WHERE names.name = runs.name), 0)"
+    " FROM runs WHERE id = $1";
 // The demo of the run $1 when it is $2 (listed) and its demo is kept.
 inline constexpr const char* SQL_LISTED_DEMO =
     "SELECT demo FROM runs WHERE id = $1 AND status = $2 AND demo_kept = 1";
@@ -271,19 +373,53 @@ inline constexpr const char* SQL_AHEAD =
     " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
     "    AND (score > run.score OR (score = run.score AND id < run.id)))"
     " FROM run";
+// The slowed list: $3 rows from the $4th of each name's best run in status
+// $1 (listed) with slowed $2 (1).
+inline constexpr const char* SQL_SLOWED_BOARD =
+    "SELECT id, name, score, stage, frames, submitted FROM ("
+    "  SELECT id, name, score, stage, frames, submitted,"
+    "         ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "  FROM runs WHERE slowed = $2 AND status = $1) AS bests"
+    " WHERE nth = 1 ORDER BY score DESC, id LIMIT $3 OFFSET $4";
+// The other names' bests ahead of the run $3 on the slowed list.
+inline constexpr const char* SQL_SLOWED_AHEAD =
+    "WITH run AS (SELECT name, score, id FROM runs WHERE id = $3),"
+    " bests AS (SELECT name, score, id,"
+    "           ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS nth"
+    "           FROM runs WHERE slowed = $2 AND status = $1)"
+    " SELECT COUNT(*) FROM bests, run WHERE bests.nth = 1 AND bests.name <> run.name"
+    " AND (bests.score > run.score OR (bests.score = run.score AND bests.id < run.id))";
 // Whether the database answers.
 inline constexpr const char* SQL_ANSWER = "SELECT 1";
 
 // --- SQLite's own ----------------------------------------------------------
 
+// The facts of the runs whose ids are in the JSON array $1: id, game, wall
+// and paused seconds, slowed, and its name's attempts.
+inline constexpr const char* SQLITE_RUN_FACTS =
+    "SELECT runs.id, game_seconds, wall_seconds, paused_seconds, slowed,"
+    " COALESCE(names.attempts, 0) FROM runs LEFT JOIN names ON names.name = runs.name"
+    " WHERE runs.id IN (SELECT value FROM json_each($1))";
+
 // Claims the oldest run in status $2 (queued) by turning it $1 (verifying).
 inline constexpr const char* SQLITE_CLAIM_RUN =
     "UPDATE runs SET status = $1 WHERE id ="
-    " (SELECT id FROM runs WHERE status = $2 ORDER BY id LIMIT 1) RETURNING id, demo";
+    " (SELECT id FROM runs WHERE status = $2 ORDER BY id LIMIT 1)"
+    " RETURNING id, demo, COALESCE(ticket, ''), submitted_ms";
 // Turns every run in status $2 (verifying) to $1 (queued).
 inline constexpr const char* SQLITE_REQUEUE = "UPDATE runs SET status = $1 WHERE status = $2";
 
 // --- PostgreSQL's own ------------------------------------------------------
+
+// As SQLITE_RUN_FACTS, the ids in the array $1 ('{1,2,3}').
+inline constexpr const char* POSTGRES_RUN_FACTS =
+    "SELECT runs.id, game_seconds, wall_seconds, paused_seconds, slowed,"
+    " COALESCE(names.attempts, 0) FROM runs LEFT JOIN names ON names.name = runs.name"
+    " WHERE runs.id = ANY($1::bigint[])";
+// Two servers listing runs of one copy key at once take turns: the second
+// finds the first's listed.
+inline constexpr const char* POSTGRES_COPY_LOCK =
+    "SELECT pg_advisory_xact_lock(hashtextextended($1, 0))";
 
 // One server at a time brings the schema up to date, under the advisory
 // lock $1.
@@ -291,4 +427,5 @@ inline constexpr const char* POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_
 // The oldest run in status $1 (queued) that no other server holds, its row
 // locked to the end of the transaction.
 inline constexpr const char* POSTGRES_CLAIM_RUN =
-    "SELECT id, demo FROM runs WHERE status = $1 ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED";
+    "SELECT id, demo, COALESCE(ticket, ''), submitted_ms FROM runs WHERE status = $1"
+    " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED";

@@ -90,6 +90,15 @@ class Statement {
     }
     return *this;
   }
+  Statement& Bind(int i, int value) { return Bind(i, static_cast<int64_t>(value)); }
+  Statement& Bind(int i, double value) {
+    if (sqlite3_bind_double(stmt_, i, value) != SQLITE_OK) Throw();
+    return *this;
+  }
+  Statement& Bind(int i, const char* value) {
+    if (sqlite3_bind_text(stmt_, i, value, -1, SQLITE_STATIC) != SQLITE_OK) Throw();
+    return *this;
+  }
   Statement& Bind(int i, RunStatus status) {
     if (sqlite3_bind_text(stmt_, i, RunStatusText(status), -1, SQLITE_STATIC) != SQLITE_OK) {
       Throw();
@@ -104,6 +113,7 @@ class Statement {
     return false;
   }
   int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  double Real(int column) const { return sqlite3_column_double(stmt_, column); }
   std::string Text(int column) const {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
     return text ? std::string(reinterpret_cast<const char*>(text),
@@ -147,29 +157,88 @@ class SqliteStore : public Store {
     }
   }
 
-  void AddTicket(const std::string& ticket, int64_t clock, int64_t expires, int64_t now) override {
+  int64_t AddTicket(const NewTicket& ticket, int64_t now) override {
     std::lock_guard lock(mutex_);
-    Writing([&] {
+    return Writing([&] {
+      int64_t attempts = 0;
       InTransaction([&] {
         // Kept a day past their expiry, so a late run hears "expired".
+        Statement(db_, SQL_FORGET_REPORTS).Bind(1, now - 86400).Step();
         Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
-        Statement(db_, SQL_ADD_TICKET).Bind(1, ticket).Bind(2, clock).Bind(3, expires).Step();
+        {
+          Statement count(db_, SQL_COUNT_ATTEMPT);
+          count.Bind(1, ticket.name);
+          if (count.Step()) attempts = count.Int(0);
+          while (count.Step()) {
+          }
+        }
+        Statement(db_, SQL_REPLACE_TICKETS)
+            .Bind(1, ticket.name)
+            .Bind(2, TICKET_REPLACED)
+            .Bind(3, TICKET_LIVE)
+            .Step();
+        Statement(db_, SQL_ADD_TICKET)
+            .Bind(1, ticket.ticket)
+            .Bind(2, ticket.clock)
+            .Bind(3, ticket.expires)
+            .Bind(4, ticket.name)
+            .Bind(5, ticket.issued_ms)
+            .Bind(6, TICKET_LIVE)
+            .Step();
         return true;
       });
+      return attempts;
     });
   }
 
-  TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
+  TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now_ms,
                          const std::string& name, const std::string& demo, int64_t* id) override {
     std::lock_guard lock(mutex_);
     return Writing([&] {
       TicketCheck check = TicketCheck::Unknown;
       InTransaction([&] {
-        check = TakeTicketLocked(ticket, clock, now, name, demo, id);
+        check = TakeTicketLocked(ticket, clock, now_ms, name, demo, id);
         return check == TicketCheck::Taken;
       });
       return check;
     });
+  }
+
+  ReportCheck AddReport(const std::string& ticket, const ProgressReport& report) override {
+    std::lock_guard lock(mutex_);
+    return Writing([&] {
+      ReportCheck check = ReportCheck::Unknown;
+      InTransaction([&] {
+        check = DecideReport(FindTicket(ticket), report.arrived_ms);
+        if (check != ReportCheck::Kept) return false;
+        Statement(db_, SQL_ADD_REPORT)
+            .Bind(1, ticket)
+            .Bind(2, report.arrived_ms)
+            .Bind(3, report.frame)
+            .Bind(4, static_cast<int64_t>(report.paused))
+            .Bind(5, report.digest)
+            .Step();
+        Statement(db_, SQL_COUNT_REPORT).Bind(1, ticket).Bind(2, report.arrived_ms).Step();
+        return true;
+      });
+      return check;
+    });
+  }
+
+  std::optional<TicketPace> PaceOf(const std::string& ticket) override {
+    std::lock_guard lock(mutex_);
+    Statement issued(db_, SQL_TICKET_ISSUED);
+    issued.Bind(1, ticket);
+    if (!issued.Step()) return std::nullopt;
+    TicketPace pace;
+    pace.issued_ms = issued.Int(0);
+    Statement reports(db_, SQL_REPORTS);
+    reports.Bind(1, ticket);
+    while (reports.Step()) {
+      pace.reports.push_back(
+          ProgressReport{reports.Int(0), reports.Int(1), reports.Int(2) != 0, reports.Text(3)});
+    }
+    return pace;
   }
 
   bool ClaimRun(QueuedRun* run) override {
@@ -180,6 +249,8 @@ class SqliteStore : public Store {
       if (!claim.Step()) return false;
       run->id = claim.Int(0);
       run->demo = claim.Text(1);
+      run->ticket = claim.Text(2);
+      run->submitted_ms = claim.Int(3);
       while (claim.Step()) {
       }
       NoteWrite({});
@@ -187,21 +258,43 @@ class SqliteStore : public Store {
     });
   }
 
-  void ListRun(int64_t id, int score, int stage, int64_t frames) override {
+  int64_t ListRun(int64_t id, const RunFacts& facts) override {
     std::lock_guard lock(mutex_);
-    Writing([&] {
+    return Writing([&] {
+      int64_t copied = 0;
       InTransaction([&] {
+        {
+          Statement copy(db_, SQL_LISTED_COPY);
+          copy.Bind(1, facts.copy_key).Bind(2, RunStatus::Listed).Bind(3, id);
+          if (copy.Step()) copied = copy.Int(0);
+        }
+        if (copied != 0) {
+          Statement(db_, SQL_REFUSE_RUN)
+              .Bind(1, id)
+              .Bind(2, RunStatus::Refused)
+              .Bind(3, CopyError(copied))
+              .Bind(4, kClaimed)
+              .Step();
+          return true;
+        }
         Statement(db_, SQL_LIST_RUN)
             .Bind(1, id)
             .Bind(2, RunStatus::Listed)
-            .Bind(3, score)
-            .Bind(4, stage)
-            .Bind(5, frames)
+            .Bind(3, facts.score)
+            .Bind(4, facts.stage)
+            .Bind(5, facts.frames)
             .Bind(6, kClaimed)
+            .Bind(7, facts.anchor)
+            .Bind(8, facts.copy_key)
+            .Bind(9, facts.game_seconds)
+            .Bind(10, facts.wall_seconds)
+            .Bind(11, facts.paused_seconds)
+            .Bind(12, static_cast<int64_t>(facts.slowed))
             .Step();
         Statement(db_, SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
         return true;
       });
+      return copied;
     });
   }
 
@@ -247,6 +340,7 @@ class SqliteStore : public Store {
     StoredRun run = RowOf(find);
     run.status = StoredStatus(find.Text(6), id);
     run.error = find.Text(7);
+    FactsOf(find, 8, &run);
     return run;
   }
 
@@ -299,6 +393,43 @@ class SqliteStore : public Store {
     return (ahead.Step() ? ahead.Int(0) : 0) + 1;
   }
 
+  std::vector<StoredRun> SlowedBoard(int64_t limit, int64_t offset) override {
+    std::lock_guard lock(mutex_);
+    Statement board(db_, SQL_SLOWED_BOARD);
+    board.Bind(1, RunStatus::Listed).Bind(2, int64_t{1}).Bind(3, limit).Bind(4, offset);
+    std::vector<StoredRun> rows;
+    while (board.Step()) {
+      rows.push_back(RowOf(board));
+      rows.back().status = RunStatus::Listed;
+    }
+    return rows;
+  }
+
+  int64_t SlowedRank(int64_t id) override {
+    std::lock_guard lock(mutex_);
+    Statement ahead(db_, SQL_SLOWED_AHEAD);
+    ahead.Bind(1, RunStatus::Listed).Bind(2, int64_t{1}).Bind(3, id);
+    return (ahead.Step() ? ahead.Int(0) : 0) + 1;
+  }
+
+  void AddRunFacts(std::vector<StoredRun>* rows) override {
+    if (rows->empty()) return;
+    std::string ids = "[";
+    for (const StoredRun& run : *rows) {
+      if (ids.size() > 1) ids += ',';
+      ids += std::to_string(run.id);
+    }
+    ids += ']';
+    std::lock_guard lock(mutex_);
+    Statement facts(db_, SQLITE_RUN_FACTS);
+    facts.Bind(1, ids);
+    while (facts.Step()) {
+      for (StoredRun& run : *rows) {
+        if (run.id == facts.Int(0)) FactsOf(facts, 0, &run);
+      }
+    }
+  }
+
   std::string ReadFault() override {
     std::lock_guard lock(mutex_);
     try {
@@ -333,15 +464,24 @@ class SqliteStore : public Store {
     }
   }
 
-  TicketCheck TakeTicketLocked(const std::string& ticket, int64_t clock, int64_t now,
+  std::optional<TicketRow> FindTicket(const std::string& ticket) {
+    Statement find(db_, SQL_FIND_TICKET);
+    find.Bind(1, ticket);
+    if (!find.Step()) return std::nullopt;
+    return TicketRow{find.Int(0),
+                     find.Int(1) /* expires */,
+                     find.Int(2) != 0,
+                     find.Text(3),
+                     find.Text(4) == TICKET_REPLACED,
+                     find.Int(5),
+                     find.Int(6),
+                     find.Int(7)};
+  }
+
+  TicketCheck TakeTicketLocked(const std::string& ticket, int64_t clock, int64_t now_ms,
                                const std::string& name, const std::string& demo, int64_t* id) {
-    std::optional<TicketRow> row;
-    {
-      Statement find(db_, SQL_FIND_TICKET);
-      find.Bind(1, ticket);
-      if (find.Step()) row = TicketRow{find.Int(0), find.Int(1), find.Int(2) != 0};
-    }
-    const TicketCheck check = DecideTicket(row, now, clock);
+    const int64_t now = now_ms / 1000;
+    const TicketCheck check = DecideTicket(FindTicket(ticket), now, clock, name);
     if (check == TicketCheck::Used) {
       Statement used(db_, SQL_RUN_OF_TICKET);
       used.Bind(1, ticket).Bind(2, demo);
@@ -351,19 +491,30 @@ class SqliteStore : public Store {
       }
     }
     if (check != TicketCheck::Taken) return check;
-    Statement(db_, SQL_USE_TICKET).Bind(1, ticket).Step();
+    Statement(db_, SQL_USE_TICKET).Bind(1, ticket).Bind(2, TICKET_USED).Step();
     Statement queue(db_, SQL_QUEUE_RUN);
     queue.Bind(1, name)
         .Bind(2, demo)
         .Bind(3, now)
         .Bind(4, RunStatus::Queued)
         .Bind(5, ticket)
-        .Bind(6, static_cast<int64_t>(demo.size()));
+        .Bind(6, static_cast<int64_t>(demo.size()))
+        .Bind(7, now_ms);
     if (!queue.Step()) throw std::runtime_error("the run was not queued");
     *id = queue.Int(0);
     while (queue.Step()) {
     }
     return TicketCheck::Taken;
+  }
+
+  // The facts of a run from the column `at` on: id, game, wall and paused
+  // seconds, slowed, attempts.
+  static void FactsOf(const Statement& row, int at, StoredRun* run) {
+    run->game_seconds = row.Real(at + 1);
+    run->wall_seconds = row.Real(at + 2);
+    run->paused_seconds = row.Real(at + 3);
+    run->slowed = row.Int(at + 4) != 0;
+    run->attempts = row.Int(at + 5);
   }
 
   static StoredRun RowOf(const Statement& row) {

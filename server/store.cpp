@@ -51,12 +51,39 @@ bool Judged(RunStatus status) {
   return status == RunStatus::Listed || status == RunStatus::Refused;
 }
 
-TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock) {
+TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock,
+                         const std::string& name) {
   if (!row) return TicketCheck::Unknown;
   if (row->used) return TicketCheck::Used;
+  if (row->replaced) return TicketCheck::Replaced;
   if (row->expires <= now) return TicketCheck::Expired;
+  if (row->started_ms == 0 && now * 1000 > row->issued_ms + START_WINDOW_SECONDS * 1000) {
+    return TicketCheck::NotStarted;
+  }
+  if (row->name != name) return TicketCheck::OtherName;
   if (row->clock != run_clock) return TicketCheck::OtherClock;
   return TicketCheck::Taken;
+}
+
+ReportCheck DecideReport(const std::optional<TicketRow>& row, int64_t now_ms) {
+  if (!row) return ReportCheck::Unknown;
+  if (row->used) return ReportCheck::Used;
+  if (row->replaced) return ReportCheck::Replaced;
+  if (row->expires * 1000 <= now_ms) return ReportCheck::Expired;
+  if (row->started_ms == 0) {
+    return now_ms > row->issued_ms + START_WINDOW_SECONDS * 1000 ? ReportCheck::NotStarted
+                                                                 : ReportCheck::Kept;
+  }
+  if (row->reports >= REPORTS_MAX ||
+      row->reports >= REPORTS_AHEAD + (now_ms - row->started_ms) / 1000) {
+    return ReportCheck::TooMany;
+  }
+  return ReportCheck::Kept;
+}
+
+std::string CopyError(int64_t id) {
+  return "the run is a copy of run #" + std::to_string(id) +
+         ": the same keys from its game's start, on a clock that gives the same game";
 }
 
 std::string Store::Trouble() {

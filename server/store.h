@@ -63,30 +63,108 @@ struct StoredRun {
   int64_t frames = 0;
   int64_t submitted = 0;  // calendar seconds (UTC)
   std::string error;      // refused runs: why
+  // Listed runs: the tickets its name took, and its pace (runs listed before
+  // the board kept paces have game time alone).
+  int64_t attempts = 0;
+  double game_seconds = 0;
+  double wall_seconds = 0;
+  double paused_seconds = 0;
+  bool slowed = false;  // listed on the slowed list only
 };
 
 // A run waiting for its replay.
 struct QueuedRun {
   int64_t id = 0;
   std::string demo;
+  std::string ticket;        // empty for a run queued before tickets had reports
+  int64_t submitted_ms = 0;  // when it came, in calendar milliseconds
+};
+
+// A new ticket, as kept.
+struct NewTicket {
+  std::string ticket;
+  int64_t clock = 0;      // the calendar second its run's game starts at
+  int64_t expires = 0;    // calendar seconds: good until before this second
+  std::string name;       // the name it is an attempt of, as cleaned
+  int64_t issued_ms = 0;  // calendar milliseconds
 };
 
 // A ticket as kept.
 struct TicketRow {
-  int64_t clock = 0;    // the calendar second its run's clock must start at
+  int64_t clock = 0;    // the calendar second its run's game starts at
   int64_t expires = 0;  // calendar seconds: good until before this second
   bool used = false;
+  std::string name;        // the name it was taken for
+  bool replaced = false;   // ended by a later ticket of its name
+  int64_t issued_ms = 0;   // calendar milliseconds
+  int64_t started_ms = 0;  // its first report's arrival; 0 before it
+  int64_t reports = 0;     // the reports kept so far
 };
+
+// A ticket's state as stored: "live" (not yet used), "used" or "replaced"
+// (by a later ticket of its name).
+inline constexpr const char* TICKET_LIVE = "live";
+inline constexpr const char* TICKET_USED = "used";
+inline constexpr const char* TICKET_REPLACED = "replaced";
 
 // What came of offering a ticket with a run.
 enum class TicketCheck {
   Taken,       // the ticket was good: it is used now, and the run queued
   Unknown,     // never issued (or forgotten long after it expired)
   Used,        // taken by an earlier run
+  Replaced,    // ended by a later ticket of its name
   Expired,     // older than its lifetime
+  NotStarted,  // its game did not start (no report) within the start window
+  OtherName,   // the run's name is not the ticket's
   OtherClock,  // the demo's clock is not the ticket's
   Resent,      // taken before by this very run (the same demo sent again)
 };
+
+// A progress report, as kept.
+struct ProgressReport {
+  int64_t arrived_ms = 0;  // the server's calendar clock, in milliseconds
+  int64_t frame = 0;       // the last frame of the demo it sent
+  bool paused = false;     // the game is paused from this report on
+  std::string digest;      // the digest of that demo's events (DemoDigestUpTo)
+};
+
+// What came of a progress report on a ticket.
+enum class ReportCheck {
+  Kept,
+  Unknown,     // as TicketCheck
+  Used,        // its run came already
+  Replaced,    // as TicketCheck
+  Expired,     // as TicketCheck
+  NotStarted,  // the first report came after the start window
+  TooMany,     // more than a report a second on average, or REPORTS_MAX in all
+};
+
+// A ticket's reports, as the verdict reads them.
+struct TicketPace {
+  int64_t issued_ms = 0;
+  std::vector<ProgressReport> reports;  // in the order they came
+};
+
+// What the replay and the reports give a run that may be listed.
+struct RunFacts {
+  int score = 0;
+  int stage = 0;
+  int64_t frames = 0;
+  int64_t anchor = 0;    // the frame its game starts, where its clock is set
+  std::string copy_key;  // CopyKey: the same for a copy of the run
+  double game_seconds = 0;
+  double wall_seconds = 0;
+  double paused_seconds = 0;
+  bool slowed = false;
+};
+
+// A ticket's game starts within this many seconds of its issue (its first
+// report comes by then).
+inline constexpr int64_t START_WINDOW_SECONDS = 300;
+// The reports a ticket takes: at most REPORTS_MAX, and at most
+// REPORTS_AHEAD more than the seconds since its first report.
+inline constexpr int64_t REPORTS_MAX = 2000;
+inline constexpr int64_t REPORTS_AHEAD = 10;
 
 // The database cannot do what was asked, for a cause that outlasts the
 // request: the disk is full, the database is read-only or does not answer.
@@ -111,26 +189,43 @@ inline constexpr int64_t REFUSED_DEMO_SECONDS = 7 * 86400;
 // when there is no such ticket) may be taken at the calendar second `now` by
 // a run whose clock starts at `run_clock`. Taken when it may; otherwise the
 // first fault in the order of TicketCheck.
-TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock);
+TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock,
+                         const std::string& name);
+// The report rule: whether the ticket `row` takes a report at the calendar
+// millisecond `now_ms`. Kept when it does; otherwise the first fault in the
+// order of ReportCheck.
+ReportCheck DecideReport(const std::optional<TicketRow>& row, int64_t now_ms);
+// Why a run is refused as the copy of the listed run `id`.
+std::string CopyError(int64_t id);
 
 class Store {
  public:
   virtual ~Store() = default;
 
-  // Keeps a new ticket; tickets long expired are forgotten on the way.
-  virtual void AddTicket(const std::string& ticket, int64_t clock, int64_t expires,
-                         int64_t now) = 0;
-  // Takes the ticket for a run whose demo starts its clock at `clock` and, in
-  // the same step, queues the run. `id` is the run's when Taken, and the
-  // earlier run's when Resent: a ticket used by a run with this very demo.
-  virtual TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now,
+  // Keeps a new ticket of its name, in one step: the name's live ticket is
+  // replaced, and the new one counted as an attempt of the name. Returns
+  // the name's attempts with it. Tickets long expired are forgotten on the
+  // way, with their reports.
+  virtual int64_t AddTicket(const NewTicket& ticket, int64_t now) = 0;
+  // Takes the ticket for a run of `name` whose demo sets its clock to
+  // `clock` and, in the same step, queues the run (come at `now_ms`). `id`
+  // is the run's when Taken, and the earlier run's when Resent: a ticket
+  // used by a run with this very demo.
+  virtual TicketCheck TakeTicket(const std::string& ticket, int64_t clock, int64_t now_ms,
                                  const std::string& name, const std::string& demo, int64_t* id) = 0;
+  // Keeps a progress report on the ticket, when DecideReport takes it.
+  virtual ReportCheck AddReport(const std::string& ticket, const ProgressReport& report) = 0;
+  // The ticket's issue and reports; none for no such ticket.
+  virtual std::optional<TicketPace> PaceOf(const std::string& ticket) = 0;
 
   // Takes the oldest queued run for verifying (see above); false when none
   // waits. One thread claims, and gives each run it claimed its verdict
   // (ListRun or RefuseRun) before it claims the next.
   virtual bool ClaimRun(QueuedRun* run) = 0;
-  virtual void ListRun(int64_t id, int score, int stage, int64_t frames) = 0;
+  // Lists the run with what its replay gave, unless a listed run has its
+  // copy key: then it is refused as that run's copy, whose id is returned
+  // (0 when listed). A slowed run is listed on the slowed list alone.
+  virtual int64_t ListRun(int64_t id, const RunFacts& facts) = 0;
   virtual void RefuseRun(int64_t id, const std::string& error) = 0;
   // Puts back in the queue the runs whose verifying never finished (the
   // process stopped during it); called at start. A store whose claims end
@@ -154,6 +249,12 @@ class Store {
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;
+  // The slowed list, best first: each name's best slowed run; and the place
+  // a slowed run takes on it.
+  virtual std::vector<StoredRun> SlowedBoard(int64_t limit, int64_t offset) = 0;
+  virtual int64_t SlowedRank(int64_t id) = 0;
+  // Fills the attempts and the pace of the runs `rows` (read from the board).
+  virtual void AddRunFacts(std::vector<StoredRun>* rows) = 0;
   // Why the database does not answer a read; empty while it does.
   virtual std::string ReadFault() = 0;
 

@@ -13,6 +13,12 @@
 //                         frame N and one second more every 60 frames
 //   N quit                the window is closed at the start of frame N
 //
+// A run for a board has its ticket's clock at the frame its game starts
+// (the instructions' X: `F clock S`) and no clock line after F; the clock
+// lines before F, on the title, may say anything, since nothing there draws
+// from the clock. The board finds F by its replay and refuses a run anchored
+// anywhere else; any other demo plays as it is.
+//
 // `version` and `scores` come at most once each, before the first frame line.
 // Frame numbers run from 0 to DEMO_MAX_FRAME and never go back; clock seconds
 // from 0 to DEMO_MAX_CLOCK_SECONDS; nothing may follow `quit`. Without a clock

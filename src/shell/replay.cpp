@@ -1,5 +1,7 @@
 #include "shell/replay.h"
 
+#include <string_view>
+
 #include "core/game_state.h"
 #include "flow/render.h"
 
@@ -20,13 +22,17 @@ class UnseenPictures {
   UnseenPictures& operator=(const UnseenPictures&) = delete;
 };
 
-void FollowGame(int64_t, void* context) {
+void FollowGame(int64_t frame, void* context) {
   Follower& follower = *static_cast<Follower*>(context);
   ReplayOutcome& last = *follower.outcome;
   const bool was_running = follower.running;
   follower.running = game.in_game;
   if (!game.in_game) return;
-  if (!was_running) ++last.games;
+  if (!was_running) {
+    ++last.games;
+    last.start_frame = frame;
+    last.ended_frame = -1;
+  }
   last.score = game.score;
   last.stage = game.stage_index < STAGE_COUNT ? game.stage_index + 1 : STAGE_COUNT;
   if (game.stage_index == STAGE_COUNT) {
@@ -36,6 +42,7 @@ void FollowGame(int64_t, void* context) {
   } else {
     last.game = "playing";
   }
+  if (last.ended_frame < 0 && std::string_view(last.game) != "playing") last.ended_frame = frame;
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ struct ReplayOutcome {
   const char* game = "none";
   int score = 0;  // 0 when none
   int stage = 0;  // 1 to 4; 0 when none
+  // The frame the last game started in (the instructions' X), and the first
+  // frame it was over or cleared in; -1 when none.
+  int64_t start_frame = -1;
+  int64_t ended_frame = -1;
 };
 
 // Plays the demo that `options` name (a headless run) and follows its games.

@@ -96,7 +96,7 @@ def main():
             check(False, "nginx did not start: " + nginx.stderr.read())
             return
 
-        status, headers, text = request(port, "POST", "/api/tickets", "{}",
+        status, headers, text = request(port, "POST", "/api/tickets", '{"name": "Proxied"}',
                                         {"X-Forwarded-For": "198.51.100.9"})
         check(status == 201 and headers.get("Access-Control-Allow-Origin") == "*",
               "a ticket through nginx: %d %s" % (status, text))
@@ -105,9 +105,23 @@ def main():
         with database:
             database.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
                              (RECORDED_CLOCK, ticket["ticket"]))
-        database.close()
         with open(os.path.join(DEMOS, "game_over.demo"), encoding="utf-8") as file:
             demo = file.read().replace("rungs-demo 1\n", "rungs-demo 1\nversion %s\n" % version, 1)
+        # The clock set at the frame the game starts (the instructions' X at
+        # 20), reported there and at the end, the start put back by the
+        # game's time as if it had been played.
+        demo = demo.replace("0 clock %d\n" % RECORDED_CLOCK, "").replace(
+            "20 X\n", "20 clock %d\n20 X\n" % RECORDED_CLOCK)
+        start = demo[:demo.index("21 -\n")]
+        for text in (start, demo):
+            status, _, answer = request(port, "POST", "/api/progress", json.dumps(
+                {"ticket": ticket["ticket"], "demo": text, "paused": False}))
+            check(status == 204, "a progress report through nginx: %d %s" % (status, answer))
+        with database:
+            database.execute("UPDATE progress SET arrived_ms = arrived_ms - 80000 WHERE frame = 20")
+            database.execute("UPDATE tickets SET issued_ms = issued_ms - 80000,"
+                             " started_ms = started_ms - 80000")
+        database.close()
         body = json.dumps({"ticket": ticket["ticket"], "name": "Proxied", "demo": demo})
         status, headers, text = request(port, "POST", "/api/runs", body)
         check(status == 201 and json.loads(text).get("rank") == 1,

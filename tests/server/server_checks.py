@@ -213,19 +213,41 @@ class Server:
 
     def json(self, method, path, body=None):
         status, _, text = self.request(method, path, body)
-        return status, json.loads(text)
+        return status, json.loads(text) if text else None
 
-    def ticket(self, recorded_clock=False):
-        """A new ticket; with `recorded_clock` it is given the clock the demos
-        in tests/demos were recorded on (the hazards draw from the clock), so
-        that they play as they were made."""
-        status, ticket = self.json("POST", "/api/tickets")
+    def ticket(self, recorded_clock=False, name="Ada"):
+        """A new ticket of `name`; with `recorded_clock` it is given the clock
+        the demos in tests/demos play as they were made on (the hazards draw
+        from the clock)."""
+        status, ticket = self.json("POST", "/api/tickets", {"name": name})
         assert status == 201, (status, ticket)
         if recorded_clock:
             self.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
                          (RECORDED_CLOCK, ticket["ticket"]))
             ticket["clock"] = RECORDED_CLOCK
         return ticket
+
+    def report(self, ticket, demo, paused=False):
+        """The status of a progress report of `demo` on `ticket`."""
+        return self.json("POST", "/api/progress",
+                         {"ticket": ticket["ticket"], "demo": demo, "paused": paused})
+
+    def played(self, ticket, demo, strict=True):
+        """Reports the game of `demo` on `ticket` as a client does, at its
+        start and at its end, the start put back by the game's time: as if
+        it had been played at the game's pace. Unless `strict`, a report
+        refused (a board that cannot write) is let be."""
+        start = game_start(demo)
+        for text in (cut(demo, start), demo):
+            status, answer = self.report(ticket, text)
+            if status != 204 and not strict:
+                return
+            assert status == 204, (status, answer)
+        back = int((last_frame(demo) - start) / 60 * 1000) + 1000
+        self.execute("UPDATE progress SET arrived_ms = arrived_ms - ? WHERE ticket = ? AND frame = ?",
+                     (back, ticket["ticket"], start))
+        self.execute("UPDATE tickets SET issued_ms = issued_ms - ?, started_ms = started_ms - ?"
+                     " WHERE ticket = ?", (back, back, ticket["ticket"]))
 
     def execute(self, sql, values=()):
         return self.boards.execute(self.board, sql, values)
@@ -250,18 +272,90 @@ def demo_text(name):
 RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
 VERSION = subprocess.run([SERVER, "--version"], capture_output=True, text=True,
                          check=True).stdout.split()[1]
+START = 20  # the frame the demos of tests/demos start their game in: the instructions' X
+FRAME_LINE = re.compile(r"^(\d+) ")
 
 
 def on_clock(text, clock, version=VERSION):
-    """The demo with its version line and its clock set to `clock`."""
+    """The demo with its version line, and its clock line (when it has one
+    at frame 0) moved to the frame its game starts, set to `clock`: a run
+    for the board."""
     if version is not None:
         text = text.replace("rungs-demo 1\n", "rungs-demo 1\nversion %s\n" % version, 1)
-    return re.sub(r"^0 clock \d+$", "0 clock %d" % clock, text, flags=re.M)
+    if not re.search(r"^0 clock \d+$", text, flags=re.M):
+        return text
+    start = game_start(text)
+    return before_frame(re.sub(r"^0 clock \d+\n", "", text, flags=re.M), start,
+                        "%d clock %d\n" % (start, clock))
 
 
-GAME_OVER = demo_text("game_over.demo")  # game over with 0 points
-# Stage 1 cleared, then standing on stage 2 until the game is over: 5300.
+def before_frame(text, frame, lines):
+    """`text` with `lines` put before its first line of `frame` or later."""
+    out = []
+    for line in text.splitlines(keepends=True):
+        found = FRAME_LINE.match(line)
+        if lines and found and int(found.group(1)) >= frame:
+            out.append(lines)
+            lines = ""
+        out.append(line)
+    return "".join(out) + lines
+
+
+def game_start(text):
+    """The frame a demo's game starts in: its second press of X (the
+    title's, then the instructions'); START when it has none."""
+    presses, held = [], False
+    for line in text.splitlines():
+        found = FRAME_LINE.match(line)
+        if not found or " clock " in line or line.endswith(" quit"):
+            continue
+        down = "X" in line.split()[1].split("+")
+        if down and not held:
+            presses.append(int(found.group(1)))
+        held = down
+    return presses[1] if len(presses) > 1 else START
+
+
+def last_frame(text):
+    """The last frame a demo covers: the one before its quit, or its last line's."""
+    frames = [(int(found.group(1)), line) for line in text.splitlines()
+              for found in [FRAME_LINE.match(line)] if found]
+    if not frames:
+        return -1
+    frame, line = frames[-1]
+    return frame - 1 if line.endswith(" quit") else frame
+
+
+def cut(text, frame):
+    """The demo up to `frame`, as a report sends it: its lines to that
+    frame, and one there repeating the keys held."""
+    out, keys = [], "-"
+    for line in text.splitlines(keepends=True):
+        found = FRAME_LINE.match(line)
+        if found and int(found.group(1)) > frame:
+            break
+        if found and " clock " not in line and not line.rstrip().endswith(" quit"):
+            keys = line.split()[1]
+        if not found or not line.rstrip().endswith(" quit"):
+            out.append(line)
+    return "".join(out) + "%d %s\n" % (frame, keys)
+
+
+VARIANTS = iter(range(40, 200))
+
+
+def another(text):
+    """The same game by other keys: UP for a frame during stage 1's intro,
+    at another frame each time, so that no two runs sent are copies."""
+    frame = game_start(text) + next(VARIANTS)
+    return before_frame(text, frame + 2, "%d UP\n%d -\n" % (frame, frame + 1))
+
+
+# Game over with 0 points.
+GAME_OVER = demo_text("game_over.demo")
+# Stage 1 played, then the game over: 300 points on the recorded clock.
 STAGE2_OVER = demo_text("stage1_clear.demo").replace("4435 quit", "8000 quit")
+BETTER = 300
 
 
 def put_off(text, frames):
@@ -286,10 +380,20 @@ def verified(text):
 
 
 def submit(server, name, text, recorded_clock=True, **extra):
-    """Submits the demo on a new ticket, by default on the demo's own clock."""
-    ticket = server.ticket(recorded_clock)
-    body = {"ticket": ticket["ticket"], "name": name, "demo": on_clock(text, ticket["clock"])}
+    """Submits the demo (played by other keys than any before) on a new
+    ticket of `name`, by default on the demo's own clock, as played."""
+    status, ticket = server.json("POST", "/api/tickets", {"name": name})
+    if status != 201:
+        return status, ticket
+    if recorded_clock:
+        server.execute("UPDATE tickets SET clock = ? WHERE ticket = ?",
+                       (RECORDED_CLOCK, ticket["ticket"]))
+        ticket["clock"] = RECORDED_CLOCK
+    body = {"ticket": ticket["ticket"], "name": name,
+            "demo": on_clock(another(text), ticket["clock"])}
     body.update(extra)
+    server.played(ticket, body["demo"])
+    server.sent = body["demo"]
     return server.json("POST", "/api/runs", body)
 
 
@@ -301,12 +405,12 @@ def scores_listed(server):
 
 def check_listed_runs(server):
     """The score is the checker's; the board keeps each name's best."""
+    check(server.ticket()["ticket"] != server.ticket()["ticket"], "tickets differ")
     ticket = server.ticket()
     check(re.fullmatch(r"[0-9a-f]{32}", ticket["ticket"]) is not None, "a ticket's form")
-    check(abs(ticket["clock"] - time.time()) < 5, "a ticket's clock is now")
-    check(server.ticket()["ticket"] != ticket["ticket"], "tickets differ")
     # SQL and HTML in the demo's comments are kept as text.
     text = on_clock(GAME_OVER, ticket["clock"]) + "# <script>alert(1)</script> '; DROP TABLE runs;--\n"
+    server.played(ticket, text)
     status, run = server.json("POST", "/api/runs",
                               {"ticket": ticket["ticket"], "name": "Ada", "demo": text})
     expected = verified(text)
@@ -320,18 +424,18 @@ def check_listed_runs(server):
 
     status, better = submit(server, "Ada", STAGE2_OVER)
     expected = verified(on_clock(STAGE2_OVER, RECORDED_CLOCK))
-    check(status == 201 and better["score"] == expected["score"] == 5300 and
-          better["stage"] == 2 and better["rank"] == 1, "the stage 2 run: %s %s" % (status, better))
+    check(status == 201 and better["score"] == expected["score"] == BETTER and
+          better["stage"] == 1 and better["rank"] == 1, "the better run: %s %s" % (status, better))
     status, worse = submit(server, "Ada", GAME_OVER)
     check(status == 201 and worse["score"] == 0, "Ada's third run is listed")
     submit(server, "Bob", GAME_OVER)
     submit(server, "Cy", GAME_OVER)
-    check(scores_listed(server) == [("Ada", 5300), ("Bob", 0), ("Cy", 0)],
+    check(scores_listed(server) == [("Ada", BETTER), ("Bob", 0), ("Cy", 0)],
           "one row a name, best first, ties by the earlier: %s" % scores_listed(server))
     status, page = server.json("GET", "/api/scores?limit=1&offset=1")
     check([row["name"] for row in page["scores"]] == ["Bob"], "a page of the board: %s" % page)
     status, row = server.json("GET", "/api/runs/%d" % better["id"])
-    check(status == 200 and row["name"] == "Ada" and row["score"] == 5300 and
+    check(status == 200 and row["name"] == "Ada" and row["score"] == BETTER and
           row["status"] == "listed" and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", row["date"]),
           "a listed run's row: %s" % row)
     status, headers, _ = server.request("GET", "/api/runs/%d/demo" % worse["id"])
@@ -360,6 +464,21 @@ def check_stopped_at_once(boards):
             return
 
 
+def undo_fair_step(server):
+    """The board as it was before tickets were attempts of a name and runs
+    had their paces (the step after the counts per score)."""
+    for index in ("tickets_by_name", "runs_by_copy_key", "runs_slowed"):
+        server.execute("DROP INDEX %s" % index)
+    server.execute("DROP TABLE progress")
+    server.execute("DROP TABLE names")
+    for column in ("name", "issued_ms", "started_ms", "state", "reports"):
+        server.execute("ALTER TABLE tickets DROP COLUMN %s" % column)
+    for column in ("submitted_ms", "anchor", "copy_key", "game_seconds", "wall_seconds",
+                   "paused_seconds", "slowed"):
+        server.execute("ALTER TABLE runs DROP COLUMN %s" % column)
+    server.execute("DELETE FROM schema_version WHERE version > 4")
+
+
 def check_best_kept(boards):
     """Each name's best is kept beside the runs: filled from the runs listed
     on a board of the first schema when the server brings it up to date, then
@@ -367,6 +486,7 @@ def check_best_kept(boards):
     after it, changes nothing. The board and the ranks read it."""
     first = Server(boards, "best", *UNLIMITED)
     first.stop()
+    undo_fair_step(first)
     # The board as the first schema kept it, with runs listed on it then.
     if STORE == "postgresql":
         first.execute("DROP FUNCTION best_runs_counted CASCADE")
@@ -380,13 +500,13 @@ def check_best_kept(boards):
         first.execute("DROP INDEX %s" % index)
     for column in ("ticket", "demo_bytes", "demo_kept"):
         first.execute("ALTER TABLE runs DROP COLUMN %s" % column)
-    for name, status, score in [("Ann", "listed", 300), ("Ann", "listed", 500),
-                                ("Ann", "listed", 500), ("Ann", "listed", 100),
-                                ("Ben", "listed", 500), ("Cal", "refused", 900)]:
+    for name, status, score in [("Ann", "listed", 100), ("Ann", "listed", 200),
+                                ("Ann", "listed", 200), ("Ann", "listed", 0),
+                                ("Ben", "listed", 200), ("Cal", "refused", 900)]:
         first.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
                       " VALUES (?, ?, 1765843200, ?, ?, 1, 5000)",
                       (name, "demo of %s \u00e9" % name, status, score))
-    # Ann's runs by score; of her two 500s, the earlier.
+    # Ann's runs by score; of her two 200s, the earlier.
     ids = {score: run for run, score in first.execute(
         "SELECT id, score FROM runs WHERE name = 'Ann' ORDER BY id DESC")}
 
@@ -400,8 +520,11 @@ def check_best_kept(boards):
     sizes = first.execute("SELECT DISTINCT demo_bytes, demo_kept FROM runs WHERE name = 'Ben'")
     check(sizes == [(len("demo of Ben \u00e9".encode()), 1)],
           "the runs listed before have their demos' sizes, in bytes: %s" % sizes)
-    check(board() == [("Ann", 500, ids[500]), ("Ben", 500, ben)],
+    check(board() == [("Ann", 200, ids[200]), ("Ben", 200, ben)],
           "the bests filled from the runs listed before: %s" % board())
+    _, row = server.json("GET", "/api/runs/%d" % ben)
+    check(row["attempts"] == 1 and abs(row["game_seconds"] - 5000 / 60) < 0.01 and
+          row["wall_seconds"] == 0, "a run listed before has its game time alone: %s" % row)
     status, worse = submit(server, "Ben", GAME_OVER)
     check(status == 201 and worse["rank"] == 2, "Ben's worse run, behind Ann: %s" % worse)
     status, dot = submit(server, "Dot", STAGE2_OVER)
@@ -411,7 +534,7 @@ def check_best_kept(boards):
     status, again = submit(server, "Dot", STAGE2_OVER)
     check(status == 201 and again["rank"] == 2,
           "Dot's second as good: behind Ann, and not behind Dot's own: %s" % again)
-    expected = [("Dot", 5300, dot["id"]), ("Ann", 5300, ann["id"]), ("Ben", 500, ben)]
+    expected = [("Dot", BETTER, dot["id"]), ("Ann", BETTER, ann["id"]), ("Ben", 200, ben)]
     check(board() == expected, "the bests kept with the verdicts: %s" % board())
     _, row = server.json("GET", "/api/runs/%d" % dot["id"])
     _, page = server.json("GET", "/api/scores?limit=1")
@@ -447,6 +570,7 @@ def check_ranks_counted(boards):
     the sweep of expired tickets reads their index."""
     first = Server(boards, "counted", *UNLIMITED)
     first.stop()
+    undo_fair_step(first)
     chance = random.Random(35)
     names = ["N%02d" % n for n in range(30)]
     for _ in range(150):
@@ -676,15 +800,16 @@ def check_board_pages(boards):
     status, headers, text = server.request("GET", "/runs/%d" % best["id"])
     check_page_headers("a listed run's page", headers)
     run = PageReading(text)
-    check(status == 200 and run.items.get("Score") == "5300" and
-          run.items.get("Stage") == "2" and run.items.get("Status") == "listed, rank 1" and
+    check(status == 200 and run.items.get("Score") == str(BETTER) and
+          run.items.get("Stage") == "1" and run.items.get("Status") == "listed, rank 1" and
           run.items.get("Game time") == "2:13 (8000 frames)" and
           "/api/runs/%d/demo" % best["id"] in run.links and
           any(link.startswith(PAGE_URL + "#run=") for link in run.links),
           "a listed run's page: %d %s %s" % (status, run.items, run.links))
     _, _, text = server.request("GET", "/runs/%d" % long_run["id"])
     links = [link for link in PageReading(text).links if link.startswith(PAGE_URL + "#run=")]
-    check(len(links) == 1 and run_link_demo(links[0]) == on_clock(padded, RECORDED_CLOCK),
+    _, _, demo = server.request("GET", "/api/runs/%d/demo" % long_run["id"])
+    check(len(links) == 1 and run_link_demo(links[0]) == demo and len(demo) > 40000,
           "a long run's own page carries its whole link")
     for n, name in zip(hostile, HOSTILE_NAMES):
         _, _, text = server.request("GET", "/runs/%d" % n)
@@ -734,12 +859,12 @@ def check_refusals(server):
         ("no version", "no-version", None, {}, 422, "does not say which version"),
         ("no clock line", GAME_OVER.replace("0 clock 1765843200\n", ""), None, {}, 422,
          "has no clock line"),
-        ("the first clock later than frame 0",
+        ("the clock set after the game's start",
          GAME_OVER.replace("0 clock 1765843200\n", "").replace(
              "4557 quit", "4500 clock 1765843200\n4557 quit"), None, {}, 422,
-         "sets the clock at frame 4500"),
+         "the run's clock is not set at the frame its game starts (frame 20)"),
         ("the clock set again", GAME_OVER.replace("4557 quit", "4520 clock 1765843200\n4557 quit"),
-         None, {}, 422, "sets the clock at frame 4520"),
+         None, {}, 422, "not set at the frame its game starts (frame 20)"),
         ("another clock than the ticket's", "other-clock", None, {}, 422, "is not its ticket's"),
         ("a practice run", GAME_OVER, None, {"stage": 4}, 422, "practice runs (--stage)"),
         ("no game started", demo_text("title_still.demo"), None, {}, 422,
@@ -755,7 +880,7 @@ def check_refusals(server):
     ]
     before = scores_listed(server)
     for what, text, use, extra, status, message in cases:
-        ticket = server.ticket(recorded_clock=True)
+        ticket = server.ticket(recorded_clock=True, name="Eve")
         if text == "no-version":
             demo = on_clock(GAME_OVER, ticket["clock"], version=None)
         elif text == "other-clock":
@@ -767,8 +892,9 @@ def check_refusals(server):
         if use == "unknown":
             ticket["ticket"] = "0" * 32
         elif use == "used":
+            server.played(ticket, demo)
             submit_status, _ = server.json("POST", "/api/runs", {
-                "ticket": ticket["ticket"], "name": "Dee", "demo": demo})
+                "ticket": ticket["ticket"], "name": "Eve", "demo": demo})
             assert submit_status == 201
             demo += "# another run\n"
         elif use == "expired":
@@ -777,7 +903,7 @@ def check_refusals(server):
         got, answer = server.json("POST", "/api/runs", body)
         check(got == status and message in answer.get("error", ""),
               "%s: expected %d with %r, got %d %s" % (what, status, message, got, answer))
-    check(scores_listed(server) == before + [("Dee", 0)], "no refused run is listed")
+    check(scores_listed(server) == before + [("Eve", 0)], "no refused run is listed")
 
 
 def check_names(server):
@@ -825,7 +951,8 @@ def check_other_sites(server):
           and "POST" in headers.get("Access-Control-Allow-Methods", "")
           and headers.get("Access-Control-Allow-Headers", "").lower() == "content-type",
           "a browser's question before a post: %d %s" % (status, headers))
-    status, headers, _ = server.request("POST", "/api/tickets", headers={"Origin": "https://a.example"})
+    status, headers, _ = server.request("POST", "/api/tickets", {"name": "Site"},
+                                        headers={"Origin": "https://a.example"})
     check(status == 201 and headers.get("Access-Control-Allow-Origin") == "*",
           "a ticket for another site's page: %d %s" % (status, headers))
 
@@ -1007,7 +1134,7 @@ def check_bounds(server):
 def check_only_json(server):
     """A POST is taken with a JSON body alone (no page of another site can
     send one without asking the browser first); any other is refused."""
-    for path in ("/api/tickets", "/api/runs"):
+    for path in ("/api/tickets", "/api/runs", "/api/progress"):
         for kind in ["text/plain", "text/plain;charset=UTF-8", "application/x-www-form-urlencoded",
                      "multipart/form-data; boundary=x", "application/jsonp", None]:
             headers = {"Content-Type": kind} if kind else {"Content-Type": ""}
@@ -1015,19 +1142,20 @@ def check_only_json(server):
             check(status == 415 and "application/json only" in text,
                   "%s as %s: %d %s" % (path, kind, status, text[:100]))
     for kind in ["application/json; charset=utf-8", "Application/JSON"]:
-        status, _, _ = server.request("POST", "/api/tickets", "{}", {"Content-Type": kind})
+        status, _, _ = server.request("POST", "/api/tickets", '{"name": "Ada"}',
+                                      {"Content-Type": kind})
         check(status == 201, "a ticket as %s: %d" % (kind, status))
     # A JSON POST with no body is an empty body however it says so: no
     # Content-Length at all, a length of 0, or a chunked body of no chunks.
-    for path in ("/api/tickets", "/api/runs"):
+    for path in ("/api/tickets", "/api/runs", "/api/progress"):
         answers = set()
         for framing in (b"", b"Content-Length: 0\r\n", b"Transfer-Encoding: chunked\r\n"):
             head = (b"POST " + path.encode() + b" HTTP/1.1\r\nHost: board\r\n"
                     b"Content-Type: application/json\r\n" + framing + b"Connection: close\r\n\r\n")
             parts = [b"0\r\n\r\n"] if b"chunked" in framing else []
             status, _, text = raw_exchange(server.port, head, parts)
-            answers.add((status, text.split("\r\n\r\n", 1)[-1] if status != 201 else ""))
-        expected = {(201, "")} if path == "/api/tickets" else {(400, '{"error":"the body is not JSON"}')}
+            answers.add((status, text.split("\r\n\r\n", 1)[-1]))
+        expected = {(400, '{"error":"the body is not JSON"}')}
         check(answers == expected, "an empty POST to %s: %s" % (path, answers))
 
 
@@ -1043,7 +1171,8 @@ def check_allowed_origins(boards):
         headers = {"Origin": origin} if origin else {}
         for method, path in [("GET", "/api/scores"), ("OPTIONS", "/api/runs"),
                              ("POST", "/api/tickets")]:
-            status, got, _ = server.request(method, path, "{}" if method == "POST" else None,
+            status, got, _ = server.request(method, path,
+                                            '{"name": "Ada"}' if method == "POST" else None,
                                             headers)
             check(got.get("Access-Control-Allow-Origin") == allowed and
                   got.get("Vary") == "Origin" and status in (200, 201, 204),
@@ -1108,8 +1237,8 @@ def check_slow_clients(server):
 def check_rate_limits(boards):
     """Past its numbers an address gets 429 with Retry-After."""
     server = Server(boards, "limited", "--tickets-per-minute", "2", "--runs-per-minute", "1")
-    statuses = [server.request("POST", "/api/tickets")[0] for _ in range(3)]
-    status, headers, text = server.request("POST", "/api/tickets")
+    statuses = [server.request("POST", "/api/tickets", {"name": "Ada"})[0] for _ in range(3)]
+    status, headers, text = server.request("POST", "/api/tickets", {"name": "Ada"})
     check(statuses == [201, 201, 429] and status == 429 and 1 <= int(headers["Retry-After"]) <= 30
           and "too many requests" in json.loads(text)["error"],
           "tickets past 2 a minute: %s %s" % (statuses, headers))
@@ -1185,9 +1314,10 @@ def check_judged_once(servers):
 def check_stop_and_restart(server):
     """SIGTERM finishes the request under way; the board stays, and a run
     whose replay a SIGKILL cut short is replayed after a restart."""
-    ticket = server.ticket(recorded_clock=True)
-    body = json.dumps({"ticket": ticket["ticket"], "name": "Late",
-                       "demo": on_clock(GAME_OVER, ticket["clock"])}).encode()
+    ticket = server.ticket(recorded_clock=True, name="Late")
+    demo = on_clock(another(GAME_OVER), ticket["clock"])
+    server.played(ticket, demo)
+    body = json.dumps({"ticket": ticket["ticket"], "name": "Late", "demo": demo}).encode()
     connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
     connection.putrequest("POST", "/api/runs")
     connection.putheader("Content-Length", str(len(body)))
@@ -1205,7 +1335,8 @@ def check_stop_and_restart(server):
     log = "".join(server.lines)
     check(re.search(r"request method=POST path=/api/runs status=201 ms=\d+\.\d address=127\.0\.0\.1",
                     log) is not None, "a log line a request")
-    check(re.search(r"verdict run=\d+ listed score=0 stage=1 frames=4557 ms=\d+\.\d", log)
+    check(re.search(r"verdict run=\d+ listed score=0 stage=1 frames=4557 game_s=75\.6 "
+                    r"wall_s=7\d\.\d paused_s=0\.0 ms=\d+\.\d", log)
           is not None, "a log line a verdict")
     check("stopped" in log, "the server says it stopped")
 
@@ -1222,16 +1353,16 @@ def check_stop_and_restart(server):
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
     check(again.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,)], "the schema is migrated once")
+          [(1,), (2,), (3,), (4,), (5,)], "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (5)")
+    again.execute("INSERT INTO schema_version (version) VALUES (6)")
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 5, newer than this server's 4" in
+    check(result.returncode == 1 and "schema version 6, newer than this server's 5" in
           result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
@@ -1243,7 +1374,7 @@ def check_two_servers(boards):
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
     check(first.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,)], "two servers starting at once migrate once")
+          [(1,), (2,), (3,), (4,), (5,)], "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
                           for n, name in enumerate(names)])
@@ -1251,9 +1382,10 @@ def check_two_servers(boards):
            if isinstance(answer, tuple) and answer[0] == 201}
     check(len(ids) == len(names), "runs sent to both at once are listed: %s" % answers)
 
-    ticket = first.ticket(recorded_clock=True)
+    ticket = first.ticket(recorded_clock=True, name="Twice")
     body = {"ticket": ticket["ticket"], "name": "Twice",
-            "demo": on_clock(GAME_OVER, ticket["clock"])}
+            "demo": on_clock(another(GAME_OVER), ticket["clock"])}
+    first.played(ticket, body["demo"])
     answers = in_threads(
         [(server.json, "POST", "/api/runs", body) for server in (first, second, first, second)])
     check([answer[0] for answer in answers] == [201] * 4 and
@@ -1294,8 +1426,10 @@ def check_sent_again(boards):
     is refused."""
     server = Server(boards, "again", *UNLIMITED)
     for demo, status in [(GAME_OVER, 201), (demo_text("title_still.demo"), 422)]:
-        ticket = server.ticket(recorded_clock=True)
-        body = {"ticket": ticket["ticket"], "name": "Again", "demo": on_clock(demo, ticket["clock"])}
+        ticket = server.ticket(recorded_clock=True, name="Again")
+        body = {"ticket": ticket["ticket"], "name": "Again",
+                "demo": on_clock(another(demo), ticket["clock"])}
+        server.played(ticket, body["demo"])
         answers = [server.json("POST", "/api/runs", body) for _ in range(3)]
         check([got for got, _ in answers] == [status] * 3 and
               all(answer == answers[0][1] for _, answer in answers) and "id" in answers[0][1],
@@ -1309,12 +1443,15 @@ def check_sent_again(boards):
     # A run whose replay is under way (put in the board here, as a server
     # replaying it left it): sent again, it is 202 after the wait, as the
     # first time, then its verdict once it is judged.
-    ticket = server.ticket(recorded_clock=True)
-    demo = on_clock(GAME_OVER, ticket["clock"])
-    server.execute("UPDATE tickets SET used = 1 WHERE ticket = ?", (ticket["ticket"],))
-    server.execute("INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes)"
-                   " VALUES ('Again', ?, ?, 'verifying', ?, ?)",
-                   (demo, int(time.time()), ticket["ticket"], len(demo.encode())))
+    ticket = server.ticket(recorded_clock=True, name="Again")
+    demo = on_clock(another(GAME_OVER), ticket["clock"])
+    server.played(ticket, demo)
+    server.execute("UPDATE tickets SET used = 1, state = 'used' WHERE ticket = ?",
+                   (ticket["ticket"],))
+    server.execute("INSERT INTO runs (name, demo, submitted, status, ticket, demo_bytes,"
+                   " submitted_ms) VALUES ('Again', ?, ?, 'verifying', ?, ?, ?)",
+                   (demo, int(time.time()), ticket["ticket"], len(demo.encode()),
+                    int(time.time() * 1000)))
     run, = server.execute("SELECT id FROM runs WHERE ticket = ?", (ticket["ticket"],))[0]
     body = {"ticket": ticket["ticket"], "name": "Again", "demo": demo}
     status, answer = server.json("POST", "/api/runs", body)
@@ -1332,8 +1469,10 @@ def check_refused_demos_removed(boards):
     server = Server(boards, "sweep", *UNLIMITED)
     refused = demo_text("title_still.demo")
     _, old = submit(server, "Old", refused)
+    size = len(server.sent.encode())
     _, new = submit(server, "New", refused)
     _, listed = submit(server, "Listed", GAME_OVER)
+    listed_size = len(server.sent.encode())
     server.stop()
     server.execute("UPDATE runs SET submitted = submitted - ? WHERE id IN (?, ?)",
                    (8 * 86400, old["id"], listed["id"]))
@@ -1342,9 +1481,8 @@ def check_refused_demos_removed(boards):
                "the sweep at start", 10)
     rows = server.execute("SELECT id, CASE WHEN demo = '' THEN 0 ELSE 1 END, demo_kept,"
                           " demo_bytes FROM runs ORDER BY id")
-    size = len(on_clock(refused, RECORDED_CLOCK).encode())
     check(rows == [(old["id"], 0, 0, size), (new["id"], 1, 1, size),
-                   (listed["id"], 1, 1, len(on_clock(GAME_OVER, RECORDED_CLOCK).encode()))],
+                   (listed["id"], 1, 1, listed_size)],
           "the old refused run's demo alone is removed, its size kept: %s" % rows)
     status, run = server.json("GET", "/api/runs/%d" % old["id"])
     check(status == 200 and run["status"] == "refused" and run["error"] == old["error"],
@@ -1352,8 +1490,8 @@ def check_refused_demos_removed(boards):
     server.stop()
 
 
-def answer_of(server, method, path):
-    status, headers, text = server.request(method, path)
+def answer_of(server, method, path, body=None):
+    status, headers, text = server.request(method, path, body)
     try:
         return status, headers, json.loads(text)
     except ValueError:
@@ -1375,6 +1513,7 @@ def check_cannot_write(server, cause, body, free):
     check(cause in log and "cannot rollback" not in log, "the log names the cause")
     check(server.request("GET", "/api/scores?limit=3")[0] == 200, "the board is read meanwhile")
     free()
+    server.played({"ticket": body["ticket"]}, body["demo"], strict=False)
     status, answer = server.json("POST", "/api/runs", body)
     check(status in (201, 202), "the run sent again once it can be written: %d %s" % (status, answer))
     check(wait_judged(server, 40), "no run is left unjudged once the board can write")
@@ -1390,8 +1529,11 @@ SPARE_PAGES = "RUNGS_SERVER_TEST_SPARE_PAGES"
 
 
 def run_body(server, name, text):
-    ticket = server.ticket(recorded_clock=True)
-    return {"ticket": ticket["ticket"], "name": name, "demo": on_clock(text, ticket["clock"])}
+    ticket = server.ticket(recorded_clock=True, name=name)
+    body = {"ticket": ticket["ticket"], "name": name,
+            "demo": on_clock(another(text), ticket["clock"])}
+    server.played(ticket, body["demo"], strict=False)
+    return body
 
 
 def check_full_disk(boards):
@@ -1450,7 +1592,8 @@ def check_database_away(boards):
         for method, path in [("GET", "/api/scores?limit=5"), ("GET", "/api/scores?offset=1"),
                              ("GET", "/api/runs/1"), ("GET", "/api/runs/1/demo"),
                              ("POST", "/api/tickets"), ("GET", "/healthz")]:
-            status, _, answer = answer_of(server, method, path)
+            status, _, answer = answer_of(server, method, path,
+                                          {"name": "Away"} if method == "POST" else None)
             check(status == 503 and "the database does not answer" in str(answer),
                   "%s %s while the database is away: %d %s" % (method, path, status, answer))
         status, headers, again = server.request("GET", "/")
@@ -1597,4 +1740,5 @@ def main():
     print("all server checks passed (%s)" % STORE)
 
 
-main()
+if __name__ == "__main__":
+    main()

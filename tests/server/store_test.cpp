@@ -22,30 +22,94 @@ constexpr int64_t kNow = 1765843200;  // 2025-12-16T00:00:00Z
 constexpr int64_t kClock = kNow - 600;
 
 TEST(TicketRule, DecidesEachCaseInOrder) {
-  const TicketRow good{kClock, kNow + 3600, false};
+  const int64_t issued = (kNow - 600) * 1000;
+  const TicketRow good{kClock, kNow + 3600, false, "Ada", false, issued, issued + 5000, 3};
+  const auto with = [&](auto change) {
+    TicketRow row = good;
+    change(row);
+    return row;
+  };
+  const TicketRow used = with([](TicketRow& row) { row.used = true; });
+  const TicketRow replaced = with([](TicketRow& row) { row.replaced = true; });
+  const TicketRow expired = with([](TicketRow& row) { row.expires = kNow; });
+  const TicketRow unstarted = with([](TicketRow& row) { row.started_ms = 0; });
+  const TicketRow starting = with([&](TicketRow& row) {
+    row.started_ms = 0;
+    row.issued_ms = (kNow - START_WINDOW_SECONDS) * 1000;
+  });
   struct Case {
     const char* what;
     std::optional<TicketRow> row;
     int64_t run_clock;
+    const char* name;
     TicketCheck expected;
   };
   const Case cases[] = {
-      {"a good ticket", good, kClock, TicketCheck::Taken},
-      {"no such ticket", std::nullopt, kClock, TicketCheck::Unknown},
-      {"used", TicketRow{kClock, kNow + 3600, true}, kClock, TicketCheck::Used},
-      {"used outweighs expired", TicketRow{kClock, kNow - 1, true}, kClock, TicketCheck::Used},
-      {"used outweighs another clock", TicketRow{kClock, kNow + 3600, true}, kClock + 1,
+      {"a good ticket", good, kClock, "Ada", TicketCheck::Taken},
+      {"no such ticket", std::nullopt, kClock, "Ada", TicketCheck::Unknown},
+      {"used", used, kClock, "Ada", TicketCheck::Used},
+      {"used outweighs expired",
+       with([](TicketRow& row) { row.used = true, row.expires = kNow - 1; }), kClock, "Ada",
        TicketCheck::Used},
-      {"expires this second", TicketRow{kClock, kNow, false}, kClock, TicketCheck::Expired},
-      {"expires the next second", TicketRow{kClock, kNow + 1, false}, kClock, TicketCheck::Taken},
-      {"expired outweighs another clock", TicketRow{kClock, kNow - 1, false}, kClock - 1,
-       TicketCheck::Expired},
-      {"a clock a second late", good, kClock + 1, TicketCheck::OtherClock},
-      {"a clock a second early", good, kClock - 1, TicketCheck::OtherClock},
+      {"used outweighs another clock", used, kClock + 1, "Ada", TicketCheck::Used},
+      {"replaced", replaced, kClock, "Ada", TicketCheck::Replaced},
+      {"replaced outweighs expired",
+       with([](TicketRow& row) { row.replaced = true, row.expires = kNow - 1; }), kClock, "Ada",
+       TicketCheck::Replaced},
+      {"expires this second", expired, kClock, "Ada", TicketCheck::Expired},
+      {"expires the next second", with([](TicketRow& row) { row.expires = kNow + 1; }), kClock,
+       "Ada", TicketCheck::Taken},
+      {"expired outweighs another clock", expired, kClock - 1, "Ada", TicketCheck::Expired},
+      {"no report 600 s after its issue", unstarted, kClock, "Ada", TicketCheck::NotStarted},
+      {"no report yet at the start window's end", starting, kClock, "Ada", TicketCheck::Taken},
+      {"another name", good, kClock, "Bob", TicketCheck::OtherName},
+      {"another name outweighs another clock", good, kClock + 1, "Bob", TicketCheck::OtherName},
+      {"a clock a second late", good, kClock + 1, "Ada", TicketCheck::OtherClock},
+      {"a clock a second early", good, kClock - 1, "Ada", TicketCheck::OtherClock},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecideTicket(c.row, kNow, c.run_clock), c.expected) << c.what;
+    EXPECT_EQ(DecideTicket(c.row, kNow, c.run_clock, c.name), c.expected) << c.what;
   }
+}
+
+TEST(ReportRule, DecidesEachCaseInOrder) {
+  const int64_t now_ms = kNow * 1000;
+  const int64_t issued = now_ms - 100000;
+  const int64_t started = now_ms - 60000;  // a minute ago
+  const TicketRow good{kClock, kNow + 3600, false, "Ada", false, issued, started, 30};
+  const auto with = [&](auto change) {
+    TicketRow row = good;
+    change(row);
+    return row;
+  };
+  struct Case {
+    const char* what;
+    std::optional<TicketRow> row;
+    ReportCheck expected;
+  };
+  const Case cases[] = {
+      {"a report under way", good, ReportCheck::Kept},
+      {"no such ticket", std::nullopt, ReportCheck::Unknown},
+      {"its run came", with([](TicketRow& row) { row.used = true; }), ReportCheck::Used},
+      {"replaced", with([](TicketRow& row) { row.replaced = true; }), ReportCheck::Replaced},
+      {"expired", with([](TicketRow& row) { row.expires = kNow; }), ReportCheck::Expired},
+      {"the first report within the start window",
+       with([](TicketRow& row) { row.started_ms = 0, row.reports = 0; }), ReportCheck::Kept},
+      {"the first report after the start window", with([&](TicketRow& row) {
+         row.started_ms = 0, row.reports = 0, row.issued_ms = now_ms - 301000;
+       }),
+       ReportCheck::NotStarted},
+      {"a burst of reports as the game starts",
+       with([&](TicketRow& row) { row.started_ms = now_ms, row.reports = REPORTS_AHEAD - 1; }),
+       ReportCheck::Kept},
+      {"more than a report a second",
+       with([](TicketRow& row) { row.reports = 60 + REPORTS_AHEAD; }), ReportCheck::TooMany},
+      {"the most reports a ticket takes", with([&](TicketRow& row) {
+         row.started_ms = now_ms - 3 * 3600 * 1000, row.reports = REPORTS_MAX;
+       }),
+       ReportCheck::TooMany},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecideReport(c.row, now_ms), c.expected) << c.what;
 }
 
 TEST(RunStatus, ReadsBackTheTextItIsStoredAs) {
@@ -91,11 +155,24 @@ class SqliteStoreTest : public ::testing::Test {
   }
   // A run queued with a ticket of its own, submitted at `now`.
   int64_t Queue(const std::string& ticket, const std::string& name, int64_t now = kNow) {
-    store_->AddTicket(ticket, kClock, now + 3600, now);
+    AddTicket(ticket, name, now);
+    // Its game started as it was issued.
+    store_->AddReport(ticket, ProgressReport{now * 1000, 20, false, "digest"});
     int64_t id = 0;
-    EXPECT_EQ(store_->TakeTicket(ticket, kClock, now, name, "demo of " + name, &id),
+    EXPECT_EQ(store_->TakeTicket(ticket, kClock, now * 1000, name, "demo of " + name, &id),
               TicketCheck::Taken);
     return id;
+  }
+  // A new ticket of `name`; the name's attempts with it.
+  int64_t AddTicket(const std::string& ticket, const std::string& name, int64_t now = kNow) {
+    return store_->AddTicket(NewTicket{ticket, kClock, now + 3600, name, now * 1000}, now);
+  }
+  // Claims the next run and lists it with `facts`; the run it copies, if any.
+  int64_t ClaimAndList(int64_t id, const RunFacts& facts) {
+    QueuedRun run;
+    EXPECT_TRUE(store_->ClaimRun(&run));
+    EXPECT_EQ(run.id, id);
+    return store_->ListRun(run.id, facts);
   }
   RunStatus StatusOf(int64_t id) {
     const std::optional<StoredRun> run = store_->FindRun(id);
@@ -110,15 +187,85 @@ class SqliteStoreTest : public ::testing::Test {
 TEST_F(SqliteStoreTest, TicketIsTakenOnceAndItsRunQueued) {
   const int64_t id = Queue("a1", "Ada");
   EXPECT_EQ(StatusOf(id), RunStatus::Queued);
+  const int64_t now_ms = kNow * 1000;
   int64_t again = 0;
-  EXPECT_EQ(store_->TakeTicket("a1", kClock, kNow, "Ben", "demo", &again), TicketCheck::Used);
-  EXPECT_EQ(store_->TakeTicket("b2", kClock, kNow, "Ben", "demo", &again), TicketCheck::Unknown);
-  store_->AddTicket("c3", kClock, kNow + 3600, kNow);
-  EXPECT_EQ(store_->TakeTicket("c3", kClock + 1, kNow, "Ben", "demo", &again),
+  EXPECT_EQ(store_->TakeTicket("a1", kClock, now_ms, "Ada", "demo", &again), TicketCheck::Used);
+  EXPECT_EQ(store_->TakeTicket("b2", kClock, now_ms, "Ben", "demo", &again), TicketCheck::Unknown);
+  AddTicket("c3", "Ben");
+  EXPECT_EQ(store_->TakeTicket("c3", kClock + 1, now_ms, "Ben", "demo", &again),
             TicketCheck::OtherClock);
+  EXPECT_EQ(store_->TakeTicket("c3", kClock, now_ms, "Cy", "demo", &again), TicketCheck::OtherName);
   // A ticket refused is still there to be taken.
-  EXPECT_EQ(store_->TakeTicket("c3", kClock, kNow, "Ben", "demo", &again), TicketCheck::Taken);
+  EXPECT_EQ(store_->TakeTicket("c3", kClock, now_ms, "Ben", "demo", &again), TicketCheck::Taken);
   EXPECT_NE(again, id);
+  EXPECT_EQ(store_->AddReport("c3", ProgressReport{now_ms, 20, false, "d"}), ReportCheck::Used);
+}
+
+TEST_F(SqliteStoreTest, EachTicketIsAnAttemptAndANameHasOneLiveTicket) {
+  EXPECT_EQ(AddTicket("a1", "Ada"), 1);
+  EXPECT_EQ(AddTicket("b1", "Ben"), 1);
+  EXPECT_EQ(AddTicket("a2", "Ada"), 2);  // ends a1, never used: still counted
+  const int64_t now_ms = kNow * 1000;
+  int64_t id = 0;
+  EXPECT_EQ(store_->TakeTicket("a1", kClock, now_ms, "Ada", "demo", &id), TicketCheck::Replaced);
+  EXPECT_EQ(store_->AddReport("a1", ProgressReport{now_ms, 20, false, "d"}), ReportCheck::Replaced);
+  EXPECT_EQ(store_->AddReport("a2", ProgressReport{now_ms, 20, false, "d"}), ReportCheck::Kept);
+  EXPECT_EQ(store_->AddReport("b1", ProgressReport{now_ms, 20, false, "d"}), ReportCheck::Kept);
+  EXPECT_EQ(store_->AddReport("a2", ProgressReport{now_ms + 600, 620, true, "e"}),
+            ReportCheck::Kept);
+  const std::optional<TicketPace> pace = store_->PaceOf("a2");
+  ASSERT_TRUE(pace);
+  EXPECT_EQ(pace->issued_ms, now_ms);
+  ASSERT_EQ(pace->reports.size(), 2u);
+  EXPECT_EQ(pace->reports[1].frame, 620);
+  EXPECT_TRUE(pace->reports[1].paused);
+  EXPECT_EQ(pace->reports[1].digest, "e");
+  EXPECT_EQ(store_->PaceOf("zz"), std::nullopt);
+  // A day after the ticket expired, a new ticket's sweep forgets it and
+  // its reports; the attempts stay.
+  EXPECT_EQ(AddTicket("a3", "Ada", kNow + 3600 + 86401), 3);
+  EXPECT_EQ(store_->PaceOf("a2"), std::nullopt);
+}
+
+TEST_F(SqliteStoreTest, CopyOfAListedRunIsRefusedAndSlowedRunsAreListedApart) {
+  const int64_t first = Queue("a1", "Ada");
+  const int64_t copy = Queue("b1", "Ben");
+  const int64_t slowed = Queue("c1", "Cy");
+  const int64_t other = Queue("d1", "Dee");
+  RunFacts facts{300, 1, 4000, 20, "key-1", 66.3, 70.1, 2.5, false};
+  EXPECT_EQ(ClaimAndList(first, facts), 0);
+  EXPECT_EQ(ClaimAndList(copy, facts), first);
+  const std::optional<StoredRun> refused = store_->FindRun(copy);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, RunStatus::Refused);
+  EXPECT_NE(refused->error.find("a copy of run #" + std::to_string(first)), std::string::npos);
+  RunFacts slow = facts;
+  slow.copy_key = "key-2";
+  slow.score = 900;
+  slow.slowed = true;
+  EXPECT_EQ(ClaimAndList(slowed, slow), 0);
+  RunFacts plain = facts;
+  plain.copy_key = "key-3";
+  EXPECT_EQ(ClaimAndList(other, plain), 0);
+
+  std::vector<StoredRun> board = store_->Board(10, 0);
+  ASSERT_EQ(board.size(), 2u);  // the slowed run is not on it, though its score is best
+  EXPECT_EQ(board[0].id, first);
+  EXPECT_EQ(board[1].id, other);
+  EXPECT_EQ(store_->Rank(other), 2);
+  store_->AddRunFacts(&board);
+  EXPECT_EQ(board[0].attempts, 1);
+  EXPECT_DOUBLE_EQ(board[0].game_seconds, 66.3);
+  EXPECT_DOUBLE_EQ(board[0].wall_seconds, 70.1);
+  EXPECT_DOUBLE_EQ(board[0].paused_seconds, 2.5);
+  const std::vector<StoredRun> apart = store_->SlowedBoard(10, 0);
+  ASSERT_EQ(apart.size(), 1u);
+  EXPECT_EQ(apart[0].id, slowed);
+  EXPECT_EQ(store_->SlowedRank(slowed), 1);
+  const std::optional<StoredRun> found = store_->FindRun(slowed);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->slowed);
+  EXPECT_EQ(found->attempts, 1);
 }
 
 TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
@@ -136,7 +283,7 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
 
   ASSERT_TRUE(store_->ClaimRun(&run));
   EXPECT_EQ(run.id, first);
-  store_->ListRun(first, 5300, 2, 8000);
+  store_->ListRun(first, RunFacts{5300, 2, 8000, 20, "k"});
   ASSERT_TRUE(store_->ClaimRun(&run));
   EXPECT_EQ(run.id, second);
   store_->RefuseRun(second, "the demo starts no game from the title");
@@ -159,11 +306,11 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
 }
 
 TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
-  Open("4");
-  store_->AddTicket("a1", kClock, kNow + 3600, kNow);
+  Open("8");
+  AddTicket("a1", "Ada");
   int64_t id = 0;
   try {
-    store_->TakeTicket("a1", kClock, kNow, "Ada", std::string(200000, 'x'), &id);
+    store_->TakeTicket("a1", kClock, kNow * 1000, "Ada", std::string(200000, 'x'), &id);
     FAIL() << "a run larger than the room left was queued";
   } catch (const StoreUnavailable& e) {
     // Not the rollback's own complaint after SQLite ended the transaction.
@@ -172,7 +319,7 @@ TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
   }
   EXPECT_NE(store_->Trouble().find("the disk is full"), std::string::npos) << store_->Trouble();
   // Nothing of it was kept: the ticket is still good for a run that fits.
-  EXPECT_EQ(store_->TakeTicket("a1", kClock, kNow, "Ada", "demo", &id), TicketCheck::Taken);
+  EXPECT_EQ(store_->TakeTicket("a1", kClock, kNow * 1000, "Ada", "demo", &id), TicketCheck::Taken);
   EXPECT_EQ(store_->Trouble(), "");
 }
 
@@ -185,7 +332,7 @@ TEST_F(SqliteStoreTest, RefusedDemosAreRemovedOldestFirstInBatches) {
   QueuedRun run;
   while (store_->ClaimRun(&run)) {
     if (run.id == listed) {
-      store_->ListRun(run.id, 100, 1, 900);
+      store_->ListRun(run.id, RunFacts{100, 1, 900, 20, "k"});
     } else {
       store_->RefuseRun(run.id, "the demo starts no game from the title");
     }
@@ -208,19 +355,26 @@ TEST_F(SqliteStoreTest, RefusedDemosAreRemovedOldestFirstInBatches) {
 class FailingStore : public Store {
  public:
   explicit FailingStore(int failures) : failures_(failures) {}
-  void AddTicket(const std::string&, int64_t, int64_t, int64_t) override {}
+  int64_t AddTicket(const NewTicket&, int64_t) override { return 1; }
   TicketCheck TakeTicket(const std::string&, int64_t, int64_t, const std::string&,
                          const std::string&, int64_t*) override {
     return TicketCheck::Unknown;
   }
+  ReportCheck AddReport(const std::string&, const ProgressReport&) override {
+    return ReportCheck::Unknown;
+  }
+  std::optional<TicketPace> PaceOf(const std::string&) override { return std::nullopt; }
   bool ClaimRun(QueuedRun* run) override {
     std::lock_guard lock(mutex_);
     if (status_ != RunStatus::Queued) return false;
     status_ = RunStatus::Verifying;
-    *run = QueuedRun{1, "not a demo"};
+    *run = QueuedRun{1, "not a demo", "", 0};
     return true;
   }
-  void ListRun(int64_t, int, int, int64_t) override { Verdict(); }
+  int64_t ListRun(int64_t, const RunFacts&) override {
+    Verdict();
+    return 0;
+  }
   void RefuseRun(int64_t, const std::string&) override { Verdict(); }
   void RequeueUnfinished() override {
     std::lock_guard lock(mutex_);
@@ -239,6 +393,9 @@ class FailingStore : public Store {
   std::vector<StoredRun> BoardBeside(int64_t, int, int64_t, bool) override { return {}; }
   std::optional<StoredRun> BestOf(const std::string&) override { return std::nullopt; }
   int64_t Rank(int64_t) override { return 1; }
+  std::vector<StoredRun> SlowedBoard(int64_t, int64_t) override { return {}; }
+  int64_t SlowedRank(int64_t) override { return 1; }
+  void AddRunFacts(std::vector<StoredRun>*) override {}
   std::string ReadFault() override { return {}; }
 
  private:
