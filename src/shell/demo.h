@@ -13,6 +13,12 @@
 //                         frame N and one second more every 60 frames
 //   N quit                the window is closed at the start of frame N
 //
+// A run for a board sets the clock at the frame its game starts (the frame
+// in which the instructions take X): a clock line at exactly that frame,
+// giving the board's ticket's second, and none after it. The clock lines
+// before it (the title's) may say anything: nothing on the title draws from
+// the clock. Other demos may set the clock anywhere.
+//
 // `version` and `scores` come at most once each, before the first frame line.
 // Frame numbers run from 0 to DEMO_MAX_FRAME and never go back; clock seconds
 // from 0 to DEMO_MAX_CLOCK_SECONDS; nothing may follow `quit`. Without a clock
@@ -132,6 +138,10 @@ class DemoRecorder {
   bool Healthy(std::string* reason) const;
   // The input and clock the game saw in `frame`.
   void Record(int64_t frame, const FrameInput& input, int64_t seconds);
+  // The next frame recorded gets a clock line of its own, even where the
+  // clock it saw is the one the lines before give (a board's run anchors
+  // its clock at its game's start).
+  void AnchorClock() { have_clock_ = false; }
   // Appends the quit line and closes the file. False when a write failed;
   // then `reason` says why and how far the file still plays.
   bool Finish(int64_t quit_frame, std::string* reason);

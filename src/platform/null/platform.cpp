@@ -9,6 +9,13 @@
 
 NullPlatform null_platform;
 
+namespace {
+
+StandStillWatch still_watch = nullptr;
+void* still_watch_context = nullptr;
+
+}  // namespace
+
 // As on Linux, where the null backend is built: the arguments as they were
 // typed.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -50,6 +57,10 @@ int PresentFrame() {
 }
 
 int ProcessWindowMessages() {
+  if (null_platform.still != null_platform.told_still) {
+    null_platform.told_still = null_platform.still;
+    if (still_watch != nullptr) still_watch(null_platform.still, still_watch_context);
+  }
   return null_platform.quit || StopSignal() != 0 ? 1 : 0;
 }
 
@@ -59,6 +70,11 @@ int ClearDrawTarget() {
 
 void RequestQuit() {
   null_platform.quit = true;
+}
+
+void WatchStandingStill(StandStillWatch watch, void* context) {
+  still_watch = watch;
+  still_watch_context = context;
 }
 
 void SetScriptedInput(const FrameInput* scripted) {

@@ -40,6 +40,10 @@ struct WindowState {
 };
 WindowState window;
 
+// Told when the game starts and stops standing still.
+StandStillWatch still_watch = nullptr;
+void* still_watch_context = nullptr;
+
 // The game stands still while the player has paused it, and while a window
 // that had focus has lost it (one that never had focus, with no window
 // manager, runs on).
@@ -355,6 +359,7 @@ bool StandStill() {
   const bool changed = still != window.standing_still;
   window.standing_still = still;
   if (changed) PauseSounds(still);
+  if (changed && still_watch != nullptr) still_watch(still, still_watch_context);
   if (changed && !still) ReanchorPacing();
   // The frame that ran last stays on show, dimmed with the pause box while
   // the player paused (shown afresh for the note's sake).
@@ -375,6 +380,11 @@ int ProcessWindowMessages() {
 
 void RequestQuit() {
   window.quit = true;
+}
+
+void WatchStandingStill(StandStillWatch watch, void* context) {
+  still_watch = watch;
+  still_watch_context = context;
 }
 
 long StartBehind(BackgroundJob job, void* context) {
