@@ -71,7 +71,8 @@ int RunFrames(FrameFunction frame, FinishFunction finish, void* context);
 // Tells `watch` (with `context`) when the game starts to stand still between
 // frames, `still` (the player paused it, or its window lost the focus), and
 // when it goes on, from within ProcessWindowMessages, before the frame the
-// game stands still before. Null: nobody is told.
+// game stands still before; from PlatformInit to PlatformEnd. Null: nobody
+// is told.
 using StandStillWatch = void (*)(bool still, void* context);
 void WatchStandingStill(StandStillWatch watch, void* context);
 

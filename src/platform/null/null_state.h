@@ -14,6 +14,8 @@ struct NullPlatform {
   // all the same.
   bool still = false;
   bool told_still = false;
+  StandStillWatch still_watch = nullptr;
+  void* still_watch_context = nullptr;
 };
 
 extern NullPlatform null_platform;

@@ -9,13 +9,6 @@
 
 NullPlatform null_platform;
 
-namespace {
-
-StandStillWatch still_watch = nullptr;
-void* still_watch_context = nullptr;
-
-}  // namespace
-
 // As on Linux, where the null backend is built: the arguments as they were
 // typed.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -59,7 +52,9 @@ int PresentFrame() {
 int ProcessWindowMessages() {
   if (null_platform.still != null_platform.told_still) {
     null_platform.told_still = null_platform.still;
-    if (still_watch != nullptr) still_watch(null_platform.still, still_watch_context);
+    if (null_platform.still_watch != nullptr) {
+      null_platform.still_watch(null_platform.still, null_platform.still_watch_context);
+    }
   }
   return null_platform.quit || StopSignal() != 0 ? 1 : 0;
 }
@@ -73,8 +68,8 @@ void RequestQuit() {
 }
 
 void WatchStandingStill(StandStillWatch watch, void* context) {
-  still_watch = watch;
-  still_watch_context = context;
+  null_platform.still_watch = watch;
+  null_platform.still_watch_context = context;
 }
 
 void SetScriptedInput(const FrameInput* scripted) {
