@@ -11,9 +11,6 @@ namespace {
 // A ticket's game must start within 300 s of its issue: one older than this
 // when the game starts is given up for a fresh one.
 constexpr double kTicketFreshSeconds = 280;
-// A frame that comes this long after the one before (the window stopped
-// drawing) is reported.
-constexpr double kStallSeconds = 1;
 
 // The calendar's own second, whatever the frames' clock says.
 int64_t CalendarNow() {
@@ -48,7 +45,6 @@ void BoardGames::Open(const Options& options, DemoRecorder* replay) {
   waited_out_line_ = "this game is not for the board: its ticket did not come within " +
                      std::to_string(BOARD_TICKET_WAIT_SECONDS) +
                      " seconds; the next one asks again";
-  last_tick_ = GetMonotonicSeconds();
 }
 
 bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
@@ -63,10 +59,6 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
       next_came_ = now;
     }
   }
-  if (playing_ && game.in_game && !still_ && now - last_tick_ > kStallSeconds) {
-    Report(frame - 1, false);
-  }
-  last_tick_ = now;
   const bool starts = !playing_ && !not_for_board_ && FrameStartsGame(input);
   if (starts && next_ && now - next_came_ > kTicketFreshSeconds) {
     next_.reset();  // too old to start on: a fresh one is asked for
@@ -116,8 +108,6 @@ void BoardGames::AfterFrame(int64_t frame) {
 }
 
 void BoardGames::StandingStill(bool still, int64_t next_frame) {
-  still_ = still;
-  last_tick_ = GetMonotonicSeconds();
   if (playing_ && game.in_game && next_frame > start_frame_) Report(next_frame - 1, still);
 }
 

@@ -69,8 +69,6 @@ class BoardGames {
   int64_t clock_ = 0;                   // its ticket's clock
   int waited_ = 0;                      // frames waited for the ticket
   FrameInput press_{};                  // the input of the frame waiting
-  double last_tick_ = 0;                // when the last frame or wait ran
-  bool still_ = false;
   int64_t made_ = 0;
   std::string report_;  // the demo reported; its storage is reserved at the start
   std::string for_board_line_, asking_line_, waiting_line_, not_for_board_line_, waited_out_line_;
