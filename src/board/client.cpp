@@ -133,6 +133,7 @@ struct Board {
   // The reports: the newest not yet sent, and whether one is on its way.
   std::condition_variable report_changed;
   Report waiting_report, sent_report;
+  std::string told_report;  // the ticket whose report the board refused, told
   bool report_waiting = false, report_sending = false;
   std::atomic<bool> reports_end{false};
   std::thread reports;
@@ -208,7 +209,9 @@ struct Board {
           ProgressBody(sent_report.ticket, sent_report.demo, sent_report.paused);
       const HttpAnswer answer =
           HttpRequest(url + "api/progress", &body, kTicketSeconds, reports_end);
-      if (answer.status >= 400 && answer.status != 429) {
+      // Told once a game: the board's verdict on the run says the rest.
+      if (answer.status >= 400 && answer.status != 429 && sent_report.ticket != told_report) {
+        told_report = sent_report.ticket;
         Tell("the board did not take the game's progress: " + AnswerText(answer));
       }
       lock.lock();

@@ -59,7 +59,9 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
       next_came_ = now;
     }
   }
-  const bool starts = !playing_ && !not_for_board_ && FrameStartsGame(input);
+  // A frame that waits goes on waiting, whatever the keys do meanwhile: it
+  // runs with the press that started the game.
+  const bool starts = waited_ > 0 || (!playing_ && !not_for_board_ && FrameStartsGame(input));
   if (starts && next_ && now - next_came_ > kTicketFreshSeconds) {
     next_.reset();  // too old to start on: a fresh one is asked for
     AskBoardTicket();

@@ -41,6 +41,7 @@ struct FakeBoard {
   std::vector<int64_t> asked_at;  // the frame under way when each was asked for
   std::vector<SentReport> reports;
   std::vector<std::string> runs;
+  FrameInput* let_go = nullptr;  // the player's keys, let go of while the ticket is waited for
 };
 FakeBoard fake;
 int64_t last_frame = -1;  // the frame that ran last, as the watch saw it
@@ -59,13 +60,14 @@ void OpenBoard(const std::string&, const std::string&) {}
 void AskBoardTicket() {
   ++fake.asked;
   fake.asked_at.push_back(last_frame + 1);  // the frame under way
-  fake.waiting = fake.delay;
+  fake.waiting = fake.delay < 0 ? 1 << 30 : fake.delay;
 }
 bool TakeBoardTicket(BoardTicket* ticket) {
   ++fake.polls;
   if (fake.waiting < 0) return false;
   if (fake.waiting > 0) {
     --fake.waiting;
+    if (fake.let_go != nullptr && game.title_phase == TITLE_PHASE_INSTRUCTIONS) *fake.let_go = {};
     return false;
   }
   fake.waiting = -1;
@@ -250,6 +252,7 @@ TEST(BoardGames, WaitForALateTicketThenStartWithoutIt) {
   StartFake(250, 1'700'000'000);
   Player player;
   player.title_wait = title_wait;
+  fake.let_go = &player.input;  // X is let go of while the frames wait
   ASSERT_TRUE(Play(&player));
   ASSERT_EQ(fake.runs.size(), 1u);
   EXPECT_EQ(ClockLines(fake.runs[0])[1], std::to_string(start) + " clock 1700000000");
@@ -259,6 +262,7 @@ TEST(BoardGames, WaitForALateTicketThenStartWithoutIt) {
   StartFake(-1, 1'700'000'000);
   Player late;
   late.title_wait = title_wait;
+  fake.let_go = &late.input;
   late.stop_after_games = 2;
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Play(&late));
