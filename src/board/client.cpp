@@ -182,8 +182,11 @@ struct Board {
       std::unique_lock lock(mutex);
       if (runs.empty()) return;
       run = &runs.front();  // only this thread pops it
-      report_changed.wait_for(lock, std::chrono::seconds(static_cast<int>(kTicketSeconds) + 1),
-                              [this] { return !report_waiting && !report_sending; });
+      const Clock::time_point until =
+          Clock::now() + std::chrono::seconds(static_cast<int>(kTicketSeconds) + 1);
+      while ((report_waiting || report_sending) && !stopping && Clock::now() < until) {
+        report_changed.wait_for(lock, std::chrono::milliseconds(50));
+      }
     }
     const RunAnswer answer = Submit(url, name, Key(), run->ticket.ticket, run->demo, RunAsk::Sent,
                                     Clock::now() + std::chrono::seconds(kBehindSeconds), stopping);
@@ -328,14 +331,14 @@ void CloseBoard() {
     // meanwhile: what is left of the bound is room for both.
     board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS - 2);
   }
-  // A ticket asked for is not wanted any more; a run under way gives up and
-  // is kept; a report under way is given up.
-  board->network.Stop();
+  // A report under way is given up; a ticket asked for is not wanted any
+  // more; a run under way gives up and is kept.
   {
     std::lock_guard lock(board->mutex);
     board->reports_end = true;
   }
   board->report_changed.notify_all();
+  board->network.Stop();
   board->reports.join();
   // Runs whose turn never came.
   for (const OfferedRun& run : board->runs) {

@@ -1,6 +1,7 @@
-// Closing while a run is being sent to a board that never answers: the
-// program ends within BOARD_CLOSE_SECONDS, and the run is kept to send
-// later, never lost. Real time: each case waits out the bound.
+// Closing while a run (and the game's last report before it) is being sent
+// to a board that never answers: the program ends within
+// BOARD_CLOSE_SECONDS, and the run is kept to send later, never lost. Real
+// time: each case waits out the bound.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -118,6 +119,7 @@ TEST_P(BoardClosing, EndsWithinItsBoundAndKeepsTheRun) {
   const std::string demo = "rungs-demo 1\n0 clock 1700000000\n10 quit\n";
 
   OpenBoard(board.url(), "Tester");
+  ReportBoardProgress({"T7silent", 1700000000}, demo, false);
   OfferBoardRun({"T7silent", 1700000000}, demo);
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the run well under way
   testing::internal::CaptureStderr();
