@@ -20,7 +20,10 @@ one per core) besides the `--parallel` games at once (default 4). Printed:
 the machine (cores, load averages before and after), and for each set the
 games flagged slowed, refused or lost, and the median and range of the
 frames' pace (game seconds over wall seconds less the paused). Not in CI:
-the 50 games take about 20 minutes at 4 at once. Needs Xvfb and xdotool.
+the 50 games take about 20 minutes at 4 at once. Needs Xvfb and xdotool;
+run as root, the server runs as nobody. The pace and the slowed list are
+the board's own (game, wall and paused seconds): a server without them
+lists every run as not slowed and gives no pace.
 """
 
 import argparse
@@ -43,7 +46,13 @@ REFUSED = "rungs: the board refused the run"
 
 
 def start_server(server, folder):
-    process = subprocess.Popen([server, "--data", folder, "--listen", "127.0.0.1:0"],
+    os.makedirs(folder)
+    command = [server, "--data", folder, "--listen", "127.0.0.1:0"]
+    if os.geteuid() == 0:  # the server runs as nobody, in a folder it may write
+        os.chmod(os.path.dirname(folder), 0o755)
+        os.chmod(folder, 0o777)
+        command += ["--user", "nobody"]
+    process = subprocess.Popen(command,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 20
     lines = []

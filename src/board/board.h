@@ -30,7 +30,9 @@ void OpenBoard(const std::string& url, const std::string& name);
 // when the client has one); TakeBoardTicket hands it over once it came. The
 // shell asks as the instructions screen appears, never on the title. A
 // board that cannot be reached, or refuses, gives none, and the client says
-// so once ("board offline", or the board's reason).
+// so once ("board offline", or the board's reason); it may then hand over a
+// ticket whose `ticket` is empty, which says that none is coming, so that
+// the game starts at once, not for the board, rather than wait for it.
 void AskBoardTicket();
 bool TakeBoardTicket(BoardTicket* ticket);
 // While a game on `ticket` is played: the demo recorded so far (from the

@@ -154,6 +154,7 @@ struct Board {
       return;
     }
     std::lock_guard lock(mutex);
+    ticket = BoardTicket{};  // none is coming: the game need not wait for it
     if (told_offline) return;
     told_offline = true;
     Tell((answer.status == 0 ? "board offline (" : "no ticket from the board (") +

@@ -54,7 +54,10 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
   if (TakeBoardTicket(&came)) {
     // A ticket is for the game whose instructions asked for it; one that
     // comes after that game started is given up (the next game asks anew).
-    if (asked_ && !game.in_game && !not_for_board_) {
+    // An empty one says none is coming (the client told why).
+    if (came.ticket.empty()) {
+      refused_ = asked_ && !game.in_game;
+    } else if (asked_ && !game.in_game && !not_for_board_) {
       next_ = std::move(came);
       next_came_ = now;
     }
@@ -64,8 +67,8 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
   const bool starts = waited_ > 0 || (!playing_ && !not_for_board_ && FrameStartsGame(input));
   if (starts && next_ && now - next_came_ > kTicketFreshSeconds) {
     next_.reset();  // too old to start on: a fresh one is asked for
+    refused_ = false;
     AskBoardTicket();
-    asked_ = true;
   }
   if (starts && next_) {
     playing_ = std::move(next_);
@@ -74,6 +77,8 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
     clock_ = playing_->clock;
     // Its clock line, even where the title's clock gives the same second.
     replay_->AnchorClock();
+  } else if (starts && refused_) {
+    not_for_board_ = true;
   } else if (starts && waited_ < BOARD_TICKET_WAIT_SECONDS * FRAMES_PER_SECOND) {
     if (waited_ == 0) press_ = input;
     ++waited_;
@@ -133,6 +138,7 @@ void BoardGames::ForgetGame() {
   playing_.reset();
   next_.reset();
   asked_ = false;
+  refused_ = false;
   not_for_board_ = false;
   start_frame_ = -1;
   waited_ = 0;

@@ -64,6 +64,7 @@ class BoardGames {
   std::optional<BoardTicket> playing_;  // the game under way is on it
   double next_came_ = 0;                // when `next_` came (monotonic seconds)
   bool asked_ = false;                  // this recording's ticket was asked for
+  bool refused_ = false;                // and none is coming
   bool not_for_board_ = false;          // this recording's game started without one
   int64_t start_frame_ = -1;            // the frame the game on `playing_` started
   int64_t clock_ = 0;                   // its ticket's clock

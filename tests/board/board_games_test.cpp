@@ -34,10 +34,11 @@ struct SentReport {
 
 struct FakeBoard {
   int64_t clock = 1'234'567'890;
-  int delay = 0;     // ticks (calls of TakeBoardTicket) before the ticket comes; < 0: never
-  int asked = 0;     // tickets asked for
-  int waiting = -1;  // ticks still to go for the ticket asked for; -1: none asked
-  int polls = 0;     // calls of TakeBoardTicket
+  int delay = 0;         // ticks (calls of TakeBoardTicket) before the ticket comes; < 0: never
+  bool refuses = false;  // hands over the empty ticket at once: none is coming
+  int asked = 0;         // tickets asked for
+  int waiting = -1;      // ticks still to go for the ticket asked for; -1: none asked
+  int polls = 0;         // calls of TakeBoardTicket
   std::vector<int64_t> asked_at;  // the frame under way when each was asked for
   std::vector<SentReport> reports;
   std::vector<std::string> runs;
@@ -65,6 +66,11 @@ void AskBoardTicket() {
 bool TakeBoardTicket(BoardTicket* ticket) {
   ++fake.polls;
   if (fake.waiting < 0) return false;
+  if (fake.refuses) {
+    fake.waiting = -1;
+    *ticket = {};
+    return true;
+  }
   if (fake.waiting > 0) {
     --fake.waiting;
     if (fake.let_go != nullptr && game.title_phase == TITLE_PHASE_INSTRUCTIONS) *fake.let_go = {};
@@ -109,12 +115,14 @@ struct Player {
   std::vector<std::string> drawn;
   int64_t start = -1;  // the frame the game under way started (in_game came)
   int64_t games = 0;
+  int64_t frames = 0;  // run in all
   FrameInput input{};
 };
 
 void PlayerFrame(int64_t frame, void* context) {
   Player& player = *static_cast<Player*>(context);
   last_frame = frame;
+  ++player.frames;
   null_platform.still = false;
   if (game.in_game && player.start < 0) player.start = frame;
   if (player.start >= 0) {
@@ -246,7 +254,8 @@ TEST(BoardGames, TheTitlesTimeDoesNotChangeTheGame) {
 // A game started before its ticket came waits for it (no frame runs) and
 // starts on it once it comes, with the press that started it; a ticket that
 // never comes lets it start after 5 s, not for the board, and the next game
-// asks for a ticket of its own.
+// asks for a ticket of its own; a board that gave none (offline, or it
+// refused) lets it start at once.
 TEST(BoardGames, WaitForALateTicketThenStartWithoutIt) {
   const int64_t title_wait = 100, start = title_wait + 30;
   StartFake(250, 1'700'000'000);
@@ -273,6 +282,15 @@ TEST(BoardGames, WaitForALateTicketThenStartWithoutIt) {
   EXPECT_NE(said.find("this game is not for the board: its ticket did not come within 5 seconds"),
             std::string::npos)
       << said;
+
+  StartFake(0, 1'700'000'000);
+  fake.refuses = true;
+  Player refused;
+  refused.title_wait = title_wait;
+  ASSERT_TRUE(Play(&refused));
+  EXPECT_TRUE(fake.runs.empty());
+  EXPECT_EQ(refused.games, 1);
+  EXPECT_EQ(fake.polls, refused.frames) << "the frames waited";
 }
 
 // The frame that starts the game is told before it runs: the instructions

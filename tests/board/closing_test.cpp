@@ -238,7 +238,7 @@ TEST(BoardAnswers, TellWhatIsKnownAndKeepTheRunUnlessItIsSettled) {
 }
 
 // A ticket's answer that is not a ticket is named for what it is, not taken
-// for a board offline.
+// for a board offline, and says that no ticket is coming.
 TEST(BoardAnswers, TellATicketThatIsNotOne) {
   const struct {
     std::string answer;
@@ -256,12 +256,15 @@ TEST(BoardAnswers, TellATicketThatIsNotOne) {
     testing::internal::CaptureStderr();
     OpenBoard(board.url(), "Tester");
     AskBoardTicket();
-    BoardTicket ticket;
-    for (int i = 0; i < 100 && !TakeBoardTicket(&ticket); ++i) {
+    BoardTicket ticket{"left over", 1};
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = TakeBoardTicket(&ticket)); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the answer told meanwhile
     }
     CloseBoard();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+    // Handed over empty: none is coming, so the game need not wait for it.
+    EXPECT_TRUE(taken && ticket.ticket.empty()) << ticket.ticket;
   }
 }
 
