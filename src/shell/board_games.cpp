@@ -6,6 +6,9 @@
 #include "scores/score_book.h"
 #include "shell/program.h"
 
+// Every report the game makes fits the client's storage.
+static_assert(REPLAY_MAX_BYTES + 1024 <= BOARD_MAX_REPORT_BYTES);
+
 namespace {
 
 // A ticket's game must start within 300 s of its issue: one older than this
@@ -36,7 +39,7 @@ void BoardGames::Open(const Options& options, DemoRecorder* replay) {
   on_ = true;
   replay_ = replay;
   OpenBoard(options.board_url, options.board_name);
-  report_.reserve(REPLAY_MAX_BYTES + 64);
+  report_.reserve(REPLAY_MAX_BYTES + 1024);  // the whole replay and a last line
   // The lines are made here, once: the frames only choose among them.
   for_board_line_ = "for the board as " + BoardPlayerName();
   asking_line_ = for_board_line_ + ": the board's ticket is asked for as the game starts";
