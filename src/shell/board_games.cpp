@@ -95,8 +95,8 @@ bool BoardGames::BeforeFrame(int64_t frame, const FrameInput& input) {
   if (starts && waited_ > 0) SetScriptedInput(&press_);
   if (playing_) {
     SetScriptedClock(true, DemoClockAt(start_frame_, clock_, frame));
-  } else if (not_for_board_ && game.in_game) {
-    SetScriptedClock(true, made_);  // a game as any other
+  } else if (not_for_board_) {
+    SetScriptedClock(true, made_);  // a game as any other, from its first frame
   } else {
     SetScriptedClock(true, DemoClockAt(0, 0, frame));  // the title's
   }
