@@ -1,9 +1,12 @@
-// The board's client on a desktop: its requests on a job queue of their own,
-// so no frame ever waits for the network. The frames ask for tickets and
-// hand over finished runs; the queue's thread does one request after
-// another and leaves the tickets for the frames to take.
+// The board's client on a desktop: its requests on threads of their own, so
+// no frame ever waits for the network. The frames ask for tickets and hand
+// over finished runs; the queue's thread does one request after another and
+// leaves the tickets for the frames to take. The progress reports go on a
+// thread of their own, from storage reserved at the start: a frame only
+// copies the demo so far into it.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "board/board_keys.h"
 #include "board/http.h"
 #include "board/kept_runs.h"
 #include "board/protocol.h"
@@ -48,10 +52,10 @@ RunAnswer Unanswered(RunAnswer run) {
 // `stop` is set. The line to tell is in `run.message`; a run the board has
 // not answered is worth keeping. A run `ask` sends again may be one the
 // board has already.
-RunAnswer Submit(const std::string& url, const std::string& name, const std::string& ticket,
-                 const std::string& demo, RunAsk ask, Clock::time_point deadline,
-                 const std::atomic<bool>& stop) {
-  const std::string body = RunBody(ticket, name, demo);
+RunAnswer Submit(const std::string& url, const std::string& name, const std::string& key,
+                 const std::string& ticket, const std::string& demo, RunAsk ask,
+                 Clock::time_point deadline, const std::atomic<bool>& stop) {
+  const std::string body = RunBody(ticket, name, demo, key);
   double seconds = std::min(kSendSeconds, SecondsUntil(deadline));
   HttpAnswer answer = HttpRequest(url + "api/runs", &body, seconds, stop);
   RunAnswer run = ReadRunAnswer(url, answer, ask);
@@ -106,44 +110,86 @@ struct OfferedRun {
   std::string demo;
 };
 
+// A progress report: the frames fill it, the reports' thread sends it.
+struct Report {
+  std::string ticket;
+  std::string demo;
+  bool paused = false;
+};
+
 struct Board {
   std::string url;   // ends with '/'
   std::string name;  // the player's
+  BoardKeys keys;    // only the network's thread uses them once open
   JobQueue network{JobQueue::Runner::OwnThread};
   JobQueue::Ticket last_run = 0;  // the job of the last run offered
 
   std::mutex mutex;                   // over the rest
   std::optional<BoardTicket> ticket;  // came, not yet taken
   std::deque<OfferedRun> runs;        // offered, not yet answered
+  std::string key;                    // the name's, "" when none is kept
   bool told_offline = false;
 
+  // The reports: the newest not yet sent, and whether one is on its way.
+  std::condition_variable report_changed;
+  Report waiting_report, sent_report;
+  std::string told_report;  // the ticket whose report the board refused, told
+  bool report_waiting = false, report_sending = false;
+  std::atomic<bool> reports_end{false};
+  std::thread reports;
+
   void FetchTicket(const std::atomic<bool>& stopping) {
-    const HttpAnswer answer =
-        HttpRequest(url + "api/tickets", &kEmptyBody, kTicketSeconds, stopping);
+    const std::string body = TicketBody(name, Key());
+    const HttpAnswer answer = HttpRequest(url + "api/tickets", &body, kTicketSeconds, stopping);
     if (stopping) return;
     BoardTicket taken;
-    std::lock_guard lock(mutex);
-    if (ReadTicket(answer, &taken)) {
+    std::string given;
+    if (ReadTicket(answer, &taken, &given)) {
+      // A name no one owns yet gets a key with each ticket: the newest is
+      // the one its next listed run makes its own.
+      if (!given.empty()) KeepKey(given);
+      std::lock_guard lock(mutex);
       ticket = std::move(taken);
       told_offline = false;
       return;
     }
+    std::lock_guard lock(mutex);
+    ticket = BoardTicket{};  // none is coming: the game need not wait for it
     if (told_offline) return;
     told_offline = true;
     Tell((answer.status == 0 ? "board offline (" : "no ticket from the board (") +
          AnswerText(answer) + "): this game is not for the board");
   }
 
+  std::string Key() {
+    std::lock_guard lock(mutex);
+    return key;
+  }
+
+  void KeepKey(const std::string& given) {
+    if (!IsBoardKey(given)) return Tell("the board gave the name a key that is not one");
+    const std::string failed = keys.Keep(url, name, given);
+    if (!failed.empty()) Tell("the name's key is not kept: " + failed);
+    std::lock_guard lock(mutex);
+    key = given;
+  }
+
   // The oldest run offered, sent; kept when the board did not take it and
-  // may later (or the program ends first).
+  // may later (or the program ends first). The game's last report goes
+  // first.
   void SendRun(const std::atomic<bool>& stopping) {
     OfferedRun* run;
     {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       if (runs.empty()) return;
       run = &runs.front();  // only this thread pops it
+      const Clock::time_point until =
+          Clock::now() + std::chrono::seconds(static_cast<int>(kTicketSeconds) + 1);
+      while ((report_waiting || report_sending) && !stopping && Clock::now() < until) {
+        report_changed.wait_for(lock, std::chrono::milliseconds(50));
+      }
     }
-    const RunAnswer answer = Submit(url, name, run->ticket.ticket, run->demo, RunAsk::Sent,
+    const RunAnswer answer = Submit(url, name, Key(), run->ticket.ticket, run->demo, RunAsk::Sent,
                                     Clock::now() + std::chrono::seconds(kBehindSeconds), stopping);
     std::string line = answer.message;
     if (answer.worth_keeping) line += "; " + KeepBoardRun(url, name, run->ticket, run->demo);
@@ -152,9 +198,32 @@ struct Board {
     runs.pop_front();
   }
 
-  static const std::string kEmptyBody;
+  // The reports' thread: each report as it comes, the newest replacing one
+  // not yet sent; a report lost is not sent again.
+  void SendReports() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      report_changed.wait(lock, [this] { return report_waiting || reports_end; });
+      if (reports_end) return;
+      std::swap(waiting_report, sent_report);
+      report_waiting = false;
+      report_sending = true;
+      lock.unlock();
+      const std::string body =
+          ProgressBody(sent_report.ticket, sent_report.demo, sent_report.paused);
+      const HttpAnswer answer =
+          HttpRequest(url + "api/progress", &body, kTicketSeconds, reports_end);
+      // Told once a game: the board's verdict on the run says the rest.
+      if (answer.status >= 400 && answer.status != 429 && sent_report.ticket != told_report) {
+        told_report = sent_report.ticket;
+        Tell("the board did not take the game's progress: " + AnswerText(answer));
+      }
+      lock.lock();
+      report_sending = false;
+      report_changed.notify_all();
+    }
+  }
 };
-const std::string Board::kEmptyBody = "{}";
 
 Board* board = nullptr;  // while the board is open
 
@@ -165,6 +234,13 @@ void OpenBoard(const std::string& url, const std::string& name) {
   board = new Board;
   board->url = BoardRoot(url);
   board->name = name.empty() ? LoginName() : name;
+  board->keys.Load();
+  board->key = board->keys.Find(board->url, board->name);
+  for (Report* report : {&board->waiting_report, &board->sent_report}) {
+    report->ticket.reserve(BOARD_MAX_TICKET_BYTES);
+    report->demo.reserve(BOARD_MAX_REPORT_BYTES);
+  }
+  board->reports = std::thread([] { board->SendReports(); });
 }
 
 void AskBoardTicket() {
@@ -174,6 +250,21 @@ void AskBoardTicket() {
         static_cast<Board*>(context)->FetchTicket(stopping);
       },
       board);
+}
+
+void ReportBoardProgress(const BoardTicket& ticket, const std::string& demo, bool paused) {
+  if (board == nullptr || ticket.ticket.size() > BOARD_MAX_TICKET_BYTES ||
+      demo.size() > BOARD_MAX_REPORT_BYTES) {
+    return;
+  }
+  {
+    std::lock_guard lock(board->mutex);
+    board->waiting_report.ticket.assign(ticket.ticket);
+    board->waiting_report.demo.assign(demo);
+    board->waiting_report.paused = paused;
+    board->report_waiting = true;
+  }
+  board->report_changed.notify_all();
 }
 
 bool TakeBoardTicket(BoardTicket* ticket) {
@@ -201,9 +292,12 @@ void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
 bool SubmitBoardRun(const std::string& url, const std::string& name, const std::string& ticket,
                     const std::string& demo_text, std::string* message) {
   const std::atomic<bool> never{false};
+  const std::string root = BoardRoot(url), player = name.empty() ? LoginName() : name;
+  BoardKeys keys;
+  keys.Load();
   const RunAnswer answer =
-      Submit(BoardRoot(url), name.empty() ? LoginName() : name, ticket, demo_text,
-             RunAsk::SentAgain, Clock::now() + std::chrono::seconds(BOARD_SUBMIT_SECONDS), never);
+      Submit(root, player, keys.Find(root, player), ticket, demo_text, RunAsk::SentAgain,
+             Clock::now() + std::chrono::seconds(BOARD_SUBMIT_SECONDS), never);
   *message = answer.message;
   return answer.verdict == RunVerdict::Listed;
 }
@@ -238,9 +332,15 @@ void CloseBoard() {
     // meanwhile: what is left of the bound is room for both.
     board->network.WaitFor(board->last_run, BOARD_CLOSE_SECONDS - 2);
   }
-  // A ticket asked for is not wanted any more; a run under way gives up and
-  // is kept.
+  // A report under way is given up; a ticket asked for is not wanted any
+  // more; a run under way gives up and is kept.
+  {
+    std::lock_guard lock(board->mutex);
+    board->reports_end = true;
+  }
+  board->report_changed.notify_all();
   board->network.Stop();
+  board->reports.join();
   // Runs whose turn never came.
   for (const OfferedRun& run : board->runs) {
     Tell("the board has not answered; " +

@@ -28,7 +28,7 @@ std::string KeepBoardRun(const std::string& url, const std::string& name, const 
   if (!WriteWholeFile(path.c_str(), text.data(), text.size(), &reason)) {
     return "the run is not kept: " + reason;
   }
-  return "the run is kept; send it within 6 hours of its start with: rungs --submit " + path +
+  return "the run is kept; send it within 2 hours of its ticket with: rungs --submit " + path +
          " --board " + url + " --name \"" + name + "\"";
 }
 

@@ -40,6 +40,9 @@ bool TakeBoardTicket(BoardTicket* ticket) {
   return true;
 }
 
+// The page's reports are its own.
+void ReportBoardProgress(const BoardTicket&, const std::string&, bool) {}
+
 void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
   TellPageBoardRun(ticket.ticket.c_str(), demo_text.c_str(), static_cast<int>(demo_text.size()));
 }

@@ -13,11 +13,19 @@ int64_t Number(const json& body, const char* field) {
   return body.contains(field) && body[field].is_number_integer() ? body[field].get<int64_t>() : 0;
 }
 
-// The line told for a listed run.
+// The line told for a listed run: a slowed one is listed apart, and the
+// name's attempts are told where the board counts them.
 std::string ListedText(const std::string& url, const json& body) {
-  return "the board listed the run: score " + std::to_string(Number(body, "score")) + ", stage " +
-         std::to_string(Number(body, "stage")) + ", rank " + std::to_string(Number(body, "rank")) +
-         " (" + url + "api/runs/" + std::to_string(Number(body, "id")) + ")";
+  const bool slowed = body.contains("slowed") && body["slowed"] == true;
+  std::string text = slowed ? "the board listed the run as slowed (its frames came slower than 60 "
+                              "a second): score "
+                            : "the board listed the run: score ";
+  text += std::to_string(Number(body, "score")) + ", stage " +
+          std::to_string(Number(body, "stage")) + ", rank " + std::to_string(Number(body, "rank"));
+  if (slowed) text += " among the slowed runs";
+  const int64_t attempts = Number(body, "attempts");
+  if (attempts > 0) text += ", attempt " + std::to_string(attempts) + " of the name";
+  return text + " (" + url + "api/runs/" + std::to_string(Number(body, "id")) + ")";
 }
 
 // The board's own reason in a refusal (4xx or 5xx); "" when the answer has
@@ -31,7 +39,13 @@ std::string BoardError(const HttpAnswer& answer) {
 
 }  // namespace
 
-bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket) {
+std::string TicketBody(const std::string& name, const std::string& key) {
+  json body{{"name", name}};
+  if (!key.empty()) body["key"] = key;
+  return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket, std::string* key) {
   const json body = json::parse(answer.body, nullptr, false);
   if (answer.status != 201 || !body.is_object() || !body.contains("ticket") ||
       !body["ticket"].is_string() || !body.contains("clock") ||
@@ -44,11 +58,20 @@ bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket) {
     return false;
   }
   *ticket = std::move(taken);
+  key->clear();
+  if (body.contains("key") && body["key"].is_string()) *key = body["key"].get<std::string>();
   return true;
 }
 
-std::string RunBody(const std::string& ticket, const std::string& name, const std::string& demo) {
-  return json{{"ticket", ticket}, {"name", name}, {"demo", demo}}.dump(
+std::string RunBody(const std::string& ticket, const std::string& name, const std::string& demo,
+                    const std::string& key) {
+  json body{{"ticket", ticket}, {"name", name}, {"demo", demo}};
+  if (!key.empty()) body["key"] = key;
+  return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string ProgressBody(const std::string& ticket, const std::string& demo, bool paused) {
+  return json{{"ticket", ticket}, {"demo", demo}, {"paused", paused}}.dump(
       -1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -12,13 +12,23 @@
 // The longest ticket taken from a board (its tickets are 32 characters).
 inline constexpr size_t BOARD_MAX_TICKET_BYTES = 128;
 
+// The body of POST api/tickets: the name, and its key when the client keeps
+// one ("" for none).
+std::string TicketBody(const std::string& name, const std::string& key);
+
 // The answer to POST api/tickets as a ticket; false when it is not one
 // (not 201, not the board's fields, a ticket too long or a clock out of
-// the demos' range).
-bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket);
+// the demos' range). `key` is the name's new key when the board gave one
+// (a name no one owns yet), else "".
+bool ReadTicket(const HttpAnswer& answer, BoardTicket* ticket, std::string* key);
 
-// The body of POST api/runs.
-std::string RunBody(const std::string& ticket, const std::string& name, const std::string& demo);
+// The body of POST api/runs (`key` "" for none).
+std::string RunBody(const std::string& ticket, const std::string& name, const std::string& demo,
+                    const std::string& key);
+
+// The body of POST api/progress: the demo so far and whether the game is
+// paused from now on.
+std::string ProgressBody(const std::string& ticket, const std::string& demo, bool paused);
 
 // What the board said of a run sent or asked after.
 enum class RunVerdict {

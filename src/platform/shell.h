@@ -70,6 +70,14 @@ using FrameFunction = bool (*)(void* context);
 using FinishFunction = int (*)(void* context);
 int RunFrames(FrameFunction frame, FinishFunction finish, void* context);
 
+// Tells `watch` (with `context`) when the game starts to stand still between
+// frames, `still` (the player paused it, or its window lost the focus), and
+// when it goes on, from within ProcessWindowMessages, before the frame the
+// game stands still before; from PlatformInit to PlatformEnd. Null: nobody
+// is told.
+using StandStillWatch = void (*)(bool still, void* context);
+void WatchStandingStill(StandStillWatch watch, void* context);
+
 // ---------------------------------------------------------------------------
 // Demos, traces and screenshots.
 

@@ -138,6 +138,10 @@ class DemoRecorder {
   bool Healthy(std::string* reason) const;
   // The input and clock the game saw in `frame`.
   void Record(int64_t frame, const FrameInput& input, int64_t seconds);
+  // The next frame recorded gets a clock line of its own, even where the
+  // clock it saw is the one the lines before give (a board's run anchors
+  // its clock at its game's start).
+  void AnchorClock() { have_clock_ = false; }
   // Appends the quit line and closes the file. False when a write failed;
   // then `reason` says why and how far the file still plays.
   bool Finish(int64_t quit_frame, std::string* reason);

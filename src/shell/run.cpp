@@ -89,7 +89,15 @@ struct Session {
       return EXIT_PLATFORM;
     }
     StartViewer();
-    if (!options.board_url.empty() && saved) board.Open(options);
+    if (!options.board_url.empty() && saved) {
+      board.Open(options, &*saved->replay);
+      WatchStandingStill(
+          [](bool still, void* context) {
+            Session* session = static_cast<Session*>(context);
+            session->board.StandingStill(still, session->frame);
+          },
+          this);
+    }
     start_seconds = GetMonotonicSeconds();
     return -1;
   }
@@ -184,11 +192,16 @@ struct Session {
   // False when the run is over.
   bool Frame() {
     if (viewer.on) return ViewerTick();
-    if (board.on()) TakeUpTicket();
     // A demo's frames are not the player's: its title tells no keys.
     screen_shown = Scripted() ? SceneShown::Playing : SceneNow();
     if (!PrepareFrame()) return false;
-    if (!RunFrame()) return Ended();
+    if (!ShowLastFrame()) return Ended();
+    if (board.on() && !board.BeforeFrame(frame, GetFrameInput())) {
+      // The frame waits for the board's ticket: the picture stays.
+      if (!headless) ShowPlayerLines();
+      return true;
+    }
+    if (!RunGameFrame()) return Ended();
     FinishFrame();
     if (!headless) ShowViewer({false, false, frame - 1, 0, "", false, -1});
     return true;
@@ -215,8 +228,8 @@ struct Session {
       if (frame == demo->quit_frame && frame < handover_frame) RequestQuit();
     }
     if (!scripted && options.clock >= 0) {
-      // The clock a board's ticket gave: from its second at frame 0, with the
-      // frames, so that a recording has that one clock line.
+      // The clock of --clock: from its second at frame 0, with the frames,
+      // so that a recording has that one clock line.
       SetScriptedClock(true, DemoClockAt(0, options.clock, frame));
     } else if (outputs.recorder && !scripted) {
       // The clock is read once per frame, so the demo holds what the game saw.
@@ -231,10 +244,11 @@ struct Session {
   void FinishFrame() {
     const bool scripted = Scripted();
     if (outputs.recorder) outputs.recorder->Record(frame, GetFrameInput(), GetCalendarSeconds());
-    if (saved && saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted) &&
-        board.on()) {
-      board.GameEnded(saved->run_replay);
-    }
+    const int64_t made = board.on() ? board.made() : GetCalendarSeconds();
+    const bool ended =
+        saved && saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted, made);
+    if (board.on()) board.AfterFrame(frame);
+    if (ended && board.on()) board.GameEnded(saved->run_replay);
     if (frame == frames_traced) {  // a frame run again after a seek is traced once
       outputs.FrameDone(options, frame);
       if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
@@ -242,6 +256,7 @@ struct Session {
     }
     ++frame;
     if (!headless && !viewer.on) ShowPlayerLines();
+    if (ended && board.on()) StartRecordingAgain();
   }
 
   bool Ended() {
@@ -257,14 +272,13 @@ struct Session {
     if (board.on()) board.ShowLines();
   }
 
-  // A ticket taken up: the game starts again from its first frame with the
-  // table it has now, on the ticket's clock.
-  void TakeUpTicket() {
-    int64_t clock = 0;
-    if (!board.TakeUpTicket(&clock)) return;
+  // A game for a board ended: the next is recorded from the title, from
+  // frame 0, with the table the game has now, so that each run is one game
+  // from the title the board can replay.
+  void StartRecordingAgain() {
     std::copy_n(game.high_scores, start_table.size(), start_table.begin());
-    options.clock = clock;
     StartAgain();
+    frames_traced = 0;
   }
 
   // --- Watching a replay.

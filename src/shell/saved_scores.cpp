@@ -23,8 +23,8 @@ void SavedScores::StartReplay(const DemoScores& scores) {
   table_before = scores;
 }
 
-bool SavedScores::FrameDone(int64_t frame, const FrameInput& input, int64_t seconds,
-                            bool by_person) {
+bool SavedScores::FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person,
+                            int64_t made) {
   replay->Record(frame, input, seconds);
   // A game that ended is offered as a run to share (unless it is too long
   // to keep).
@@ -37,7 +37,7 @@ bool SavedScores::FrameDone(int64_t frame, const FrameInput& input, int64_t seco
   std::copy(game.high_scores, game.high_scores + table_before.size(), table_before.begin());
   if (!by_person) return ended;
   Wait();
-  entry = {game.score, seconds, std::min(game.stage_index + 1, 4), frame + 1, ""};
+  entry = {game.score, made, std::min(game.stage_index + 1, 4), frame + 1, ""};
   entry_replay_too_long = !replay->CopyUpTo(frame, &entry_replay);
   if (entry_replay_too_long) entry_replay.clear();
   ticket = StartBehind(

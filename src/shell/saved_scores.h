@@ -27,10 +27,12 @@ struct SavedScores {
   void StartReplay(const DemoScores& scores);
   // After `frame` ran with `input` and `seconds`: the frame's line of the
   // replay, and the entry when the frame put the score in the table (a
-  // person's score, not a demo's). True when a game ended in the frame (the
-  // title is back): then `run_replay` holds the run, or nothing when it was
-  // too long to keep.
-  bool FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person);
+  // person's score, not a demo's), made at `made` (seconds since 1970: the
+  // game's clock, unless a board's ticket set it). True when a game ended in
+  // the frame (the title is back): then `run_replay` holds the run, or
+  // nothing when it was too long to keep.
+  bool FrameDone(int64_t frame, const FrameInput& input, int64_t seconds, bool by_person,
+                 int64_t made);
   // Back to the first frame, with the table `scores`: the replay starts again.
   void StartAgain(const DemoScores& scores);
   // Waits for the save under way, if any.

@@ -1,6 +1,7 @@
-// Closing while a run is being sent to a board that never answers: the
-// program ends within BOARD_CLOSE_SECONDS, and the run is kept to send
-// later, never lost. Real time: each case waits out the bound.
+// Closing while a run (and the game's last report before it) is being sent
+// to a board that never answers: the program ends within
+// BOARD_CLOSE_SECONDS, and the run is kept to send later, never lost. Real
+// time: each case waits out the bound.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -118,6 +119,7 @@ TEST_P(BoardClosing, EndsWithinItsBoundAndKeepsTheRun) {
   const std::string demo = "rungs-demo 1\n0 clock 1700000000\n10 quit\n";
 
   OpenBoard(board.url(), "Tester");
+  ReportBoardProgress({"T7silent", 1700000000}, demo, false);
   OfferBoardRun({"T7silent", 1700000000}, demo);
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the run well under way
   testing::internal::CaptureStderr();
@@ -236,7 +238,7 @@ TEST(BoardAnswers, TellWhatIsKnownAndKeepTheRunUnlessItIsSettled) {
 }
 
 // A ticket's answer that is not a ticket is named for what it is, not taken
-// for a board offline.
+// for a board offline, and says that no ticket is coming.
 TEST(BoardAnswers, TellATicketThatIsNotOne) {
   const struct {
     std::string answer;
@@ -254,12 +256,15 @@ TEST(BoardAnswers, TellATicketThatIsNotOne) {
     testing::internal::CaptureStderr();
     OpenBoard(board.url(), "Tester");
     AskBoardTicket();
-    BoardTicket ticket;
-    for (int i = 0; i < 100 && !TakeBoardTicket(&ticket); ++i) {
+    BoardTicket ticket{"left over", 1};
+    bool taken = false;
+    for (int i = 0; i < 100 && !(taken = TakeBoardTicket(&ticket)); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the answer told meanwhile
     }
     CloseBoard();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told);
+    // Handed over empty: none is coming, so the game need not wait for it.
+    EXPECT_TRUE(taken && ticket.ticket.empty()) << ticket.ticket;
   }
 }
 

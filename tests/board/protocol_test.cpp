@@ -1,6 +1,6 @@
 // The board's protocol read with no network: which answers are tickets, what
-// each answer to a run says and whether the run is worth keeping, and the
-// kept runs' files.
+// each answer to a run says and whether the run is worth keeping, the kept
+// runs' files and the names' keys.
 
 #include "board/protocol.h"
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/board_keys.h"
 #include "board/kept_runs.h"
 #include "platform/platform.h"
 
@@ -39,12 +40,24 @@ TEST(BoardProtocol, TakesOnlyTicketsOfTheBoardsShape) {
   };
   for (const auto& c : cases) {
     BoardTicket ticket;
-    EXPECT_EQ(ReadTicket({c.status, c.body, ""}, &ticket), c.taken) << c.status << " " << c.body;
+    std::string key;
+    EXPECT_EQ(ReadTicket({c.status, c.body, ""}, &ticket, &key), c.taken)
+        << c.status << " " << c.body;
   }
   BoardTicket ticket;
-  ASSERT_TRUE(ReadTicket({201, R"({"ticket":"abc123","clock":1700000000})", ""}, &ticket));
+  std::string key = "left over";
+  ASSERT_TRUE(ReadTicket({201, R"({"ticket":"abc123","clock":1700000000,"attempts":3})", ""},
+                         &ticket, &key));
   EXPECT_EQ(ticket.ticket, "abc123");
   EXPECT_EQ(ticket.clock, 1700000000);
+  EXPECT_EQ(key, "");  // an owned name: no key given
+  ASSERT_TRUE(ReadTicket({201, R"({"ticket":"t","clock":5,"key":"00ff"})", ""}, &ticket, &key));
+  EXPECT_EQ(key, "00ff");
+  // The bodies sent: the key only when there is one.
+  EXPECT_EQ(TicketBody("Ada", ""), R"({"name":"Ada"})");
+  EXPECT_EQ(TicketBody("Ada", "00ff"), R"({"key":"00ff","name":"Ada"})");
+  EXPECT_EQ(RunBody("t", "Ada", "d\n", ""), R"({"demo":"d\n","name":"Ada","ticket":"t"})");
+  EXPECT_EQ(ProgressBody("t", "d\"", true), R"({"demo":"d\"","paused":true,"ticket":"t"})");
 }
 
 // Every answer to a run: what the player is told, and whether the run is
@@ -66,6 +79,18 @@ TEST(BoardProtocol, SaysWhatTheBoardAnsweredAndWhatIsWorthSendingAgain) {
     bool went_out = false;  // no answer, but the request went out whole
   } cases[] = {
       {201, R"({"id":31,"score":4200,"stage":2,"rank":7})", sent, RunVerdict::Listed, listed,
+       false},
+      // The name's attempts, and a run listed among the slowed.
+      {201, R"({"id":31,"score":4200,"stage":2,"rank":7,"attempts":12,"slowed":false})", sent,
+       RunVerdict::Listed,
+       "the board listed the run: score 4200, stage 2, rank 7, attempt 12 of the name "
+       "(http://board.example/api/runs/31)",
+       false},
+      {201, R"({"id":31,"score":4200,"stage":2,"rank":1,"attempts":2,"slowed":true})", sent,
+       RunVerdict::Listed,
+       "the board listed the run as slowed (its frames came slower than 60 a second): score "
+       "4200, stage 2, rank 1 among the slowed runs, attempt 2 of the name "
+       "(http://board.example/api/runs/31)",
        false},
       {202, R"({"id":31})", sent, RunVerdict::Queued, "", false},
       // The same run sent again: the board answers with the run as it has it.
@@ -153,7 +178,7 @@ TEST(BoardKeptRuns, KeepsTheRunWholeUnderItsTicketAndReadsItBack) {
   const std::string demo = "rungs-demo 1\n0 clock 1700000000\n10 quit\n";
   const std::string line = KeepBoardRun("http://b/", "Ada", {"T1x", 1700000000}, demo);
   const std::filesystem::path kept = data / "rungs" / "board-run-T1x.demo";
-  EXPECT_EQ(line, "the run is kept; send it within 6 hours of its start with: rungs --submit " +
+  EXPECT_EQ(line, "the run is kept; send it within 2 hours of its ticket with: rungs --submit " +
                       kept.string() + " --board http://b/ --name \"Ada\"");
   std::ifstream in(kept, std::ios::binary);
   std::stringstream text;
@@ -180,6 +205,66 @@ TEST(BoardKeptRuns, KeepsTheRunWholeUnderItsTicketAndReadsItBack) {
   ::setenv("RUNGS_TEST_SCORES", data.c_str(), 1);
   EXPECT_EQ(KeepBoardRun("http://b/", "Ada", {"T3", 0}, demo).rfind("the run is not kept: ", 0),
             0u);
+  std::filesystem::remove_all(data);
+}
+
+// The keys file: what reads as one, and a key kept, found again after the
+// file is read anew, written for its owner alone; a damaged file is set
+// aside and the keys start empty.
+TEST(BoardKeys, KeepsEachNamesKeyPerBoardInAFileOfItsOwnersOwn) {
+  const std::string key1(32, 'a'), key2 = "0123456789abcdef0123456789abcdef";
+  const struct {
+    std::string text;
+    bool read;
+    size_t keys;
+  } cases[] = {
+      {"", true, 0},
+      {"# a comment\n\n", true, 0},
+      {"http://b/ " + key1 + " Ada Lovelace\r\n", true, 1},
+      {"http://b/ " + key1 + " Ada\nhttp://c/ " + key2 + " Ada", true, 2},
+      {"http://b/ " + key1 + "\n", false, 0},                      // no name
+      {"http://b/ " + key1.substr(1) + " Ada\n", false, 0},        // a key too short
+      {"http://b/ " + std::string(32, 'A') + " Ada\n", false, 0},  // not lower-case hex
+      {"garbage\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<BoardKey> keys;
+    std::string error;
+    EXPECT_EQ(ReadBoardKeys(c.text, &keys, &error), c.read) << c.text;
+    EXPECT_EQ(keys.size(), c.read ? c.keys : 0) << c.text;
+  }
+
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("rungs-keys-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
+  ::setenv("RUNGS_TEST_SETTINGS", (data / "rungs").c_str(), 1);
+  BoardKeys keys;
+  keys.Load();
+  EXPECT_EQ(keys.Find("http://b/", "Ada"), "");
+  EXPECT_EQ(keys.Keep("http://b/", "Ada", key1), "");
+  EXPECT_EQ(keys.Keep("http://c/", "Ada", key1), "");
+  EXPECT_EQ(keys.Keep("http://b/", "Ada", key2), "");  // the newest replaces it
+  EXPECT_NE(keys.Keep("http://b/", "Ada\nx", key2), "");
+  EXPECT_NE(keys.Keep("http://b/", "Ada", "not a key"), "");
+  BoardKeys again;
+  again.Load();
+  EXPECT_EQ(again.Find("http://b/", "Ada"), key2);
+  EXPECT_EQ(again.Find("http://c/", "Ada"), key1);
+  EXPECT_EQ(again.Find("http://b/", "Bob"), "");
+  const auto permissions = std::filesystem::status(again.path()).permissions();
+  EXPECT_EQ(permissions & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  std::ofstream(again.path(), std::ios::trunc) << "damaged\n";
+  testing::internal::CaptureStderr();
+  BoardKeys damaged;
+  damaged.Load();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(damaged.Find("http://b/", "Ada"), "");
+  EXPECT_NE(said.find(again.path() + " is damaged (line 1: not \"URL KEY NAME\"): set aside as "),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(std::filesystem::exists(again.path()));
   std::filesystem::remove_all(data);
 }
 

@@ -14,3 +14,13 @@ std::string ScoresFolder(std::string* reason) {
   std::filesystem::create_directories(folder, error);
   return folder;
 }
+
+// The settings folder (the board's keys): RUNGS_TEST_SETTINGS, else none.
+std::string SettingsFolder(std::string* reason) {
+  const char* folder = std::getenv("RUNGS_TEST_SETTINGS");
+  if (folder == nullptr) {
+    *reason = "no test folder";
+    return "";
+  }
+  return folder;
+}

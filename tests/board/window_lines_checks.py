@@ -4,11 +4,14 @@ picture, read from the window's screenshots on a display of its own (run
 under tests/support/with_display.sh), against a board that cannot be reached
 and a fake board on 127.0.0.1 that hands out its ticket at once or late.
 
-The board's line on the title says whether a game started now is for the
-board; a line the board's client tells on stderr is shown too, for a few
-seconds; a game started before its ticket came is said not to be for the
-board as it starts, under the HUD's rows. The viewer's line keeps off the
-HUD's rows too. SHOTS=FOLDER in the environment keeps the screenshots."""
+The board's line on the title says the game is for the board and that its
+ticket is asked for as the game starts; on the instructions, under the
+HUD's rows, that the game is for the board once the ticket came. A line the
+board's client tells on stderr is shown too, for a few seconds. A game
+started before its ticket came waits for it, saying so under the HUD's
+rows, and after 5 s starts without it, said not to be for the board. The
+viewer's line keeps off the HUD's rows too. SHOTS=FOLDER in the environment
+keeps the screenshots."""
 
 import http.server
 import json
@@ -31,7 +34,6 @@ NOTE_SECONDS = 6  # BOARD_NOTE_SECONDS
 # Where the lines go (src/platform/sdl/overlay_layout.h).
 TITLE_BOARD_LINE = (416, 448)
 TITLE_KEYS = (416, 480)
-TITLE_NOTE = (416, 528)
 BELOW_HUD = (12, 48)
 HUD_ROWS = (0, 44)
 ONE_LINE = 28  # a box's height with one line, and each further row 18 more
@@ -125,34 +127,38 @@ def box_when(game, place, condition, seconds):
 
 
 def check_offline(work):
-    """A board that cannot be reached: its line is shown on the title for a
-    few seconds, then goes; the board's line stays."""
+    """The title's lines; a board that cannot be reached: its line is shown
+    under the HUD's rows for a few seconds once the instructions asked for
+    the ticket, then goes; the board's line stays."""
     game = Game(work, "offline", "--board", "http://127.0.0.1:1/", "--name", "Ada")
-    note = box_when(game, TITLE_NOTE, lambda box: box[3] >= ONE_LINE, 5)
-    check(note is not None and "board offline" in game.said(),
-          "an offline board's line is shown on the title: %s %r" % (note, game.said()))
+    line = box_when(game, TITLE_BOARD_LINE, lambda box: box[2] > 400, 5)
+    check(line is not None and line[3] == ONE_LINE,
+          "the title says the ticket is asked for as the game starts (a long line): %s" % (line,))
     picture = game.picture()
-    line = picture.box(*TITLE_BOARD_LINE)
-    check(line is not None and line[2] > 400 and line[3] == ONE_LINE,
-          "the title says a game now is not for the board (a long line): %s" % (line,))
     keys = picture.box(*TITLE_KEYS)
     check(keys is not None and keys[3] == ONE_LINE + 18,
           "the title shows the keys and the pad's buttons in two rows: %s" % (keys,))
+    check("board offline" not in game.said(), "the title asks for no ticket: %r" % game.said())
+    game.key("x")
+    note = box_when(game, BELOW_HUD, lambda box: box[3] > ONE_LINE, 5)
+    check(note is not None and "board offline" in game.said(),
+          "an offline board's line is shown on the instructions: %s %r" % (note, game.said()))
     try:
-        gone = wait_until(lambda: game.picture().box(*TITLE_NOTE) is None, "the note to go",
-                          NOTE_SECONDS + 4, every=0.5)
+        gone = wait_until(lambda: (lambda b: b is not None and b[3] == ONE_LINE)(
+            game.picture().box(*BELOW_HUD)), "the note to go", NOTE_SECONDS + 4, every=0.5)
     except TimeoutError:
         gone = False
-    check(gone and game.picture().box(*TITLE_BOARD_LINE) is not None,
-          "the board's line told goes after its seconds, the board's state stays")
+    check(gone, "the board's line told goes after its seconds, the board's line stays")
     game.stop()
 
 
 def check_ticket_at_once(work):
-    """The ticket came: the title says the game is for the board."""
+    """The ticket came: the instructions say the game is for the board."""
     board = FakeBoard(0)
     game = Game(work, "ticket", "--board", board.url, "--name", "Ada")
-    line = box_when(game, TITLE_BOARD_LINE, lambda box: box[2] < 300, 5)
+    box_when(game, TITLE_BOARD_LINE, lambda box: box[2] > 400, 5)
+    game.key("x")
+    line = box_when(game, BELOW_HUD, lambda box: box[2] < 300, 5)
     check(line is not None and line[3] == ONE_LINE,
           "for the board as Ada (a short line) once the ticket came: %s" % (line,))
     game.stop()
@@ -160,16 +166,19 @@ def check_ticket_at_once(work):
 
 
 def check_late_ticket(work):
-    """A game started before its ticket came is said not to be for the
-    board as it starts, under the HUD's rows, which stay clear."""
-    board = FakeBoard(5)
+    """A game started before its ticket came waits for it, saying so, and
+    after 5 s starts without it, said not to be for the board, under the
+    HUD's rows, which stay clear."""
+    board = FakeBoard(9)
     game = Game(work, "late", "--board", board.url, "--name", "Ada")
-    line = box_when(game, TITLE_BOARD_LINE, lambda box: box[2] > 400, 3)
-    check(line is not None, "the title says a game now is not for the board: %s" % (line,))
+    box_when(game, TITLE_BOARD_LINE, lambda box: box[2] > 400, 3)
     game.key("x", "x")
-    note = box_when(game, BELOW_HUD, lambda box: box[3] > ONE_LINE, 4)
+    waiting = box_when(game, BELOW_HUD, lambda box: box[3] == ONE_LINE and box[2] < 300, 3)
+    check(waiting is not None and "not for the board" not in game.said(),
+          "the game waits for its ticket, saying so: %s" % (waiting,))
+    note = box_when(game, BELOW_HUD, lambda box: box[3] > ONE_LINE, 8)
     said = game.said()
-    check(note is not None and "this game is not for the board: it started before" in said,
+    check(note is not None and "this game is not for the board: its ticket did not come" in said,
           "the game is said not to be for the board as it starts: %s %r" % (note, said))
     picture = game.picture()
     check(picture.fill_in_rows(*HUD_ROWS) == 0, "the HUD's rows stay clear")

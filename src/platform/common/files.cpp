@@ -127,13 +127,30 @@ std::string PartName(const char* path) {
          ".part";
 }
 
+// Creates the file at `path` to be written, for its owner alone to read and
+// write where the system has modes. Null, with the reason, when it cannot.
+std::FILE* OpenOwnersFile(const char* path, std::string* reason) {
+#ifdef _WIN32
+  return OpenFile(path, "wb", reason);  // the user's own folder keeps it from others
+#else
+  const int handle = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0600);
+  std::FILE* file = handle >= 0 ? fdopen(handle, "wb") : nullptr;
+  if (file == nullptr) {
+    *reason = ErrorText(errno);
+    if (handle >= 0) close(handle);
+  }
+  return file;
+#endif
+}
+
 // Writes `data` to a file beside `path` and renames it over `path` once it is
-// whole and on the disk.
+// whole and on the disk (a file for its owner alone when `owners`).
 bool WriteBesideAndRename(const char* path, const std::string& part, const void* data, size_t size,
-                          std::string* reason) {
+                          std::string* reason, bool owners = false) {
   std::error_code error;
   fs::remove(PathFromUtf8(part), error);  // left by a game that had this process's id
-  std::FILE* file = OpenFile(part.c_str(), "wb", reason);
+  std::FILE* file =
+      owners ? OpenOwnersFile(part.c_str(), reason) : OpenFile(part.c_str(), "wb", reason);
   if (file == nullptr) return false;
   int failure = WriteAndClose(file, data, size);
   if (failure == 0) {
@@ -227,6 +244,14 @@ bool WriteKeptFile(const char* path, const void* data, size_t size, std::string*
     return false;
   }
   return WriteBesideAndRename(path, PartName(path), data, size, reason);
+}
+
+bool WriteOwnersFile(const char* path, const void* data, size_t size, std::string* reason) {
+  if (IsDirectory(path)) {
+    *reason = kIsADirectory;
+    return false;
+  }
+  return WriteBesideAndRename(path, PartName(path), data, size, reason, true);
 }
 
 bool IsPartOf(std::string_view name, std::string_view target_name) {

@@ -45,6 +45,11 @@ bool WriteWholeFile(const char* path, const void* data, size_t size, std::string
 // the same one.
 bool WriteKeptFile(const char* path, const void* data, size_t size, std::string* reason);
 
+// As WriteKeptFile, for a file only its owner may read or write (a secret
+// key): created with mode 0600 before anything is written to it. (On
+// Windows the user's own folder keeps it.)
+bool WriteOwnersFile(const char* path, const void* data, size_t size, std::string* reason);
+
 // Whether `name` is one WriteKeptFile gives the file beside `target_name`
 // while it is written (a game killed meanwhile leaves it behind): also the
 // older TARGET.part.

@@ -9,6 +9,13 @@ struct NullPlatform {
   bool quit = false;      // RequestQuit was called
   FrameInput input = {};  // what this frame's reads return: nothing held, or a demo's
   const FrameInput* scripted = nullptr;
+  // Whether the game stands still (a program's checks set it); the watch is
+  // told by the next ProcessWindowMessages when it changed. The frames run
+  // all the same.
+  bool still = false;
+  bool told_still = false;
+  StandStillWatch still_watch = nullptr;
+  void* still_watch_context = nullptr;
 };
 
 extern NullPlatform null_platform;

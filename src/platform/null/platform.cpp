@@ -50,6 +50,12 @@ int PresentFrame() {
 }
 
 int ProcessWindowMessages() {
+  if (null_platform.still != null_platform.told_still) {
+    null_platform.told_still = null_platform.still;
+    if (null_platform.still_watch != nullptr) {
+      null_platform.still_watch(null_platform.still, null_platform.still_watch_context);
+    }
+  }
   return null_platform.quit || StopSignal() != 0 ? 1 : 0;
 }
 
@@ -59,6 +65,11 @@ int ClearDrawTarget() {
 
 void RequestQuit() {
   null_platform.quit = true;
+}
+
+void WatchStandingStill(StandStillWatch watch, void* context) {
+  null_platform.still_watch = watch;
+  null_platform.still_watch_context = context;
 }
 
 void SetScriptedInput(const FrameInput* scripted) {

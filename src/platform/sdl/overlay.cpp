@@ -121,9 +121,15 @@ void DrawBoardNote(int x, int y, int widest, int max_rows, bool centred) {
 }
 
 // The program's lines for the player: on the title the board's line and
-// the keys under the title picture, the board's note under them; in a game
-// one line under the HUD's rows, the board's note or else, between games,
-// the board's line.
+// the keys under the title picture, the board's note under them; on the
+// instructions and in a game one line under the HUD's rows, the board's
+// note or else, on the instructions and between games, the board's line
+// (on the instructions it says whether the game is for the board, or that
+// the game waits for its ticket).
+bool BoardLineBelowHud() {
+  return overlay.screen == SceneShown::Over || overlay.screen == SceneShown::Instructions;
+}
+
 void DrawPlayerLines() {
   const bool note = overlay.board_note_count > 0;
   if (overlay.screen == SceneShown::Title) {
@@ -151,7 +157,7 @@ void DrawPlayerLines() {
   } else if (note) {
     DrawBoardNote(kNoteMargin, kBelowHudTop, kBelowHudRight - 3 * kNoteMargin, kBelowHudRows,
                   false);
-  } else if (overlay.board_line && overlay.screen == SceneShown::Over) {
+  } else if (overlay.board_line && BoardLineBelowHud()) {
     DrawLine(kNoteMargin, kBelowHudTop, overlay.board_line, false);
   }
 }
@@ -330,7 +336,7 @@ bool TakeOverlayChange() {
 
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   const bool player_lines = overlay.screen == SceneShown::Title ||
-                            (overlay.board_line && overlay.screen == SceneShown::Over) ||
+                            (overlay.board_line && BoardLineBelowHud()) ||
                             overlay.board_note_count > 0;
   const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
                      overlay.viewer_line[0] != '\0' || player_lines;

@@ -33,10 +33,12 @@ struct WindowState {
   bool quit = false;  // the window was closed, Q pressed while paused or RequestQuit called
   bool had_focus = false;
   bool focused = false;
-  bool paused_by_player = false;  // P, Pause, Esc or the pad's Start
-  bool standing_still = false;    // the game runs no frames; the sounds wait
-  int frames = 0;                 // frames since the start, counted up to 2
-  bool note_first_shown = false;  // RUNGS_NOTE_FIRST_PICTURE is set: the times are noted
+  bool paused_by_player = false;          // P, Pause, Esc or the pad's Start
+  bool standing_still = false;            // the game runs no frames; the sounds wait
+  int frames = 0;                         // frames since the start, counted up to 2
+  bool note_first_shown = false;          // RUNGS_NOTE_FIRST_PICTURE is set: the times are noted
+  StandStillWatch still_watch = nullptr;  // told when the game starts and stops standing still
+  void* still_watch_context = nullptr;
 };
 WindowState window;
 
@@ -358,6 +360,8 @@ bool StandStill() {
   const bool changed = still != window.standing_still;
   window.standing_still = still;
   if (changed) PauseSounds(still);
+  if (changed && window.still_watch != nullptr)
+    window.still_watch(still, window.still_watch_context);
   if (changed && !still) ReanchorPacing();
   // The frame that ran last stays on show, dimmed with the pause box while
   // the player paused (shown afresh for the note's sake).
@@ -378,6 +382,11 @@ int ProcessWindowMessages() {
 
 void RequestQuit() {
   window.quit = true;
+}
+
+void WatchStandingStill(StandStillWatch watch, void* context) {
+  window.still_watch = watch;
+  window.still_watch_context = context;
 }
 
 long StartBehind(BackgroundJob job, void* context) {
