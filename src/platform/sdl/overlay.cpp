@@ -40,7 +40,9 @@ struct OverlayState {
   char board_notes[kBoardNotesKept][512] = {};
   int board_note_count = 0;
   Uint32 board_note_until = 0;  // when the one on show goes
-  bool changed = true;          // redrawn since TakeOverlayChange
+  StageTimeRow stage_times[kStageTimesRows] = {};
+  int stage_time_count = 0;
+  bool changed = true;  // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
 
@@ -156,6 +158,38 @@ void DrawPlayerLines() {
   }
 }
 
+// The stage times in a game, right-aligned, from the latest stage up:
+// "1  0:41.50  G -0:01.20  B +0:00.50", ahead green, behind red.
+void DrawStageTimes() {
+  if (overlay.stage_time_count == 0 || overlay.screen != SceneShown::Playing) return;
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned ahead = MakeColor(96, 240, 96);
+  const unsigned behind = MakeColor(255, 96, 96);
+  const int count = overlay.stage_time_count;
+  const int width = SCREEN_WIDTH - kNoteMargin - kStageTimesLeft;
+  Fill({kStageTimesLeft, kStageTimesTop, width,
+        kOverlayLineHeight + (count - 1) * kOverlayRowHeight},
+       kBoxFill);
+  for (int i = 0; i < count; ++i) {
+    const StageTimeRow& row = overlay.stage_times[i];
+    const int y = kStageTimesTop + 6 + i * kOverlayRowHeight;
+    char head[24];
+    std::snprintf(head, sizeof head, "%d  %s", row.stage, row.time);
+    int x = kStageTimesLeft + kNoteMargin / 2;
+    DrawUnloggedText(x, y, head, white, overlay.line_font);
+    x += TextWidth("4  00:00.00", overlay.line_font) + kNoteMargin / 2;
+    for (const auto& [label, text] : {std::pair{"G", row.ghost}, std::pair{"B", row.best}}) {
+      if (text[0] != '\0') {
+        char piece[16];
+        std::snprintf(piece, sizeof piece, "%s%s", label, text);
+        const unsigned color = text[0] == '-' ? ahead : text[0] == '+' ? behind : white;
+        DrawUnloggedText(x, y, piece, color, overlay.line_font);
+      }
+      x += TextWidth("G+00:00.00", overlay.line_font) + kNoteMargin / 2;
+    }
+  }
+}
+
 void AskForLetters() {
   overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
   overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
@@ -191,6 +225,7 @@ void Redraw() {
     DrawBox(box, "PAUSE", line, rows, 2);
   } else {
     DrawPlayerLines();
+    DrawStageTimes();
   }
   if (overlay.viewer_line[0] != '\0') {
     const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
@@ -306,6 +341,17 @@ void ShowOverlayBoardNote(const char* text) {
   Redraw();
 }
 
+void SetOverlayStageTimes(const StageTimeRow* rows, int count) {
+  count = std::clamp(count, 0, kStageTimesRows);
+  if (count == overlay.stage_time_count &&
+      (count == 0 || std::memcmp(rows, overlay.stage_times, count * sizeof *rows) == 0)) {
+    return;
+  }
+  if (count > 0) std::memcpy(overlay.stage_times, rows, count * sizeof *rows);
+  overlay.stage_time_count = count;
+  Redraw();
+}
+
 void RedrawOverlay() {
   Redraw();
 }
@@ -331,7 +377,8 @@ bool TakeOverlayChange() {
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   const bool player_lines = overlay.screen == SceneShown::Title ||
                             (overlay.board_line && overlay.screen == SceneShown::Over) ||
-                            overlay.board_note_count > 0;
+                            overlay.board_note_count > 0 ||
+                            (overlay.stage_time_count > 0 && overlay.screen == SceneShown::Playing);
   const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
                      overlay.viewer_line[0] != '\0' || player_lines;
   if (!overlay.picture || !shown) return;

@@ -361,6 +361,8 @@ void SetBoardLine(const char*) {}
 
 void ShowBoardNote(const char*) {}
 
+void ShowStageTimes(const StageTimeRow*, int) {}
+
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
                  static_cast<double>(view.last_frame), view.speed, view.paused, view.seeking);
