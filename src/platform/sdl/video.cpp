@@ -40,7 +40,9 @@ struct Image {
 // Headless they are made at once. (A deque keeps each image where it is,
 // for its job, while more are added.)
 struct VideoState {
-  bool windowed = true;  // now: a window, or full screen
+  bool windowed = true;        // now: a window, or full screen
+  GhostFigure ghost{};         // over the picture (ShowGhost); count 0: none
+  bool ghost_changed = false;  // since the window was last composed
   std::deque<Image> images;
   size_t images_made = 0;  // the first images_made are drawn as they are
   // The picture blown up by a whole factor, for sharp scaling.
@@ -62,12 +64,6 @@ VideoState video;
 // The ghost's look: the figure's own pictures, tinted sea-green and
 // see-through, so it is never taken for the player's.
 constexpr Uint8 kGhostRed = 90, kGhostGreen = 255, kGhostBlue = 200, kGhostAlpha = 120;
-
-struct GhostState {
-  GhostFigure figure{};  // count 0: none
-  bool changed = false;  // since the window was last composed
-};
-GhostState ghost;
 
 // Reads the picture file and decodes its pixels: the part of loading that
 // needs no renderer.
@@ -289,8 +285,8 @@ void EndVideo() {
 }
 
 bool WindowPictureStale(bool picture_changed) {
-  const bool overlay_changed = TakeOverlayChange() || ghost.changed;
-  ghost.changed = false;
+  const bool overlay_changed = TakeOverlayChange() || video.ghost_changed;
+  video.ghost_changed = false;
   int w = 0, h = 0;
   SDL_GetWindowSize(platform.window, &w, &h);
   return picture_changed || overlay_changed || !video.shown_kept || w != video.shown_w ||
@@ -320,16 +316,16 @@ bool SameFigure(const GhostFigure& a, const GhostFigure& b) {
 void ShowGhost(const GhostFigure* figure) {
   GhostFigure shown{};
   if (figure) shown = *figure;
-  if (SameFigure(shown, ghost.figure)) return;
-  ghost.figure = shown;
-  ghost.changed = true;
+  if (SameFigure(shown, video.ghost)) return;
+  video.ghost = shown;
+  video.ghost_changed = true;
 }
 
 void DrawGhost(const SDL_Rect& picture) {
   if (!CurrentSettings().ghost_shown) return;
   const float scale = static_cast<float>(picture.w) / SCREEN_WIDTH;
-  for (int i = 0; i < ghost.figure.count; ++i) {
-    const FigureDraw& draw = ghost.figure.draws[i];
+  for (int i = 0; i < video.ghost.count; ++i) {
+    const FigureDraw& draw = video.ghost.draws[i];
     const Image* found = FindImage(draw.image);
     if (!found || !found->texture) continue;
     SDL_Texture* texture = found->texture;
