@@ -158,34 +158,39 @@ void DrawPlayerLines() {
   }
 }
 
-// The stage times in a game, right-aligned, from the latest stage up:
-// "1  0:41.50  G -0:01.20  B +0:00.50", ahead green, behind red.
+// The stage times in a game, under a head row, one row a stage cleared:
+// "1  0:41.50  -0:01.20  +0:00.50" under "STAGE  TIME  GHOST  BEST",
+// ahead green, behind red.
 void DrawStageTimes() {
   if (overlay.stage_time_count == 0 || overlay.screen != SceneShown::Playing) return;
   const unsigned white = MakeColor(255, 255, 255);
+  const unsigned grey = MakeColor(160, 168, 200);
   const unsigned ahead = MakeColor(96, 240, 96);
   const unsigned behind = MakeColor(255, 96, 96);
   const int count = overlay.stage_time_count;
-  const int width = SCREEN_WIDTH - kNoteMargin - kStageTimesLeft;
-  Fill({kStageTimesLeft, kStageTimesTop, width,
-        kOverlayLineHeight + (count - 1) * kOverlayRowHeight},
+  const int left = kStageTimesLeft;
+  const int columns[4] = {left + kNoteMargin, left + 60, left + 130, left + 205};
+  Fill({left, kStageTimesTop, SCREEN_WIDTH - kNoteMargin - left,
+        kOverlayLineHeight + count * kOverlayRowHeight},
        kBoxFill);
+  const char* heads[4] = {"STAGE", "TIME", "GHOST", "BEST"};
+  for (int c = 0; c < 4; ++c) {
+    DrawUnloggedText(columns[c], kStageTimesTop + 6, heads[c], grey, overlay.line_font);
+  }
   for (int i = 0; i < count; ++i) {
     const StageTimeRow& row = overlay.stage_times[i];
-    const int y = kStageTimesTop + 6 + i * kOverlayRowHeight;
-    char head[24];
-    std::snprintf(head, sizeof head, "%d  %s", row.stage, row.time);
-    int x = kStageTimesLeft + kNoteMargin / 2;
-    DrawUnloggedText(x, y, head, white, overlay.line_font);
-    x += TextWidth("4  00:00.00", overlay.line_font) + kNoteMargin / 2;
-    for (const auto& [label, text] : {std::pair{"G", row.ghost}, std::pair{"B", row.best}}) {
-      if (text[0] != '\0') {
-        char piece[16];
-        std::snprintf(piece, sizeof piece, "%s%s", label, text);
-        const unsigned color = text[0] == '-' ? ahead : text[0] == '+' ? behind : white;
-        DrawUnloggedText(x, y, piece, color, overlay.line_font);
-      }
-      x += TextWidth("G+00:00.00", overlay.line_font) + kNoteMargin / 2;
+    const int y = kStageTimesTop + 6 + (i + 1) * kOverlayRowHeight;
+    char stage[8];
+    std::snprintf(stage, sizeof stage, "%d", row.stage);
+    DrawUnloggedText(columns[0] + 14, y, stage, white, overlay.line_font);
+    DrawUnloggedText(columns[1], y, row.time, white, overlay.line_font);
+    const char* differences[2] = {row.ghost, row.best};
+    for (int d = 0; d < 2; ++d) {
+      const char* text = differences[d][0] != '\0' ? differences[d] : "-";
+      const unsigned color = text[0] == '-' && text[1] != '\0' ? ahead
+                             : text[0] == '+'                  ? behind
+                                                               : white;
+      DrawUnloggedText(columns[2 + d], y, text, color, overlay.line_font);
     }
   }
 }

@@ -63,7 +63,7 @@ VideoState video;
 
 // The ghost's look: the figure's own pictures, tinted sea-green and
 // see-through, so it is never taken for the player's.
-constexpr Uint8 kGhostRed = 90, kGhostGreen = 255, kGhostBlue = 200, kGhostAlpha = 120;
+constexpr Uint8 kGhostRed = 90, kGhostGreen = 255, kGhostBlue = 210, kGhostAlpha = 150;
 
 // Reads the picture file and decodes its pixels: the part of loading that
 // needs no renderer.
