@@ -38,3 +38,5 @@ inline constexpr int kTitleLinesBottom =
 inline constexpr int kStageTimesTop = kBelowHudTop;
 inline constexpr int kStageTimesLeft = kBelowHudRight + 8;
 inline constexpr int kStageTimesRows = 4;
+inline constexpr int kStageTimesBottom =
+    kStageTimesTop + kOverlayLineHeight + kStageTimesRows * kOverlayRowHeight;
