@@ -87,6 +87,9 @@ class GhostRace {
   void Wait();
 
   const StageBests& bests() const { return bests_; }
+  // The rows shown now, one for each stage cleared in this game.
+  int row_count() const { return row_count_; }
+  const StageTimeRow& row(int i) const { return rows_[i]; }
 
  private:
   const GhostRun* ghost_ = nullptr;

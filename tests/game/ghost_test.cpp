@@ -5,6 +5,7 @@
 #include "shell/ghost.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -187,6 +188,87 @@ TEST(Ghost, TurnedAwayInOneLine) {
       EXPECT_NE(error.find(c.told), std::string::npos) << error;
     }
   }
+}
+
+// The player's race: the time of the stage cleared is the trace's frames
+// from the stage's start to its clear, against the ghost's and the best
+// kept; a better time played by a person is kept, written whole.
+struct Raced {
+  GhostRace* race;
+  bool by_person;
+};
+
+void FollowRace(int64_t frame, void* context) {
+  Raced& raced = *static_cast<Raced*>(context);
+  raced.race->FrameDone(frame, raced.by_person);
+}
+
+TEST(StageTimes, OfTheRaceAgainstTheGhostAndTheBest) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("rungs-stage-times-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "stage-times.txt").string();
+  // The ghost: the same run, made half a second slower to its hut.
+  Demo ghost_demo;
+  std::string error;
+  ASSERT_TRUE(ReadGhost((kDemos / "stage1_clear.demo").string(), "", &ghost_demo, &error));
+  GhostRun ghost;
+  ReplayGhost(ghost_demo, &ghost);
+  ghost[0].clear_frames += 30;
+  const int64_t cleared = 4164 - 20;  // the trace's clear, from the game's start at frame 20
+  const struct {
+    const char* kept;  // stage-times.txt before ("" for none)
+    bool by_person;
+    const char* time;
+    const char* ghost;
+    const char* best;
+    const char* kept_after;
+  } cases[] = {
+      {"", true, "1:09.06", "-0:00.50", "", "rungs-stage-times 1\n1 4144\n"},
+      {"rungs-stage-times 1\n1 4200\n", true, "1:09.06", "-0:00.50", "-0:00.93",
+       "rungs-stage-times 1\n1 4144\n"},
+      {"rungs-stage-times 1\n1 4000\n2 9000\n", true, "1:09.06", "-0:00.50", "+0:02.40",
+       "rungs-stage-times 1\n1 4000\n2 9000\n"},
+      {"rungs-stage-times 1\n1 4200\n", false, "1:09.06", "-0:00.50", "-0:00.93",
+       "rungs-stage-times 1\n1 4200\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::filesystem::remove(path);
+    if (c.kept[0] != '\0') {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      std::fputs(c.kept, file);
+      std::fclose(file);
+    }
+    GhostRace race;
+    race.Start(&ghost, folder.string());
+    Raced raced{&race, c.by_person};
+    Options options;
+    options.headless = true;
+    options.playdemo_path = (kDemos / "stage1_clear.demo").string();
+    RunWatch watch;
+    watch.frame_done = FollowRace;
+    watch.context = &raced;
+    RunWithOptions(options, &watch);
+    race.Wait();
+    ASSERT_EQ(race.row_count(), 1);
+    EXPECT_EQ(race.row(0).stage, 1);
+    char expected[16];
+    StageTimeText(cleared, expected);
+    EXPECT_STREQ(race.row(0).time, expected);
+    EXPECT_STREQ(race.row(0).time, c.time);
+    EXPECT_STREQ(race.row(0).ghost, c.ghost);
+    EXPECT_STREQ(race.row(0).best, c.best);
+    std::string after;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+      char piece[256];
+      for (size_t n; (n = std::fread(piece, 1, sizeof piece, file)) > 0;) after.append(piece, n);
+      std::fclose(file);
+    }
+    EXPECT_EQ(after, c.kept_after);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(StageTimes, Shown) {
