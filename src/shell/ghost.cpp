@@ -11,6 +11,7 @@
 #include "platform/common/file_lock.h"
 #include "platform/common/files.h"
 #include "platform/probe.h"
+#include "shell/commands.h"
 #include "shell/frame_loop.h"
 
 namespace {
@@ -89,6 +90,24 @@ bool ReadGhost(const std::string& path, const std::string& text, Demo* demo, std
     return false;
   }
   return true;
+}
+
+bool ReadRacedGhost(const std::string& ghost, int stage, Demo* demo, std::string* error) {
+  error->clear();
+  if (stage != 0) {
+    *error = "a ghost races whole games, not practice at a stage (--stage)";
+    return false;
+  }
+  if (ghost == "board" || ghost == "above") {
+    *error = "--ghost " + ghost + " is not raced yet";
+    return false;
+  }
+  std::string path = ghost;
+  if (path == "best") {
+    path = SavedReplay(1);
+    if (path.empty()) return false;  // told already
+  }
+  return ReadGhost(path, "", demo, error);
 }
 
 void ReplayGhost(const Demo& demo, GhostRun* run) {

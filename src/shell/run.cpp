@@ -56,7 +56,7 @@ struct Session {
   double start_seconds = 0;
   SceneShown screen_shown = SceneShown::Playing;  // by the frame that ran last
   std::optional<GhostRun> ghost;                  // the run raced, if any
-  GhostRace race;                                 // in a window: the ghost and the stage times
+  GhostRace race;                                 // the ghost shown and the stage times
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -156,7 +156,7 @@ struct Session {
     if (!options.ghost.empty()) {
       std::string error;
       Demo ghost_demo;
-      if (ReadGhostOfOptions(&ghost_demo, &error)) {
+      if (ReadRacedGhost(options.ghost, options.stage, &ghost_demo, &error)) {
         ghost.emplace();
         ReplayGhost(ghost_demo, &*ghost);
         ResetForFirstFrame();
@@ -166,23 +166,6 @@ struct Session {
     }
     const bool kept = saved && !saved->book.folder.empty();
     race.Start(ghost ? &*ghost : nullptr, kept ? saved->book.folder : "");
-  }
-
-  bool ReadGhostOfOptions(Demo* ghost_demo, std::string* error) {
-    if (options.stage != 0) {
-      *error = "a ghost races whole games, not practice at a stage (--stage)";
-      return false;
-    }
-    if (options.ghost == "board" || options.ghost == "above") {
-      *error = "--ghost " + options.ghost + " is not raced yet";
-      return false;
-    }
-    std::string path = options.ghost;
-    if (path == "best") {
-      path = SavedReplay(1);
-      if (path.empty()) return false;  // told already
-    }
-    return ReadGhost(path, "", ghost_demo, error);
   }
 
   // The picture: a window or full screen, or headless.
