@@ -11,6 +11,10 @@ within 5 % of the frames a second at 832x624.
 
 Usage: bench/web-sizes.py [SITE [ROUNDS [SECONDS]]]   (build-web, 3, 5)
 Runs Debian's /usr/bin/python3 (python3-websockets) and chromium.
+RUNGS_QUERY in the environment is added to the page's query: with
+"&playdemo=tests/demos/stage1_clear.demo&ghost=tests/demos/stage1_clear.demo"
+the figures are of a game in play raced against a ghost (and without the
+ghost's part, of the same game alone).
 """
 
 import asyncio
@@ -34,6 +38,7 @@ SIZES = (
     ("phone 390x844@3", 390, 844, 3, True),
 )
 WARM_UP = 3  # seconds after the first frames, before counting
+QUERY = os.environ.get("RUNGS_QUERY", "")
 
 
 def processor_seconds(work):
@@ -63,7 +68,7 @@ async def measure(page, base, size, seconds, work):
     _, width, height, scale, mobile = size
     await page.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
                     deviceScaleFactor=scale, mobile=mobile)
-    await page.open(base + "index.html?windowed")
+    await page.open(base + "index.html?windowed" + QUERY)
     await page.wait_for("window.rungsFrames > 10", "the title's frames")
     await asyncio.sleep(WARM_UP)
     used = processor_seconds(work)

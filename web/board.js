@@ -164,6 +164,15 @@ window.RungsBoard = (function () {
         watch(row.id, row);
       });
       cell.appendChild(button);
+      const race = document.createElement('button');
+      race.type = 'button';
+      race.textContent = 'race';
+      race.title = 'Race the run of ' + row.name;
+      race.addEventListener('click', () => {
+        race.blur();
+        watch(row.id, row, true);
+      });
+      cell.appendChild(race);
       line.appendChild(cell);
       rows.appendChild(line);
     });
@@ -171,9 +180,10 @@ window.RungsBoard = (function () {
   }
 
   // A listed run played from its link, as a shared run plays, in the page
-  // or full screen as now (the question is not asked again). The board's
-  // own address stays in the link's query when the page was given one.
-  async function watch(id, row) {
+  // or full screen as now (the question is not asked again); raced, a game
+  // against its ghost (#ghost=). The board's own address stays in the
+  // link's query when the page was given one.
+  async function watch(id, row, race = false) {
     let link;
     try {
       const response = await fetch(new URL('api/runs/' + id + '/demo', base), {
@@ -190,9 +200,9 @@ window.RungsBoard = (function () {
     const kept = new URLSearchParams();
     kept.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
     if (query.has('board')) kept.set('board', query.get('board'));
-    kept.set('board-run', String(id)); // whose run it is, told beside the picture
+    if (!race) kept.set('board-run', String(id)); // whose run it is, told beside the picture
     const [page, run] = link.split('#');
-    location.assign(page + '?' + kept + '#' + run);
+    location.assign(page + '?' + kept + '#' + (race ? run.replace('run=', 'ghost=') : run));
   }
 
   // --- Tickets: one for each game the program plays for the board.

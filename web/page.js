@@ -347,6 +347,22 @@
     return String(number).padStart(2, '0');
   }
 
+  // "race": the page starts again with a game against the ghost of the run
+  // in the file `replay` (a saved score's), in the page or full screen as now.
+  function raceButton(title, replay) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = 'race';
+    button.title = title;
+    button.addEventListener('click', () => {
+      const race = new URLSearchParams();
+      race.set(document.fullscreenElement ? 'fullscreen' : 'windowed', '');
+      race.set('ghost', replay);
+      location.assign('?' + race.toString());
+    });
+    return button;
+  }
+
   // The table beside the picture: rank, score, when (the player's own
   // time), stage, and a button that starts the page again watching the run.
   // Text from the file goes in as text only.
@@ -393,6 +409,7 @@
           RungsShare.share(text, 'Share score ' + row.rank);
         });
         cell.appendChild(share);
+        cell.appendChild(raceButton('Race the run that made score ' + row.rank, row.replay));
       }
       line.appendChild(cell);
       scoreRows.appendChild(line);
@@ -566,10 +583,11 @@
     settings: () => gameSettings,
     // One of the program's commands for the page's own controls
     // (rungs_page_command in system_web.cpp): "sound", "quit", "music",
-    // "effects", "whole-scale".
+    // "effects", "whole-scale", "ghost".
     command: (name, value) =>
       Module.ccall('rungs_page_command', 'number', ['string', 'number'], [name, value || 0]),
     // A saved score's share: the result panel holds the share line.
+    raceButton: raceButton,
     showShare: (caption) => {
       resultCaption.textContent = caption;
       resultScore.textContent = '';
@@ -634,6 +652,7 @@
     onRungsWholeScale: wholeScaleChanged,
     onRungsState: stateChanged,
     onRungsSettings: settingsChanged,
+    onRungsStageTimes: stageTimesChanged,
     onRungsRun: (text) => RungsShare.offer(text),
     onRungsTicketWanted: RungsBoard.ticketWanted,
     onRungsBoardRun: RungsBoard.offerRun,
@@ -678,6 +697,50 @@
     return path;
   }
 
+  // A ghost's link (#ghost=, "beat this", see share.js): its demo goes to
+  // the program as the file ghost.demo, raced with --ghost; a link that is
+  // not one is told, and the game plays without a ghost.
+  async function ghostFromLink() {
+    if (!location.hash.startsWith('#ghost=')) return null;
+    let text;
+    try {
+      text = await RungsShare.readRunLink(location.hash.slice('#ghost='.length));
+    } catch (error) {
+      complain('rungs: the ghost\'s link: ' + error.message + ': the game plays without a ghost');
+      return null;
+    }
+    await runtime;
+    Module.FS.writeFile('ghost.demo', text);
+    return 'ghost.demo';
+  }
+
+  // The stage times, as the program tells them (ShowStageTimes in
+  // system_web.cpp): a row for each stage cleared, its differences to the
+  // ghost's and the best ahead ("-") or behind ("+"); none hides the table.
+  const stageTimesPanel = document.getElementById('stage-times');
+  const stageTimeRows = document.getElementById('stage-time-rows');
+  function stageTimesChanged(rows) {
+    stageTimeRows.replaceChildren();
+    for (const row of rows) {
+      const line = document.createElement('tr');
+      for (const [text, difference] of [[row.stage, false], [row.time, false],
+        [row.ghost || '–', true], [row.best || '–', true]]) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        if (difference && text.length > 1) {
+          cell.className = text[0] === '-' ? 'ahead' : text[0] === '+' ? 'behind' : '';
+        }
+        line.appendChild(cell);
+      }
+      stageTimeRows.appendChild(line);
+    }
+    if (stageTimesPanel.hidden !== (rows.length === 0)) {
+      stageTimesPanel.hidden = rows.length === 0;
+      if (!headless) scoresPanel.hidden = false;
+      layoutChanged();
+    }
+  }
+
   // A run's link (#run=, see share.js): its demo goes to the program as the
   // file run.demo, played as --playrun plays it (a faulty demo is told and the
   // title follows). A link that is not a demo at all is told the same way.
@@ -698,7 +761,7 @@
   }
   // Another run's link pasted into the address plays that run.
   window.addEventListener('hashchange', () => {
-    if (location.hash.startsWith('#run=')) location.reload();
+    if (location.hash.startsWith('#run=') || location.hash.startsWith('#ghost=')) location.reload();
   });
 
   // The board the page plays for: the build's (tools/build-web --board URL),
@@ -723,12 +786,16 @@
     const args = ['--windowed'];
     const run = await runFromLink();
     if (run) args.push('--playrun', run);
+    const ghost = await ghostFromLink();
+    if (ghost) args.push('--ghost', ghost);
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
     if (playsForBoard(run)) args.push('--board', boardAddress);
     for (const [key, value] of query) {
       if (['windowed', 'fullscreen', 'board', 'board-run'].includes(key)) continue;
       args.push('--' + key);
-      if (key === 'playdemo' || key === 'timedemo') {
+      // A ghost is a demo of the site's, or a saved score's replay ("race").
+      const ghostFetched = key === 'ghost' && value !== 'best' && !value.startsWith(scoresFolder);
+      if (key === 'playdemo' || key === 'timedemo' || ghostFetched) {
         args.push(await fetchDemo(value));
       } else if (key === 'trace') {
         args.push(tracePath);

@@ -103,15 +103,18 @@ window.RungsShare = (function () {
   const line = document.getElementById('share-line');
   const shareButton = document.getElementById('share-run');
   const sheetButton = document.getElementById('share-sheet');
+  const dareButton = document.getElementById('share-dare');
   const field = document.getElementById('share-link');
   const note = document.getElementById('share-note');
   let link = '';
 
-  async function copy() {
+  // The run's link, or its dare ("beat this": #ghost=, a game against it).
+  async function copy(dare = false) {
+    const copied = dare ? link.replace('#run=', '#ghost=') : link;
     field.hidden = false;
-    field.value = link;
+    field.value = copied;
     try {
-      await navigator.clipboard.writeText(link);
+      await navigator.clipboard.writeText(copied);
       note.textContent = 'Link copied.';
     } catch (error) {
       // No clipboard (an insecure page, a refusal): the link to copy by hand.
@@ -133,6 +136,10 @@ window.RungsShare = (function () {
     shareButton.addEventListener('click', () => {
       shareButton.blur();
       copy();
+    });
+    dareButton.addEventListener('click', () => {
+      dareButton.blur();
+      copy(true);
     });
     if (navigator.share) {
       sheetButton.hidden = false;

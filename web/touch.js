@@ -215,6 +215,9 @@
     const whole = document.getElementById('whole-scale');
     whole.textContent = settings.wholeScale ? 'On' : 'Off';
     whole.setAttribute('aria-pressed', String(settings.wholeScale));
+    const ghost = document.getElementById('ghost-shown');
+    ghost.textContent = settings.ghost ? 'On' : 'Off';
+    ghost.setAttribute('aria-pressed', String(settings.ghost));
     document.getElementById('touch-normal').setAttribute('aria-pressed', String(!largeControls()));
     document.getElementById('touch-large').setAttribute('aria-pressed', String(largeControls()));
   }
@@ -254,6 +257,10 @@
   onTap('whole-scale', () => {
     const settings = page().settings();
     if (settings) page().command('whole-scale', settings.wholeScale ? 0 : 1);
+  });
+  onTap('ghost-shown', () => {
+    const settings = page().settings();
+    if (settings) page().command('ghost', settings.ghost ? 0 : 1);
   });
 
   // The controls' size: normal or large, kept in the browser.

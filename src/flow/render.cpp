@@ -12,6 +12,7 @@ namespace {
 constexpr int kRowSpacing = 30;
 
 bool pictures_drawn = true;  // see SetPicturesDrawn
+bool figure_kept = false;    // see SetFigureKept
 
 // Scores show as six digits with leading zeros (every score is a multiple of
 // 100): the zeros written before `value`, from "00000" for 0 to none from
@@ -42,6 +43,10 @@ void SetPicturesDrawn(bool drawn) {
   pictures_drawn = drawn;
 }
 
+void SetFigureKept(bool kept) {
+  figure_kept = kept;
+}
+
 void DrawTitleScreen(TitlePhase shown) {
   if (!pictures_drawn) return;
   if (shown == TITLE_PHASE_TITLE) {
@@ -58,7 +63,10 @@ void DrawStageIntro(const GameState& g) {
 }
 
 void DrawPlay(const GameState& g, bool item_popup_shown) {
-  if (!pictures_drawn) return;
+  if (!pictures_drawn) {
+    if (figure_kept) DrawFigure(g, FIGURE_IN_PLAY);
+    return;
+  }
   DrawStageMap(g, g.stage_index);
   DrawGoal(g);
   DrawJumpOverPoints(g);
@@ -68,9 +76,12 @@ void DrawPlay(const GameState& g, bool item_popup_shown) {
 }
 
 void DrawDeath(const GameState& g, int frame) {
-  if (!pictures_drawn) return;
-  DrawStageMap(g, g.stage_index);
-  DrawObjects(g, g.stage_index, g.active_object_count);
+  if (pictures_drawn) {
+    DrawStageMap(g, g.stage_index);
+    DrawObjects(g, g.stage_index, g.active_object_count);
+  } else if (!figure_kept) {
+    return;
+  }
   if (frame < DEATH_SPIN_FRAMES) {
     DrawFigure(g, FIGURE_SPINNING, frame);
   } else if (frame < DEATH_LIFE_TAKEN_FRAME) {
@@ -81,7 +92,10 @@ void DrawDeath(const GameState& g, int frame) {
 // The objects are drawn under the hut and the figure, and then once more over
 // them.
 void DrawStageClear(const GameState& g, int stage, int object_count) {
-  if (!pictures_drawn) return;
+  if (!pictures_drawn) {
+    if (figure_kept) DrawFigure(g, FIGURE_STANDING);
+    return;
+  }
   const StageRecord& record = StageRecordOf(stage);
   DrawStageMap(g, stage);
   DrawObjects(g, stage, object_count);
@@ -94,7 +108,10 @@ void DrawStageClear(const GameState& g, int stage, int object_count) {
 // Its texts show the state after this frame's update (a fresh X has already
 // reset the score).
 void DrawGameOver(const GameState& g, int stage) {
-  if (!pictures_drawn) return;
+  if (!pictures_drawn) {
+    if (figure_kept) DrawFigure(g, FIGURE_LYING);
+    return;
+  }
   DrawStageMap(g, stage);
   DrawFigure(g, FIGURE_LYING);
   DrawImage(230, 250, assets.game_over_image, 0);

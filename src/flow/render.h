@@ -10,6 +10,9 @@
 // wants its outcome) leaves them out: the draws only read the state, so the
 // run itself is the same either way.
 void SetPicturesDrawn(bool drawn);
+// While the pictures are not drawn, the figure alone still is when `kept`:
+// a ghost's run keeps where and how its figure was drawn, and nothing else.
+void SetFigureKept(bool kept);
 
 // The title picture or the instructions picture, as `shown`.
 void DrawTitleScreen(TitlePhase shown);

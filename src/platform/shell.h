@@ -183,6 +183,38 @@ void SetBoardLine(const char* text);
 void ShowBoardNote(const char* text);
 inline constexpr int BOARD_NOTE_SECONDS = 6;
 
+// A ghost: the figure of another run of the same stage, drawn see-through
+// over the picture (never into it), in a look of its own. Each of its
+// pictures is drawn as the game drew it: an image from (x, y), or one
+// turned by `angle` about its centre (x, y).
+struct FigureDraw {
+  int image;
+  int x, y;
+  bool turned;
+  double angle;
+};
+struct GhostFigure {
+  int count;  // 0 to 2
+  FigureDraw draws[2];
+};
+// The ghost's figure of the frame that ran last; nullptr for none. The
+// player hides and shows ghosts with G (and the settings); the figure is
+// copied.
+void ShowGhost(const GhostFigure* figure);
+
+// The time of each stage the game has cleared so far, as the program says
+// it ("0:41.50"), and its difference to the ghost's time of that stage and
+// to the player's best ("-0:01.20": ahead, green; "+0:00.50": behind, red;
+// "" for none). A desktop shows them in lines over the picture, right of
+// the HUD's band; `count` 0 shows none. The rows are copied.
+struct StageTimeRow {
+  int stage;  // 1 to 4
+  char time[16];
+  char ghost[16];
+  char best[16];
+};
+void ShowStageTimes(const StageTimeRow* rows, int count);
+
 // Drops the calls of the frame that ran last without drawing them: a frame
 // of the game that is not shown (sped past or sought through).
 void DropFramePicture();

@@ -16,6 +16,11 @@ bool ShowLastFrame() {
 
 bool RunGameFrame() {
   if (ClearDrawTarget() != 0) return false;
+  StepGame();
+  return true;
+}
+
+void StepGame() {
   UpdateInput(GetFrameInput());
   UpdateTitleScreens();
   if (game.in_game) {
@@ -23,7 +28,6 @@ bool RunGameFrame() {
     if (game.title_music_playing) StopSound(assets.title_music);
     UpdatePlay();
   }
-  return true;
 }
 
 SceneShown SceneNow() {

@@ -15,6 +15,10 @@ bool RunFrame();
 // false when the loop must end.
 bool ShowLastFrame();
 bool RunGameFrame();
+// The game's frame alone, on the input of the frame, drawing into no
+// picture of its own: RunGameFrame's after the picture is cleared, and a
+// ghost's run before the first frame.
+void StepGame();
 
 // The scene the game shows now: a frame shows the one it begins on (for
 // where the window's lines go), and its end the one it leaves (for the

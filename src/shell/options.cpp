@@ -59,6 +59,8 @@ const char* UsageText() {
          "                         login name)\n"
          "  --submit FILE          send FILE, a run kept when the board could not be\n"
          "                         reached, to the board of --board, and exit\n"
+         "  --ghost FILE|best      race a ghost: the run of the demo FILE, or of the\n"
+         "                         best saved score, drawn over the game (G hides it)\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
@@ -66,7 +68,8 @@ const char* UsageText() {
          "\n"
          "Keys: arrows move and climb; X, C, Space or Z jumps and starts; P or Esc\n"
          "pauses (Q then leaves, S opens the settings); M switches the sound off and\n"
-         "on; Alt+Enter or F11 switches between window and full screen.\n";
+         "on; G hides and shows the ghost; Alt+Enter or F11 switches between window\n"
+         "and full screen.\n";
 }
 
 namespace {
@@ -134,6 +137,13 @@ bool Submit(const std::string& text, Options* options, std::string* error) {
   return false;
 }
 
+bool Ghost(const std::string& text, Options* options, std::string* error) {
+  options->ghost = text;
+  if (!text.empty()) return true;
+  *error = "--ghost needs a demo's file, best, board or above";
+  return false;
+}
+
 bool Stage(const std::string& text, Options* options, std::string* error) {
   return ParseStage(text, &options->stage, error);
 }
@@ -171,6 +181,7 @@ constexpr struct {
     {"--trace", Text<&Options::trace_path>},
     {"--stage", Stage},
     {"--screenshot", Shot},
+    {"--ghost", Ghost},
 };
 
 bool PlaysADemo(const Options& o) {
@@ -196,6 +207,10 @@ constexpr struct {
      },
      "--board plays live games from the title on the board's clock: not with a demo, "
      "--stage, --clock, --record, --trace or --screenshot"},
+    {[](const Options& o) {
+       return (o.ghost == "board" || o.ghost == "above") && o.board_url.empty();
+     },
+     "--ghost board and --ghost above race the board's runs: they need --board URL"},
     {[](const Options& o) { return o.windowed && o.fullscreen; },
      "--windowed and --fullscreen cannot both be given"},
     {[](const Options& o) { return o.headless && o.playdemo_path.empty() && o.watch == 0; },

@@ -37,6 +37,9 @@ struct Options {
   std::string trace_path;
   std::vector<Screenshot> screenshots;
   int stage = 0;  // 0: no practice stage, else 1 to 4
+  // --ghost: the run raced, a demo's path, or "best" (the best saved
+  // score's replay); "board" and "above" are the board's. "": none.
+  std::string ghost;
 };
 
 // Parses argv[1..]. On a fault returns false with a one-line reason in `error`.

@@ -15,6 +15,7 @@
 #include "shell/commands.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
+#include "shell/ghost.h"
 #include "shell/options.h"
 #include "shell/outputs.h"
 #include "shell/program.h"
@@ -54,6 +55,8 @@ struct Session {
   int64_t handover_frame = INT64_MAX;  // from here on the player plays, not the demo
   double start_seconds = 0;
   SceneShown screen_shown = SceneShown::Playing;  // by the frame that ran last
+  std::optional<GhostRun> ghost;                  // the run raced, if any
+  GhostRace race;                                 // the ghost shown and the stage times
 
   RunWatch* watch = nullptr;     // the caller's, told of each frame; may be null
   RunEnd end = RunEnd::DemoEnd;  // how the frames ended
@@ -88,6 +91,7 @@ struct Session {
       PlatformEnd();
       return EXIT_PLATFORM;
     }
+    StartRace();
     StartViewer();
     if (!options.board_url.empty() && saved) {
       board.Open(options, &*saved->replay);
@@ -151,6 +155,25 @@ struct Session {
     first_stage_index = options.stage > 0 ? options.stage - 1 : 0;
     ResetGame();
     SetHighScores(start_table.data());
+  }
+
+  // The ghost of --ghost, played ahead of the game once the window is open
+  // (its figure's pictures are the game's), then the game as it starts. A
+  // ghost that cannot race is told in one line and the game plays without.
+  void StartRace() {
+    if (!options.ghost.empty()) {
+      std::string error;
+      Demo ghost_demo;
+      if (ReadRacedGhost(options.ghost, options.stage, &ghost_demo, &error)) {
+        ghost.emplace();
+        ReplayGhost(ghost_demo, &*ghost);
+        ResetForFirstFrame();
+      } else if (!error.empty()) {
+        std::fprintf(stderr, "rungs: %s: the game plays without a ghost\n", error.c_str());
+      }
+    }
+    const bool kept = saved && !saved->book.folder.empty();
+    race.Start(ghost ? &*ghost : nullptr, kept ? saved->book.folder : "");
   }
 
   // The picture: a window or full screen, or headless.
@@ -249,6 +272,7 @@ struct Session {
         saved && saved->FrameDone(frame, GetFrameInput(), GetCalendarSeconds(), !scripted, made);
     if (board.on()) board.AfterFrame(frame);
     if (ended && board.on()) board.GameEnded(saved->run_replay);
+    race.FrameDone(frame, !scripted && saved.has_value());
     if (frame == frames_traced) {  // a frame run again after a seek is traced once
       outputs.FrameDone(options, frame);
       if (watch && watch->frame_done) watch->frame_done(frame, watch->context);
@@ -362,6 +386,7 @@ struct Session {
     if (demo) player.emplace(*demo);
     StopAllSounds();
     if (saved) saved->StartAgain(start_table);
+    race.StartAgain();
     frame = 0;
   }
 
@@ -377,6 +402,7 @@ struct Session {
   int Finish() {
     const double seconds = GetMonotonicSeconds() - start_seconds;
     if (saved) saved->Wait();  // a score is saved before the program ends
+    race.Wait();
     PlatformEnd();
     board.Close();  // after the window: a run under way is sent
     outputs.Close(options, frame);

@@ -1,6 +1,7 @@
-// The window's own lines (the viewer's, the board's, the keys) go where the
-// game draws no text on the screen on show: every text the game draws in
-// the demos' frames is held against the band of its screen.
+// The window's own lines (the viewer's, the board's, the keys, the stage
+// times) go where the game draws no text on the screen on show: every text
+// the game draws in the demos' frames is held against the band of its
+// screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,11 +37,15 @@ void HoldTexts(int64_t frame, void* context) {
     const CallRecord& call = GetCall(i);
     // The points shown by the figure move with it: not the screen's texts.
     if (call.kind != CallKind::Text || call.font_size <= 9) continue;
+    // In play the stage times are at the right, under the HUD, too.
     const bool covered = screen == SceneShown::Title
                              ? Meets(call.x, call.y, call.font_size, 0, SCREEN_WIDTH,
                                      kTitleLinesTop, kTitleLinesBottom)
                              : Meets(call.x, call.y, call.font_size, 0, kBelowHudRight,
-                                     kBelowHudTop, kBelowHudBottom);
+                                     kBelowHudTop, kBelowHudBottom) ||
+                                   (screen == SceneShown::Playing &&
+                                    Meets(call.x, call.y, call.font_size, kStageTimesLeft,
+                                          SCREEN_WIDTH, kStageTimesTop, kStageTimesBottom));
     if (covered) {
       seen.covered.push_back("frame " + std::to_string(frame) + ": \"" + call.name + "\" at " +
                              std::to_string(call.x) + "," + std::to_string(call.y));

@@ -34,6 +34,7 @@ Settings ChangedSettings() {
   GiveKey(&settings, ACTION_JUMP, SDL_SCANCODE_KP_0);  // saved as "Keypad 0"
   GiveButton(&settings, ACTION_JUMP, SDL_CONTROLLER_BUTTON_B);
   settings.whole_scale = true;
+  settings.ghost_shown = false;
   return settings;
 }
 
@@ -73,6 +74,7 @@ TEST(SettingsFileTest, RefusesADamagedTextAndSaysWhere) {
       {"version = 1\n[pad]\npause = back\n", "line 3: back cannot be the pause button"},
       {"version = 1\n[pad]\nup = trigger\n", "line 3: no pad button is named \"trigger\""},
       {"version = 1\n[window]\nwhole_scale = yes\n", "line 3: a switch is on or off"},
+      {"version = 1\n[ghost]\nshown = 1\n", "line 3: a switch is on or off"},
   };
   for (const Case& c : cases) {
     Settings read = ChangedSettings();

@@ -129,6 +129,20 @@ traces() {
 }
 step "traces" traces
 
+# A game raced against a ghost (the same run as its own ghost) writes the
+# trace it writes without one.
+ghost_trace() {
+  win --headless --playdemo "$wroot\\demos\\stage1_clear.demo" \
+    --ghost "$wroot\\demos\\stage1_clear.demo" --trace "$wroot\\out\\ghost.jsonl" \
+    >/dev/null 2>"$work/w.err" || fail "raced: $(tail -n 5 "$work/w.err")"
+  if [ -s "$work/w.err" ]; then
+    fail "raced against a ghost, it said: $(head -n 3 "$work/w.err")"
+  elif ! cmp -s "$work/linux/stage1_clear.jsonl" "$root/out/ghost.jsonl"; then
+    fail "raced against a ghost, the trace differs from Linux's without one"
+  fi
+}
+step "a ghost's race" ghost_trace
+
 # Runs the Linux and the Windows program with the same arguments from the
 # folder of the demos; their status, stdout and stderr must be the same (the
 # Windows program's lines end in CR LF).

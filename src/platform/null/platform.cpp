@@ -136,6 +136,10 @@ void SetBoardLine(const char*) {}
 
 void ShowBoardNote(const char*) {}
 
+void ShowGhost(const GhostFigure*) {}
+
+void ShowStageTimes(const StageTimeRow*, int) {}
+
 void MuteFrames(bool) {}
 
 void StopAllSounds() {}

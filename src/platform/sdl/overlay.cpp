@@ -40,7 +40,9 @@ struct OverlayState {
   char board_notes[kBoardNotesKept][512] = {};
   int board_note_count = 0;
   Uint32 board_note_until = 0;  // when the one on show goes
-  bool changed = true;          // redrawn since TakeOverlayChange
+  StageTimeRow stage_times[kStageTimesRows] = {};
+  int stage_time_count = 0;
+  bool changed = true;  // redrawn since TakeOverlayChange
 };
 OverlayState overlay;
 
@@ -162,6 +164,43 @@ void DrawPlayerLines() {
   }
 }
 
+// The stage times in a game, under a head row, one row a stage cleared:
+// "1  0:41.50  -0:01.20  +0:00.50" under "STAGE  TIME  GHOST  BEST",
+// ahead green, behind red.
+void DrawStageTimes() {
+  if (overlay.stage_time_count == 0 || overlay.screen != SceneShown::Playing) return;
+  const unsigned white = MakeColor(255, 255, 255);
+  const unsigned grey = MakeColor(160, 168, 200);
+  const unsigned ahead = MakeColor(96, 240, 96);
+  const unsigned behind = MakeColor(255, 96, 96);
+  const int count = overlay.stage_time_count;
+  const int left = kStageTimesLeft;
+  const int columns[4] = {left + kNoteMargin, left + 60, left + 130, left + 205};
+  Fill({left, kStageTimesTop, SCREEN_WIDTH - kNoteMargin - left,
+        kOverlayLineHeight + count * kOverlayRowHeight},
+       kBoxFill);
+  const char* heads[4] = {"STAGE", "TIME", "GHOST", "BEST"};
+  for (int c = 0; c < 4; ++c) {
+    DrawUnloggedText(columns[c], kStageTimesTop + 6, heads[c], grey, overlay.line_font);
+  }
+  for (int i = 0; i < count; ++i) {
+    const StageTimeRow& row = overlay.stage_times[i];
+    const int y = kStageTimesTop + 6 + (i + 1) * kOverlayRowHeight;
+    char stage[8];
+    std::snprintf(stage, sizeof stage, "%d", row.stage);
+    DrawUnloggedText(columns[0] + 14, y, stage, white, overlay.line_font);
+    DrawUnloggedText(columns[1], y, row.time, white, overlay.line_font);
+    const char* differences[2] = {row.ghost, row.best};
+    for (int d = 0; d < 2; ++d) {
+      const char* text = differences[d][0] != '\0' ? differences[d] : "-";
+      const unsigned color = text[0] == '-' && text[1] != '\0' ? ahead
+                             : text[0] == '+'                  ? behind
+                                                               : white;
+      DrawUnloggedText(columns[2 + d], y, text, color, overlay.line_font);
+    }
+  }
+}
+
 void AskForLetters() {
   overlay.title_font = CreateFontToHandle(kOverlayFace, 22);
   overlay.line_font = CreateFontToHandle(kOverlayFace, 14);
@@ -197,6 +236,7 @@ void Redraw() {
     DrawBox(box, "PAUSE", line, rows, 2);
   } else {
     DrawPlayerLines();
+    DrawStageTimes();
   }
   if (overlay.viewer_line[0] != '\0') {
     const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
@@ -312,6 +352,17 @@ void ShowOverlayBoardNote(const char* text) {
   Redraw();
 }
 
+void SetOverlayStageTimes(const StageTimeRow* rows, int count) {
+  count = std::clamp(count, 0, kStageTimesRows);
+  if (count == overlay.stage_time_count &&
+      (count == 0 || std::memcmp(rows, overlay.stage_times, count * sizeof *rows) == 0)) {
+    return;
+  }
+  if (count > 0) std::memcpy(overlay.stage_times, rows, count * sizeof *rows);
+  overlay.stage_time_count = count;
+  Redraw();
+}
+
 void RedrawOverlay() {
   Redraw();
 }
@@ -337,7 +388,8 @@ bool TakeOverlayChange() {
 void ComposeOverlay(const SDL_Rect& picture, bool whole_factor) {
   const bool player_lines = overlay.screen == SceneShown::Title ||
                             (overlay.board_line && BoardLineBelowHud()) ||
-                            overlay.board_note_count > 0;
+                            overlay.board_note_count > 0 ||
+                            (overlay.stage_time_count > 0 && overlay.screen == SceneShown::Playing);
   const bool shown = overlay.box_shown || overlay.note || SettingsBoxOpen() ||
                      overlay.viewer_line[0] != '\0' || player_lines;
   if (!overlay.picture || !shown) return;

@@ -30,3 +30,13 @@ inline constexpr int kTitleNoteTop = kTitleKeysTop + 2 * kOverlayRowHeight + 12;
 inline constexpr int kTitleNoteRows = 4;
 inline constexpr int kTitleLinesBottom =
     kTitleNoteTop + kTitleNoteRows * kOverlayRowHeight + 10;  // within the picture's 624
+
+// In a game: the stage times, a head row and one row for each stage
+// cleared (four at most), right of the band of the program's lines and
+// under the HUD's LIFE and BONUS (x 600, y 10 and 25), ending at the
+// picture's right edge.
+inline constexpr int kStageTimesTop = kBelowHudTop;
+inline constexpr int kStageTimesLeft = kBelowHudRight + 8;
+inline constexpr int kStageTimesRows = 4;
+inline constexpr int kStageTimesBottom =
+    kStageTimesTop + kOverlayLineHeight + kStageTimesRows * kOverlayRowHeight;

@@ -61,7 +61,24 @@ void SetPlayerPause(bool paused, bool from_pad) {
 // The player's own keys, which are not game keys: no hold count sees them.
 // The pause key (P unless the player chose another), Pause and Esc pause and
 // resume; Q while paused ends the game as the window's close button does, S
-// opens the settings; M switches the sound off and on.
+// opens the settings; M switches the sound off and on, G the ghost (unless
+// an action has G), which the settings keep.
+bool GivenToAnAction(const Settings& settings, SDL_Scancode key) {
+  for (int a = 0; a < kActionCount; ++a) {
+    if (settings.keys[a] == key) return true;
+  }
+  return false;
+}
+
+void ToggleGhost() {
+  Settings settings = CurrentSettings();
+  settings.ghost_shown = !settings.ghost_shown;
+  UseSettings(settings);
+  SaveSettings();
+  ShowNote(settings.ghost_shown ? "GHOST ON" : "GHOST OFF");
+  ForgetShownPicture();
+}
+
 void HandlePlayerKey(const SDL_Keysym& key) {
   if (HandleViewerKey(key.sym)) return;
   if (key.scancode == CurrentSettings().keys[ACTION_PAUSE]) {
@@ -81,6 +98,9 @@ void HandlePlayerKey(const SDL_Keysym& key) {
       break;
     case SDLK_m:
       ShowNote(ToggleMute() ? "SOUND OFF" : "SOUND ON");
+      break;
+    case SDLK_g:
+      if (!GivenToAnAction(CurrentSettings(), key.scancode)) ToggleGhost();
       break;
   }
 }

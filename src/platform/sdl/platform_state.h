@@ -59,6 +59,9 @@ void EndVideo();
 // Makes the textures of every picture asked for (waiting for their decoding).
 void MakeImageTextures();
 void ComposeWindow();  // draws the picture letterboxed into the window
+// The ghost's figure (ShowGhost) over the game's picture where the window
+// shows it.
+void DrawGhost(const SDL_Rect& picture);
 // Whether the window's picture is out of date: the game's picture changed
 // (`picture_changed`), or the overlay, or the window's size or scaling, or
 // the window may have lost what it shows (ForgetShownPicture). False when
@@ -129,6 +132,9 @@ void ActionsLine(const Settings& settings, bool pad, char* line, size_t size);
 void SetOverlayScreen(SceneShown screen);
 void SetOverlayBoardLine(const char* text);
 void ShowOverlayBoardNote(const char* text);
+// The stage times (ShowStageTimes), in the band under the HUD at the right
+// while a game is played.
+void SetOverlayStageTimes(const StageTimeRow* rows, int count);
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
 // Whether the overlay's picture, or whether it is shown, changed since the

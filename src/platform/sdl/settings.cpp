@@ -98,6 +98,8 @@ std::string ReadLine(const std::string& section, const std::string& name, const 
     settings->buttons[action] = button;
   } else if (section == "window" && name == "whole_scale") {
     if (!ReadSwitch(value, &settings->whole_scale)) return "a switch is on or off";
+  } else if (section == "ghost" && name == "shown") {
+    if (!ReadSwitch(value, &settings->ghost_shown)) return "a switch is on or off";
   } else {
     return "there is no setting \"" + name + "\" in [" + section + "]";
   }
@@ -155,7 +157,8 @@ void DefaultKeys(Settings* settings) {
 bool operator==(const Settings& a, const Settings& b) {
   return a.music_volume == b.music_volume && a.effects_volume == b.effects_volume &&
          std::memcmp(a.keys, b.keys, sizeof a.keys) == 0 &&
-         std::memcmp(a.buttons, b.buttons, sizeof a.buttons) == 0 && a.whole_scale == b.whole_scale;
+         std::memcmp(a.buttons, b.buttons, sizeof a.buttons) == 0 &&
+         a.whole_scale == b.whole_scale && a.ghost_shown == b.ghost_shown;
 }
 
 bool KeyAllowed(int action, SDL_Scancode key) {
@@ -287,6 +290,7 @@ std::string SettingsText(const Settings& settings) {
          << "\n";
   }
   text << "\n[window]\nwhole_scale = " << (settings.whole_scale ? "on" : "off") << "\n";
+  text << "\n[ghost]\nshown = " << (settings.ghost_shown ? "on" : "off") << "\n";
   return text.str();
 }
 

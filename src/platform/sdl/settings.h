@@ -47,6 +47,7 @@ struct Settings {
   SDL_Scancode keys[kActionCount] = {};
   SDL_GameControllerButton buttons[kActionCount] = {};
   bool whole_scale = false;  // the picture enlarged by whole factors only
+  bool ghost_shown = true;   // a ghost raced is drawn (G switches it)
 };
 
 Settings DefaultSettings();

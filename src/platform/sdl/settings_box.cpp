@@ -20,6 +20,7 @@ enum Row : int {
   ROW_FIRST_ACTION,
   ROW_FULL_SCREEN = ROW_FIRST_ACTION + kActionCount,
   ROW_WHOLE_SCALE,
+  ROW_GHOST,
   ROW_DEFAULTS,
   ROW_COUNT,
 };
@@ -91,6 +92,12 @@ void Change(int step) {
     case ROW_WHOLE_SCALE: {
       Settings settings = CurrentSettings();
       settings.whole_scale = !settings.whole_scale;
+      Use(settings);
+      break;
+    }
+    case ROW_GHOST: {
+      Settings settings = CurrentSettings();
+      settings.ghost_shown = !settings.ghost_shown;
       Use(settings);
       break;
     }
@@ -297,6 +304,7 @@ void DrawSettingsBox(int title_font, int line_font) {
   }
   line(ROW_FULL_SCREEN, "FULL SCREEN", FullScreen() ? "ON" : "OFF");
   line(ROW_WHOLE_SCALE, "WHOLE-NUMBER SCALING", settings.whole_scale ? "ON" : "OFF");
+  line(ROW_GHOST, "GHOST (G)", settings.ghost_shown ? "ON" : "OFF");
   line(ROW_DEFAULTS, "DEFAULT KEYS AND BUTTONS", nullptr);
 
   const char* hint = "ARROWS: CHOOSE, CHANGE   ENTER: SET   ESC: BACK   M: MUTE ALL";

@@ -366,6 +366,27 @@ void SetBoardLine(const char*) {}
 
 void ShowBoardNote(const char*) {}
 
+EM_JS(void, TellPageStageTimes, (const char* rows), {
+  if (Module['onRungsStageTimes']) Module['onRungsStageTimes'](JSON.parse(UTF8ToString(rows)));
+});
+
+// The stage times go to the page's table beside the picture, as JSON:
+// [{"stage":1,"time":"0:41.50","ghost":"-0:01.20","best":""},...].
+void ShowStageTimes(const StageTimeRow* rows, int count) {
+  constexpr int kRows = 4;            // the game's stages
+  static char text[kRows * 128 + 8];  // each row's three texts at most 15 letters
+  size_t used = 0;
+  text[used++] = '[';
+  for (int i = 0; i < count && i < kRows; ++i) {
+    const StageTimeRow& row = rows[i];
+    used += std::snprintf(text + used, sizeof text - used,
+                          "%s{\"stage\":%d,\"time\":\"%s\",\"ghost\":\"%s\",\"best\":\"%s\"}",
+                          i > 0 ? "," : "", row.stage, row.time, row.ghost, row.best);
+  }
+  std::snprintf(text + used, sizeof text - used, "]");
+  TellPageStageTimes(text);
+}
+
 void ShowViewer(const ViewerView& view) {
   TellPageViewer(view.watching, static_cast<double>(view.frame),
                  static_cast<double>(view.last_frame), view.speed, view.paused, view.seeking);
@@ -381,7 +402,8 @@ void ShowScene(SceneShown scene, int score, int stage) {
 // touch buttons of the pause and its settings box): "sound" switches the
 // sound off or on (1 when now off), "quit" ends the game from the pause (as
 // Q does), "music" and "effects" set a volume to `value` and "whole-scale"
-// the whole scale rule, used at once and saved. Another name is ignored.
+// the whole scale rule and "ghost" whether a ghost raced is shown, used at
+// once and saved. Another name is ignored.
 extern "C" EMSCRIPTEN_KEEPALIVE int rungs_page_command(const char* command, int value) {
   const std::string_view name = command;
   if (name == "sound") {
@@ -400,6 +422,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int rungs_page_command(const char* command, int 
     settings.effects_volume = std::clamp(value, 0, kMaxVolume);
   } else if (name == "whole-scale") {
     settings.whole_scale = value != 0;
+  } else if (name == "ghost") {
+    settings.ghost_shown = value != 0;
   } else {
     return 0;
   }
@@ -419,7 +443,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* rungs_page_settings() {
   const Settings& settings = CurrentSettings();
   answer = "{\"music\":" + std::to_string(settings.music_volume) +
            ",\"effects\":" + std::to_string(settings.effects_volume) +
-           ",\"wholeScale\":" + (settings.whole_scale ? "true" : "false");
+           ",\"wholeScale\":" + (settings.whole_scale ? "true" : "false") +
+           ",\"ghost\":" + (settings.ghost_shown ? "true" : "false");
   for (const bool keys : {true, false}) {
     answer += keys ? ",\"keys\":{" : ",\"buttons\":{";
     for (int a = 0; a < kActionCount; ++a) {

@@ -19,6 +19,7 @@
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/loader.h"
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 #include "platform/sdl/system.h"
 
 namespace {
@@ -39,7 +40,9 @@ struct Image {
 // Headless they are made at once. (A deque keeps each image where it is,
 // for its job, while more are added.)
 struct VideoState {
-  bool windowed = true;  // now: a window, or full screen
+  bool windowed = true;        // now: a window, or full screen
+  GhostFigure ghost{};         // over the picture (ShowGhost); count 0: none
+  bool ghost_changed = false;  // since the window was last composed
   std::deque<Image> images;
   size_t images_made = 0;  // the first images_made are drawn as they are
   // The picture blown up by a whole factor, for sharp scaling.
@@ -57,6 +60,10 @@ struct VideoState {
   std::vector<Uint8> png;
 };
 VideoState video;
+
+// The ghost's look: the figure's own pictures, tinted sea-green and
+// see-through, so it is never taken for the player's.
+constexpr Uint8 kGhostRed = 90, kGhostGreen = 255, kGhostBlue = 210, kGhostAlpha = 150;
 
 // Reads the picture file and decodes its pixels: the part of loading that
 // needs no renderer.
@@ -278,7 +285,8 @@ void EndVideo() {
 }
 
 bool WindowPictureStale(bool picture_changed) {
-  const bool overlay_changed = TakeOverlayChange();
+  const bool overlay_changed = TakeOverlayChange() || video.ghost_changed;
+  video.ghost_changed = false;
   int w = 0, h = 0;
   SDL_GetWindowSize(platform.window, &w, &h);
   return picture_changed || overlay_changed || !video.shown_kept || w != video.shown_w ||
@@ -287,6 +295,60 @@ bool WindowPictureStale(bool picture_changed) {
 
 void ForgetShownPicture() {
   video.shown_kept = false;
+}
+
+namespace {
+
+bool SameFigure(const GhostFigure& a, const GhostFigure& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i) {
+    const FigureDraw &p = a.draws[i], &q = b.draws[i];
+    if (p.image != q.image || p.x != q.x || p.y != q.y || p.turned != q.turned ||
+        p.angle != q.angle) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ShowGhost(const GhostFigure* figure) {
+  GhostFigure shown{};
+  if (figure) shown = *figure;
+  if (SameFigure(shown, video.ghost)) return;
+  video.ghost = shown;
+  video.ghost_changed = true;
+}
+
+void DrawGhost(const SDL_Rect& picture) {
+  if (!CurrentSettings().ghost_shown) return;
+  const float scale = static_cast<float>(picture.w) / SCREEN_WIDTH;
+  for (int i = 0; i < video.ghost.count; ++i) {
+    const FigureDraw& draw = video.ghost.draws[i];
+    const Image* found = FindImage(draw.image);
+    if (!found || !found->texture) continue;
+    SDL_Texture* texture = found->texture;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, kGhostRed, kGhostGreen, kGhostBlue);
+    SDL_SetTextureAlphaMod(texture, kGhostAlpha);
+    SDL_SetTextureScaleMode(
+        texture, picture.w % SCREEN_WIDTH == 0 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const float w = found->w * scale, h = found->h * scale;
+    if (draw.turned) {
+      const SDL_FRect dst = {picture.x + draw.x * scale - w / 2, picture.y + draw.y * scale - h / 2,
+                             w, h};
+      SDL_RenderCopyExF(platform.renderer, texture, nullptr, &dst,
+                        draw.angle * 180.0 / std::numbers::pi, nullptr, SDL_FLIP_NONE);
+    } else {
+      const SDL_FRect dst = {picture.x + draw.x * scale, picture.y + draw.y * scale, w, h};
+      SDL_RenderCopyF(platform.renderer, texture, nullptr, &dst);
+    }
+    // The game's own drawing of the picture is as it was.
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  }
 }
 
 void ComposeWindow() {
@@ -316,6 +378,7 @@ void ComposeWindow() {
     }
     const SDL_Rect dst = {box.x, box.y, box.w, box.h};
     SDL_RenderCopy(renderer, source, nullptr, &dst);
+    DrawGhost(dst);
     ComposeOverlay(dst, box.w == SCREEN_WIDTH * box.factor);
   }
 }

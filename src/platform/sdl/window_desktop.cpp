@@ -45,3 +45,7 @@ void SetBoardLine(const char* text) {
 void ShowBoardNote(const char* text) {
   ShowOverlayBoardNote(text);
 }
+
+void ShowStageTimes(const StageTimeRow* rows, int count) {
+  SetOverlayStageTimes(rows, count);
+}

@@ -197,7 +197,7 @@ async def play_for_the_board(c, server, folder):
         problems.append("the answer is %r" % got["answer"])
     first = listed[0] if listed else {}
     if got["rows"][:1] != [["1", name, str(first.get("score")), str(first.get("stage")),
-                            "watch"]]:
+                            "watchrace"]]:
         problems.append("the panel lists %r, the board %r" % (got["rows"], listed))
     if len(clocks) != 1 or not clocks[0].startswith("0 clock "):
         problems.append("the run's clock lines are %r" % clocks)
@@ -238,6 +238,18 @@ async def play_for_the_board(c, server, folder):
     else:
         print("watch     plays the listed run from its link (%d letters); %s"
               % (len(got["link"].split("#run=")[1]), got["whose"]), flush=True)
+
+    # "race" plays a game against the listed run's ghost, from its link.
+    await page.evaluate("document.querySelector('#board-rows button').scrollIntoView()")
+    await page.click("#board-rows button:nth-of-type(2)")
+    await page.wait_for("location.hash.startsWith('#ghost=') && window.rungsFrames > 60",
+                        "the race against the listed run", navigating=True)
+    got = await page.evaluate(
+        "({link: location.href, messages: document.getElementById('messages').textContent})")
+    if got["messages"] or inflate_link(got["link"].replace("#ghost=", "#run=")).decode() != demo:
+        fail("race: %r" % {**got, "link": got["link"][:80]})
+    else:
+        print("race      a game against the listed run's ghost", flush=True)
 
     # A name that is markup (the board refuses such names; here it is put
     # into the board's database itself) is shown as its text.

@@ -120,6 +120,7 @@ async def run(c):
     full = "document.fullscreenElement === document.documentElement"
     for name, code, key_code in (("p", "KeyP", 80), ("s", "KeyS", 83),  # the settings box
                                  ("ArrowUp", "ArrowUp", 38), ("ArrowUp", "ArrowUp", 38),
+                                 ("ArrowUp", "ArrowUp", 38),
                                  ("ArrowUp", "ArrowUp", 38),  # FULL SCREEN, from the top
                                  ("ArrowRight", "ArrowRight", 39)):
         await page.press(name, code, key_code, frames=1, down="rawKeyDown")

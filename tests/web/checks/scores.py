@@ -49,7 +49,7 @@ async def run(c):
     await page.wait_for("document.querySelectorAll('#score-rows tr').length > 0", "the table")
     kept = await shown_scores(page)
     print("scores kept across a reload: %s" % kept, flush=True)
-    if not listed or listed != kept or kept[0][:2] != ["1", str(score)] or kept[0][4] != "watchshare":
+    if not listed or listed != kept or kept[0][:2] != ["1", str(score)] or kept[0][4] != "watchsharerace":
         fail("the table is not kept across a reload: %r, then %r" % (listed, kept))
         return
     # Its share button offers the replay as a run's link.

@@ -197,7 +197,7 @@ async def keys_shown(c):
     after = await page.evaluate(keys)
     paused_shown = await page.evaluate("!document.getElementById('keys').hidden")
     line = await page.evaluate("document.getElementById('now').textContent")
-    for _ in range(4):
+    for _ in range(5):  # past the full screen, the scaling and the ghost
         await page.press("ArrowDown", "ArrowDown", 40)
     await page.press("Enter", "Enter", 13)
     await page.press("Escape", "Escape", 27)
