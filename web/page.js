@@ -636,6 +636,7 @@
     onRungsSettings: settingsChanged,
     onRungsRun: (text) => RungsShare.offer(text),
     onRungsTicketWanted: RungsBoard.ticketWanted,
+    onRungsBoardProgress: RungsBoard.progress,
     onRungsBoardRun: RungsBoard.offerRun,
     rungsToggleFullScreen: toggleFullScreen,
   };
@@ -724,7 +725,10 @@
     const run = await runFromLink();
     if (run) args.push('--playrun', run);
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
-    if (playsForBoard(run)) args.push('--board', boardAddress);
+    if (playsForBoard(run)) {
+      args.push('--board', boardAddress);
+      RungsBoard.playFor();
+    }
     for (const [key, value] of query) {
       if (['windowed', 'fullscreen', 'board', 'board-run'].includes(key)) continue;
       args.push('--' + key);

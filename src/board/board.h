@@ -26,6 +26,12 @@ void OpenBoard(const std::string& url, const std::string& name);
 // client says so once ("board offline").
 void AskBoardTicket();
 bool TakeBoardTicket(BoardTicket* ticket);
+// While a game on `ticket` is played: the demo so far (from the title, cut
+// at the last frame played) and whether the game is paused from now on. The
+// board timestamps each report, and so knows the run's pace. Returns at
+// once: the report goes behind the frames, the newest replacing one not
+// sent yet; a report that is lost is not sent again.
+void ReportBoardProgress(const BoardTicket& ticket, const std::string& demo, bool paused);
 // After a game on `ticket` ended: the demo of the game from the title. The
 // desktop sends it with the player's name and tells the board's answer in a
 // line on stderr (a run the board did not list, queue or refuse for good is
