@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 
-// A board's ticket: a run for the board starts its calendar clock at the
-// ticket's second, so no one chooses the hazards' draw.
+// A board's ticket: a run for the board sets its calendar clock to the
+// ticket's second at the frame its game starts, and the board drew that
+// second, so no one chooses the hazards' draw. A ticket is one attempt of
+// its name.
 struct BoardTicket {
   std::string ticket;
   int64_t clock = 0;
@@ -19,28 +21,35 @@ struct BoardTicket {
 
 // Plays for the board at `url` (the server's root, "https://host/") as
 // `name`: the desktop's --name, or "" for the login name; the page asks the
-// player. Nothing is sent yet.
+// player. Nothing is sent yet. The name's key, once the board gave one, is
+// kept by the client (the desktop in `board-keys` beside its settings, the
+// page in the browser's storage) and sent with each ticket and run of that
+// name on that board.
 void OpenBoard(const std::string& url, const std::string& name);
-// Asks the board for a ticket behind the frames; TakeBoardTicket hands it
-// over once it came. A board that cannot be reached gives none, and the
-// client says so once ("board offline").
+// Asks the board for a ticket for the name behind the frames (with its key
+// when the client has one); TakeBoardTicket hands it over once it came. The
+// shell asks as the instructions screen appears, never on the title. A
+// board that cannot be reached, or refuses, gives none, and the client says
+// so once ("board offline", or the board's reason).
 void AskBoardTicket();
 bool TakeBoardTicket(BoardTicket* ticket);
-// While a game on `ticket` is played: the demo so far (from the title, cut
-// at the last frame played) and whether the game is paused from now on. The
-// board timestamps each report, and so knows the run's pace. Returns at
-// once: the report goes behind the frames, the newest replacing one not
-// sent yet; a report that is lost is not sent again.
+// While a game on `ticket` is played: the demo recorded so far (from the
+// title, cut at the last frame played) and whether the game is paused from
+// now on, for the board to see the game's pace. Returns at once: the report
+// is copied into storage reserved when the board opened and sent behind the
+// frames, replacing one not sent yet; a report lost is not sent again.
 void ReportBoardProgress(const BoardTicket& ticket, const std::string& demo, bool paused);
 // After a game on `ticket` ended: the demo of the game from the title. The
 // desktop sends it with the player's name and tells the board's answer in a
-// line on stderr (a run the board did not list, queue or refuse for good is
-// kept in the scores folder, to send later with --submit); the page offers
-// "Submit to the board".
+// line on stderr (its rank, the name's attempts, and "slowed" when the
+// board lists it among the slowed runs; a run the board did not list, queue
+// or refuse for good is kept in the scores folder, to send later with
+// --submit); the page offers "Submit to the board".
 void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text);
-// Sends a kept run (rungs --submit): `demo_text` on `ticket` as `name`, and
-// waits for the board's answer (BOARD_SUBMIT_SECONDS at most). True when
-// the board listed it; `message` is the line to show either way.
+// Sends a kept run (rungs --submit): `demo_text` on `ticket` as `name`
+// (with the name's key when the client keeps one), and waits for the
+// board's answer (BOARD_SUBMIT_SECONDS at most). True when the board listed
+// it; `message` is the line to show either way.
 bool SubmitBoardRun(const std::string& url, const std::string& name, const std::string& ticket,
                     const std::string& demo_text, std::string* message);
 // Before the program ends: waits for a run being sent for
@@ -63,3 +72,13 @@ inline constexpr int BOARD_CLOSE_SECONDS = 10;
 // How long rungs --submit waits in all: the board's answer, and a run the
 // board replays later asked after.
 inline constexpr int BOARD_SUBMIT_SECONDS = 60;
+// A game started on the instructions screen before its ticket came waits
+// for it this long at most (the picture held), then starts not for the
+// board.
+inline constexpr int BOARD_TICKET_WAIT_SECONDS = 5;
+// A game for the board reports its progress every this many frames of play
+// (10 seconds), besides its start, its pauses and its end.
+inline constexpr int64_t BOARD_REPORT_FRAMES = 600;
+// The longest demo a report carries: a whole game's replay as the game
+// keeps it (1 MB) and room to spare. A longer one is not reported.
+inline constexpr size_t BOARD_MAX_REPORT_BYTES = (1u << 20) + 1024;

@@ -14,6 +14,8 @@ bool TakeBoardTicket(BoardTicket*) {
   return false;
 }
 
+void ReportBoardProgress(const BoardTicket&, const std::string&, bool) {}
+
 void OfferBoardRun(const BoardTicket&, const std::string&) {}
 
 bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, const std::string&,
