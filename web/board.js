@@ -423,7 +423,7 @@ window.RungsBoard = (function () {
       sayOffline(true);
       unreachable = true;
       sayWhere();
-      askAgain = setTimeout(askTicket, askAgainAfter);
+      askAgain = setTimeout(askAgainLater, askAgainAfter);
       return;
     }
     unreachable = false;
@@ -443,6 +443,14 @@ window.RungsBoard = (function () {
       // the program has ended meanwhile
     }
     sayWhere();
+  }
+
+  // Asked again a while after a ticket did not come, while no game is
+  // under way (a ticket is for the next game from its instructions).
+  function askAgainLater() {
+    const scene = window.RungsPage.state().scene;
+    if (scene === 'title' || scene === 'instructions') askTicket();
+    else askAgain = setTimeout(askAgainLater, askAgainAfter);
   }
 
   function ticketWanted() {
@@ -465,8 +473,9 @@ window.RungsBoard = (function () {
   // button), and a ticket the program waits for is asked for under it.
   function nameChanged() {
     const name = nameField.value.trim();
-    nameButton.textContent = name && name !== storedName() ? 'Play as ' + name
-      : name ? 'Playing as ' + name : 'Play as…';
+    const kept = name === storedName() && !nameRefused;
+    nameButton.textContent = !name ? 'Play as…' : kept ? 'Playing as ' + name : 'Play as ' + name;
+    nameButton.disabled = !name || kept;
   }
 
   function giveName(event) {

@@ -208,8 +208,10 @@ async def play_for_the_board(c, server, folder):
                         got["answer"]):
         problems.append("the answer is %r" % got["answer"])
     first = listed[0] if listed else {}
+    seconds = first.get("game_seconds")
+    time_shown = "" if seconds is None else "%d:%02d" % divmod(int(seconds + 0.5), 60)
     if got["rows"][:1] != [["1", name, str(first.get("score")), str(first.get("stage")),
-                            "watch"]]:
+                            str(first.get("attempts", "")), time_shown, "watch"]]:
         problems.append("the panel lists %r, the board %r" % (got["rows"], listed))
     if len(ticket_clocks) != 1 or ticket_clocks[0] != clocks[-1]:
         problems.append("the run's clock lines are %r" % clocks)

@@ -59,10 +59,19 @@ async def check(c, board):
     board.rows["slowed"] = [row(12, "Slow", 9900, 3, 100, 240, 0)]
     board.owners["ada"] = "f" * 32
     await page.open(c.base + "index.html?windowed&board=")
+    # Left once its frames run: a page left while it opens its storage may
+    # hold up the next one's.
+    await page.wait_for("window.rungsFrames > 0", "the page without a board")
     await page.evaluate("localStorage.clear()")
     await page.open(c.base + "index.html?windowed&board=" + board.url)
-    await page.wait_for("window.rungsFrames > 10 && document.querySelectorAll('#board-rows tr')"
-                        ".length === 2", "the board's list")
+    try:
+        await page.wait_for("window.rungsFrames > 10 && document.querySelectorAll("
+                            "'#board-rows tr').length === 2", "the board's list", seconds=30)
+    except RuntimeError:
+        fail("the board's list: %r; the board was asked %r" % (await page.evaluate(
+            "({frames: window.rungsFrames, rows: document.querySelectorAll('#board-rows tr').length,"
+            " offline: !document.getElementById('board-offline').hidden})"), board.requests))
+        return
 
     # The list: attempts and game time, the times on hover, names as text,
     # and what the board proves; the slowed list is a list of its own.
