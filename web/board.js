@@ -106,16 +106,27 @@ window.RungsBoard = (function () {
     }
   }
 
-  function keyOf(name) {
-    const key = (storedKeys()[base] || {})[sameName(name)];
-    return typeof key === 'string' ? key : '';
+  // The name's key as kept: {key, owned}, `owned` once a run of the name
+  // was listed on a ticket that gave it (the board then gives no other);
+  // null when none is kept.
+  function keptKey(name) {
+    const kept = (storedKeys()[base] || {})[sameName(name)];
+    return kept && typeof kept.key === 'string' ? kept : null;
   }
 
-  // The newest key the board gave for the name replaces the one kept.
-  function keepKey(name, key) {
+  function keyOf(name) {
+    const kept = keptKey(name);
+    return kept ? kept.key : '';
+  }
+
+  // A key the board gives with a ticket replaces the one kept: the name has
+  // no owner then. The key that owns the name is the one given with the
+  // ticket of its first listed run, which may be an older one than the
+  // newest (two games, the first listed last).
+  function keepKey(name, key, owned) {
     const keys = storedKeys();
     if (!keys[base] || typeof keys[base] !== 'object') keys[base] = {};
-    keys[base][sameName(name)] = key;
+    keys[base][sameName(name)] = { key: key, owned: owned };
     try {
       localStorage.setItem(keysKey, JSON.stringify(keys));
     } catch (error) {
@@ -405,8 +416,11 @@ window.RungsBoard = (function () {
         got.status === 201 && typeof text === 'string' && /^[0-9A-Za-z_-]{1,128}$/.test(text) &&
         isCount(clock) && clock <= latestClock
       ) {
-        ticket = { text: text, clock: clock, name: name, attempts: attempts };
-        if (typeof given === 'string' && /^[0-9a-f]{32}$/.test(given)) keepKey(name, given);
+        ticket = { text: text, clock: clock, name: name, attempts: attempts, key: '' };
+        if (typeof given === 'string' && /^[0-9a-f]{32}$/.test(given)) {
+          ticket.key = given;
+          keepKey(name, given, false);
+        }
       } else {
         refused = nameRefusal(got.status, got.body.error, name);
       }
@@ -428,7 +442,7 @@ window.RungsBoard = (function () {
     }
     unreachable = false;
     sayOffline(false);
-    tickets.set(ticket.text, { name: ticket.name, attempts: ticket.attempts });
+    tickets.set(ticket.text, { name: ticket.name, attempts: ticket.attempts, key: ticket.key });
     // A game that started while the ticket was on its way is not for the
     // board; the ticket stays unused (an attempt abandoned).
     if (gamesStarted !== gamesThen && window.RungsPage.state().scene !== 'title') {
@@ -587,6 +601,16 @@ window.RungsBoard = (function () {
     }
   }
 
+  // A run of `ticket` is listed: the name is owned, by the key its ticket
+  // gave if none owned it before.
+  function listed(ticket) {
+    const held = tickets.get(ticket);
+    const kept = keptKey(held.name);
+    if (kept && kept.owned) return;
+    if (held.key) keepKey(held.name, held.key, true);
+    else if (kept) keepKey(held.name, kept.key, true);
+  }
+
   function listedLine(run) {
     const attempts = isCount(run.attempts) ? ' (attempt ' + run.attempts + ')' : '';
     if (run.slowed === true) {
@@ -617,7 +641,7 @@ window.RungsBoard = (function () {
   }
 
   // The verdict on run `id`, once the board has replayed it: the line to show.
-  async function verdict(id, name) {
+  async function verdict(id, ticket, name) {
     for (let asked = 0; asked < pollsAtMost; ++asked) {
       await new Promise((resolve) => setTimeout(resolve, pollEvery));
       let got;
@@ -626,7 +650,10 @@ window.RungsBoard = (function () {
       } catch (error) {
         continue; // asked again; the run waits on the board
       }
-      if (got.body.status === 'listed') return listedLine(got.body);
+      if (got.body.status === 'listed') {
+        listed(ticket);
+        return listedLine(got.body);
+      }
       if (got.body.status === 'refused') return refusal(422, got.body.error, name);
       if (got.status !== 200) return String(got.body.error || 'The board lost the run.');
     }
@@ -658,10 +685,11 @@ window.RungsBoard = (function () {
     sayOffline(false);
     const answered = got.body;
     if (got.status === 201) {
+      listed(run.ticket);
       tell(listedLine(answered));
     } else if (got.status === 202 && isCount(answered.id)) {
       tell('Waiting for the board to replay the run…');
-      tell(await verdict(answered.id, run.name));
+      tell(await verdict(answered.id, run.ticket, run.name));
     } else {
       tell(refusal(got.status, answered.error, run.name));
       // A request the board did not take the ticket for can be sent again

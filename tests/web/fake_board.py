@@ -1,7 +1,8 @@
 """A board of the check's own on a free port of 127.0.0.1, answering the
 page as the board's server does (docs/server.md) from a few rules: tickets
 under a name (a reserved name refused, an owned name only with its key, a
-key given while the name is not owned), progress reports answered 204 (or
+key given while the name is not owned, and the name owned by the key of the
+ticket of its first listed run), progress reports answered 204 (or
 held, or refused, as the check says), runs answered as the check says, and
 a board and a slowed list of the check's rows. It keeps every request the
 page made, in order, as (method, path, query, body)."""
@@ -18,6 +19,7 @@ class FakeBoard:
     def __init__(self):
         self.requests = []
         self.owners = {}  # name (lower case) -> its owner key
+        self.ticket_keys = {}  # ticket -> the key given with it
         self.keys_given = 0
         self.tickets = 0
         self.reports = threading.Event()  # set: reports are answered at once
@@ -72,8 +74,9 @@ class FakeBoard:
                     return self.answer(status, None if status == 204 else {"error": "refused"})
                 if url.path == "/api/runs":
                     status, answer = board.run_answer
-                    if status == 201:
-                        board.owners.setdefault(body["name"].lower(), body.get("key"))
+                    given = board.ticket_keys.get(body.get("ticket"))
+                    if status == 201 and given:  # the name is owned by its ticket's key
+                        board.owners.setdefault(body["name"].lower(), given)
                     return self.answer(status, answer)
                 self.answer(404, {"error": "no such thing"})
 
@@ -112,6 +115,7 @@ class FakeBoard:
         if owner is None:
             self.keys_given += 1
             answer["key"] = "%032x" % self.keys_given
+            self.ticket_keys[answer["ticket"]] = answer["key"]
         return 201, answer
 
     def stop(self):

@@ -55,7 +55,8 @@ async def run(c):
 async def check(c, board):
     page = c.page
     await page.resize(1280, 800)
-    board.rows["best"] = [row(4, MARKUP, 5300, 7, 192.5, 230, 20), row(9, "Ada", 4200, 1, 95, 96, 0)]
+    board.rows["best"] = [row(4, MARKUP, 5300, 7, 192.5, 230, 20),
+                          row(9, "Ada", 4200, 1, 95, 96, 0)]
     board.rows["slowed"] = [row(12, "Slow", 9900, 3, 100, 240, 0)]
     board.owners["ada"] = "f" * 32
     await page.open(c.base + "index.html?windowed&board=")
@@ -69,7 +70,8 @@ async def check(c, board):
                             "'#board-rows tr').length === 2", "the board's list", seconds=30)
     except RuntimeError:
         fail("the board's list: %r; the board was asked %r" % (await page.evaluate(
-            "({frames: window.rungsFrames, rows: document.querySelectorAll('#board-rows tr').length,"
+            "({frames: window.rungsFrames,"
+            " rows: document.querySelectorAll('#board-rows tr').length,"
             " offline: !document.getElementById('board-offline').hidden})"), board.requests))
         return
 
@@ -140,9 +142,9 @@ async def check(c, board):
     newer = await page.evaluate("JSON.parse(localStorage.getItem('rungs-board-keys'))")
     first_key, second_key = "%032x" % 1, "%032x" % 2
     if (sent != [{"name": "admin"}, {"name": "Ada"}, {"name": "Tester 2"}]
-            or keys != {board.url: {"tester 2": first_key}}
+            or keys != {board.url: {"tester 2": {"key": first_key, "owned": False}}}
             or again != {"name": "Tester 2", "key": first_key}
-            or newer != {board.url: {"tester 2": second_key}} or field):
+            or newer != {board.url: {"tester 2": {"key": second_key, "owned": False}}} or field):
         fail("tickets: sent %r then %r; keys kept %r then %r; the field shown %r"
              % (sent, again, keys, newer, field))
     else:
@@ -179,19 +181,22 @@ async def check(c, board):
               " blur and the focus told" % len(reports), flush=True)
 
     # The run goes after the game's last report, with its ticket's name and
-    # the name's key; the board's answers in the player's words.
-    runs = [((201, {"id": 5, "score": 4200, "stage": 2, "frames": 5000, "rank": 1,
-                    "attempts": 2, "slowed": True}),
+    # the name's key; the board's answers in the player's words. The first
+    # run listed is of the older ticket: its key owns the name from then on.
+    listed = {"id": 5, "score": 4200, "stage": 2, "frames": 5000, "rank": 1, "attempts": 2,
+              "slowed": True}
+    runs = [("t1", second_key, (201, listed),
              "Listed as slowed: score 4200, stage 2, rank 1 among the slowed runs (attempt 2);"
              " its frames came slower than the game's 60 a second."),
-            ((409, {"error": "the ticket was replaced by a later ticket of its name"}),
+            ("t2", first_key,
+             (409, {"error": "the ticket was replaced by a later ticket of its name"}),
              "The board did not take the run: a later ticket of Tester 2 replaced its ticket."),
-            ((422, {"error": "the run is a copy of run #3", "id": 6}),
+            ("t2", first_key, (422, {"error": "the run is a copy of run #3", "id": 6}),
              "The board's replay did not take the run: the run is a copy of run #3."),
-            ((410, {"error": "the ticket has expired"}),
+            ("t2", first_key, (410, {"error": "the ticket has expired"}),
              "Too late for the board: the ticket has expired.")]
     problems = []
-    for number, (answer, said) in enumerate(runs, 1):
+    for number, (ticket, key, answer, said) in enumerate(runs, 1):
         board.run_answer = answer
         board.reports.clear()
         end = "E%d" % number
@@ -212,11 +217,14 @@ async def check(c, board):
                 said, await page.evaluate("document.getElementById('board-answer').textContent")))
             continue
         sent = board.posted("/api/runs")[-1]
-        if early or sent != {"ticket": ticket, "name": "Tester 2", "demo": end, "key": second_key}:
+        if early or sent != {"ticket": ticket, "name": "Tester 2", "demo": end, "key": key}:
             problems.append("sent %r%s" % (sent, " before its last report" if early else ""))
     button = await page.evaluate("document.getElementById('board-send').textContent")
     if button != "Submit to the board as Tester 2":
         problems.append("the button says %r" % button)
+    keys = await page.evaluate("JSON.parse(localStorage.getItem('rungs-board-keys'))")
+    if keys != {board.url: {"tester 2": {"key": first_key, "owned": True}}}:
+        problems.append("the keys kept after the listing: %r" % keys)
     if problems:
         fail("runs: " + "; ".join(problems))
     else:
