@@ -12,8 +12,9 @@
 // show (the ticket is asked for with the name and its key), reports the
 // game's progress while it is played (sent at once, behind the frames, the
 // newest replacing one not sent yet; the page itself reports the game as
-// standing still while the page is hidden or without focus), and after the
-// game the result panel offers "Submit to the board as NAME". A line beside
+// standing still while the page is hidden or without focus), and sends the
+// run as the game ends (the result panel offers "Submit to the board as
+// NAME" when the board could not take it then). A line beside
 // the picture says what the board makes of the game: for the board as NAME,
 // asking for its ticket (a game started before it comes is not for the
 // board, and is said so as it starts), the name the board does not take,
@@ -589,16 +590,16 @@ window.RungsBoard = (function () {
 
   // --- A finished game, offered for the board under its ticket's name.
 
+  // The run goes to the board as the game ends (a later ticket of the name
+  // would end this one's): the result panel offers to send it again only
+  // when the board could not take it then.
   function offerRun(ticket, demo) {
     if (!base || !tickets.has(ticket)) return;
     offered = { ticket: ticket, demo: demo, name: tickets.get(ticket).name };
     sendButton.textContent = 'Submit to the board as ' + offered.name;
-    sendButton.disabled = false;
     answer.textContent = '';
-    if (form.hidden) {
-      form.hidden = false;
-      window.dispatchEvent(new Event('resize'));
-    }
+    showPart(form, false);
+    send();
   }
 
   // A run of `ticket` is listed: the name is owned, by the key its ticket
@@ -660,12 +661,22 @@ window.RungsBoard = (function () {
     return 'The board has not replayed the run yet.';
   }
 
-  async function submit(event) {
+  function submit(event) {
     event.preventDefault();
     if (!offered || sendButton.disabled) return;
+    Module.canvas.focus(); // the keys go to the game again
+    send();
+  }
+
+  // Offered again, to send when the board can take it.
+  function sendAgainLater() {
+    sendButton.disabled = false;
+    showPart(form, true);
+  }
+
+  async function send() {
     const run = offered;
     sendButton.disabled = true;
-    Module.canvas.focus(); // the keys go to the game again
     tell('Sending…');
     await reportsSent(); // the game's last report first
     const key = keyOf(run.name);
@@ -678,8 +689,8 @@ window.RungsBoard = (function () {
       sayOffline(true);
       // Kept in the page, to send again while the ticket lasts.
       tell('The board cannot be reached: the run is kept in this page until you leave it.' +
-        ' Submit again when the board is back (within 2 hours of the game\'s ticket).');
-      sendButton.disabled = false;
+        ' Submit it again when the board is back (within 2 hours of the game\'s ticket).');
+      sendAgainLater();
       return;
     }
     sayOffline(false);
@@ -695,14 +706,13 @@ window.RungsBoard = (function () {
       // A request the board did not take the ticket for can be sent again
       // after a moment's wait.
       if (!('id' in answered) && ![403, 409, 410, 422].includes(got.status)) {
-        sendButton.disabled = false;
+        sendAgainLater();
         return;
       }
     }
     if (offered === run) {
       offered = null;
-      form.hidden = true;
-      window.dispatchEvent(new Event('resize'));
+      showPart(form, false);
     }
     read();
   }

@@ -1,15 +1,15 @@
 """The board in the page, against a real rungs-server on 127.0.0.1: a ticket
 for the game under the remembered name, which is played to its end and
-submitted; the answer and the list show it, its demo's clock is the
-ticket's from one clock line on, and "watch" plays it from its link.
-Beside the picture: "Playing for the board as NAME" before the game, "For
-the board as NAME" in the game, its end in the result panel (score and
-stage, "Submit to the board as NAME" and "Share this run", used by touch),
-the board's answer, and the player's row marked on the list; a watched run
-says whose it is. A board that cannot be reached is one quiet line in its
-panel, the line beside the picture says a game is not for it before it
-starts, and as it starts, and the game plays on. (board_play checks the
-names, keys, reports and answers against a board of its own.)"""
+sent to the board as it ends; the answer and the list show it, its demo's
+clock is the ticket's from one clock line on, and "watch" plays it from its
+link. Beside the picture: "Playing for the board as NAME" before the game,
+"For the board as NAME" in the game, its end in the result panel (score and
+stage, and "Share this run", used by touch), the board's answer, and the
+player's row marked on the list; a watched run says whose it is. A board
+that cannot be reached is one quiet line in its panel, the line beside the
+picture says a game is not for it before it starts, and as it starts, and
+the game plays on. (board_play checks the names, keys, reports and answers
+against a board of its own.)"""
 
 import asyncio
 import contextlib
@@ -152,8 +152,8 @@ async def play_for_the_board(c, server, folder):
                         "the game's line for the board")
     started = time.monotonic()
     first_frame = await page.evaluate("rungsFrames")
-    offered = "!document.getElementById('board-submit').hidden"
-    while not await page.evaluate(offered):
+    ended = "!document.getElementById('share-line').hidden"  # the run of the game, offered
+    while not await page.evaluate(ended):
         if time.monotonic() - started > 240:
             fail("no game over in 240 s")
             return
@@ -173,15 +173,13 @@ async def play_for_the_board(c, server, folder):
         "(() => { const high = id => document.getElementById(id).getBoundingClientRect().height;"
         " return {shown: !document.getElementById('result').hidden,"
         " score: document.getElementById('result-score').textContent,"
-        " send: document.getElementById('board-send').textContent,"
-        " heights: [high('board-send'), high('share-run')]}; })()")
+        " heights: [high('share-run')]}; })()")
     # Each button scrolled to, as a player scrolls the panel.
     await page.evaluate("document.getElementById('share-run').scrollIntoView({block: 'nearest'})")
     await tap(page, "#share-run", 3)
     await page.wait_for("!document.getElementById('share-link').hidden", "the link to copy")
     shared = await page.evaluate("window.rungsRunLink || ''")
-    await page.evaluate("document.getElementById('board-send').scrollIntoView({block: 'nearest'})")
-    await tap(page, "#board-send", 3)
+    # The run went to the board as the game ended.
     await page.wait_for("document.getElementById('board-answer').textContent"
                         ".startsWith('Listed')", "the board's answer")
     await page.send("Emulation.setTouchEmulationEnabled", enabled=False)
@@ -219,7 +217,7 @@ async def play_for_the_board(c, server, folder):
         problems.append("the name is not remembered (%r)" % kept)
     if (not result["shown"] or result["score"] != "Score %s · stage %s" % (
             first.get("score"), first.get("stage"))
-            or result["send"] != "Submit to the board as " + name or min(result["heights"]) < 48):
+            or min(result["heights"]) < 48):
         problems.append("the result panel: %r" % result)
     if not shared.startswith(c.base):
         problems.append("Share this run gave %r" % shared[:80])

@@ -180,9 +180,10 @@ async def check(c, board):
         print("reports   %d sent: the newest replaced the waiting one; none sent again; the"
               " blur and the focus told" % len(reports), flush=True)
 
-    # The run goes after the game's last report, with its ticket's name and
-    # the name's key; the board's answers in the player's words. The first
-    # run listed is of the older ticket: its key owns the name from then on.
+    # The run goes as the game ends, after its last report, with its
+    # ticket's name and the name's key; the board's answers in the player's
+    # words. The first run listed is of the older ticket (its verdict came
+    # after the next game's ticket): its key owns the name from then on.
     listed = {"id": 5, "score": 4200, "stage": 2, "frames": 5000, "rank": 1, "attempts": 2,
               "slowed": True}
     runs = [("t1", second_key, (201, listed),
@@ -201,8 +202,7 @@ async def check(c, board):
         board.reports.clear()
         end = "E%d" % number
         await page.evaluate("Module.onRungsBoardProgress(%s, %s, false);"
-                            " Module.onRungsBoardRun(%s, %s);"
-                            " document.getElementById('board-submit').requestSubmit()"
+                            " Module.onRungsBoardRun(%s, %s)"
                             % (json.dumps(ticket), json.dumps(end), json.dumps(ticket),
                                json.dumps(end)))
         await asyncio.sleep(0.3)
@@ -219,14 +219,27 @@ async def check(c, board):
         sent = board.posted("/api/runs")[-1]
         if early or sent != {"ticket": ticket, "name": "Tester 2", "demo": end, "key": key}:
             problems.append("sent %r%s" % (sent, " before its last report" if early else ""))
+    # A board too busy to take the run: the result panel offers to send it
+    # again, and it goes when the player asks.
+    board.run_answer = (429, {"error": "too many requests; try again in 5 s"})
+    await page.evaluate("Module.onRungsBoardRun('t2', 'E5')")
+    await until(lambda: len(board.posted("/api/runs")) == len(runs) + 1, "the run E5")
+    await page.wait_for("!document.getElementById('board-submit').hidden", "Submit again")
     button = await page.evaluate("document.getElementById('board-send').textContent")
-    if button != "Submit to the board as Tester 2":
-        problems.append("the button says %r" % button)
+    board.run_answer = (201, {**listed, "slowed": False})
+    # (The result panel shows a game's end: here the form is sent as its button does.)
+    await page.evaluate("document.getElementById('board-submit').requestSubmit()")
+    await until(lambda: len(board.posted("/api/runs")) == len(runs) + 2, "the run sent again")
+    await page.wait_for("document.getElementById('board-submit').hidden", "the offer gone")
+    told = await page.evaluate("document.getElementById('board-answer').textContent")
+    if button != "Submit to the board as Tester 2" or told != (
+            "Listed: score 4200, stage 2, rank 1 (attempt 2)"):
+        problems.append("sent again: the button says %r, the answer %r" % (button, told))
     keys = await page.evaluate("JSON.parse(localStorage.getItem('rungs-board-keys'))")
     if keys != {board.url: {"tester 2": {"key": first_key, "owned": True}}}:
         problems.append("the keys kept after the listing: %r" % keys)
     if problems:
         fail("runs: " + "; ".join(problems))
     else:
-        print("runs      after the last report, with the name and key: %d answers told"
-              % len(runs), flush=True)
+        print("runs      after the last report, with the name and key: %d answers told,"
+              " and one sent again" % len(runs), flush=True)
