@@ -136,10 +136,6 @@ window.RungsBoard = (function () {
     }
   }
 
-  function nameGiven() {
-    return storedName() !== '';
-  }
-
   // --- The line beside the picture, and the name field on the title.
 
   function minutes(seconds) {

@@ -1,8 +1,8 @@
 // The board in the page: web/board.js asks the board for the tickets with
 // the browser's fetch (under the player's name, with the name's key) and
 // hands them over through rungs_board_ticket, sends the reports of a game
-// under way, and offers a finished run for the player to submit. Nothing
-// here allocates: the texts are read by the page where they lie.
+// under way, and sends a finished run as the game ends. Nothing here
+// allocates: the page reads the texts where they lie.
 #include <emscripten.h>
 
 #include <optional>
