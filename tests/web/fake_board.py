@@ -1,6 +1,6 @@
 """A board of the check's own on a free port of 127.0.0.1, answering the
 page as the board's server does (docs/server.md) from a few rules: tickets
-under a name (a reserved name refused, an owned name only with its key, a
+(held while the check says) under a name (a reserved name refused, an owned name only with its key, a
 key given while the name is not owned, and the name owned by the key of the
 ticket of its first listed run), progress reports answered 204 (or
 held, or refused, as the check says), runs answered as the check says, and
@@ -24,6 +24,8 @@ class FakeBoard:
         self.tickets = 0
         self.reports = threading.Event()  # set: reports are answered at once
         self.reports.set()
+        self.tickets_go = threading.Event()  # set: tickets are answered at once
+        self.tickets_go.set()
         self.report_status = 204
         self.run_answer = (201, {})
         self.rows = {"best": [], "slowed": []}
@@ -67,6 +69,7 @@ class FakeBoard:
                 body = json.loads(self.rfile.read(length) or b"null")
                 board.keep("POST", url.path, {}, body)
                 if url.path == "/api/tickets":
+                    board.tickets_go.wait(30)
                     return self.answer(*board.ticket(body))
                 if url.path == "/api/progress":
                     board.reports.wait(30)
@@ -120,5 +123,6 @@ class FakeBoard:
 
     def stop(self):
         self.reports.set()
+        self.tickets_go.set()
         self.server.shutdown()
         self.server.server_close()

@@ -4,7 +4,8 @@ picture with each name's attempts and its run's game time (the wall time on
 hover), the slowed list, and the line of what the board proves; a title
 without a name asks for one before the game, and no ticket is asked for
 until it is given; the ticket is asked for with the name and, once the board
-gave one, the name's key (a newer key replaces it); a reserved name and a
+gave one, the name's key (a newer key replaces it), the line saying so while
+it is on its way; a reserved name and a
 name of another player are told, and another is asked for; the reports of a
 game go at once, one at a time, the newest replacing one not sent and none
 sent again, and a page that loses its focus reports the game standing still;
@@ -135,8 +136,12 @@ async def check(c, board):
     field = await page.evaluate("!document.getElementById('board-player').hidden")
     sent = board.posted("/api/tickets")
     keys = await page.evaluate("JSON.parse(localStorage.getItem('rungs-board-keys'))")
-    await page.evaluate("Module.onRungsTicketWanted()")  # the next game's ticket
+    # The next game's ticket, on its way for a while.
+    board.tickets_go.clear()
+    await page.evaluate("Module.onRungsTicketWanted()")
     await until(lambda: len(board.posted("/api/tickets")) == 4, "the second ticket")
+    asking = await page.evaluate(NOW)
+    board.tickets_go.set()
     await page.wait_for("%s.includes('(attempt 2)')" % NOW, "the second ticket's line")
     again = board.posted("/api/tickets")[3]
     newer = await page.evaluate("JSON.parse(localStorage.getItem('rungs-board-keys'))")
@@ -144,9 +149,10 @@ async def check(c, board):
     if (sent != [{"name": "admin"}, {"name": "Ada"}, {"name": "Tester 2"}]
             or keys != {board.url: {"tester 2": {"key": first_key, "owned": False}}}
             or again != {"name": "Tester 2", "key": first_key}
-            or newer != {board.url: {"tester 2": {"key": second_key, "owned": False}}} or field):
-        fail("tickets: sent %r then %r; keys kept %r then %r; the field shown %r"
-             % (sent, again, keys, newer, field))
+            or newer != {board.url: {"tester 2": {"key": second_key, "owned": False}}} or field
+            or "Tester 2: asking the board for a ticket" not in asking):
+        fail("tickets: sent %r then %r; keys kept %r then %r; the field shown %r; while asked"
+             " for, the line said %r" % (sent, again, keys, newer, field, asking))
     else:
         print("tickets   under the name, then with its key; a newer key replaces it", flush=True)
 
