@@ -5,12 +5,14 @@ hover), the slowed list, and the line of what the board proves; a title
 without a name asks for one before the game, and no ticket is asked for
 until it is given; the ticket is asked for with the name and, once the board
 gave one, the name's key (a newer key replaces it), the line saying so while
-it is on its way; a reserved name and a
-name of another player are told, and another is asked for; the reports of a
-game go at once, one at a time, the newest replacing one not sent and none
-sent again, and a page that loses its focus reports the game standing still;
-a run is sent with its ticket's name and key after the game's last report,
-and the board's answers (slowed, refusals) are told in the player's words."""
+it is on its way; a reserved name and a name of another player are told,
+and another is asked for; the reports of a game go at once, one at a time,
+the newest replacing one not sent and none sent again, and a page that
+loses its focus reports the game standing still; a run is sent as its game
+ends, after the game's last report, with its ticket's name and the name's
+key (the key of the ticket of the name's first listed run from then on),
+and the board's answers (slowed, refusals, busy and sent again) are told in
+the player's words."""
 
 import asyncio
 import json
