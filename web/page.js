@@ -655,6 +655,7 @@
     onRungsStageTimes: stageTimesChanged,
     onRungsRun: (text) => RungsShare.offer(text),
     onRungsTicketWanted: RungsBoard.ticketWanted,
+    onRungsBoardProgress: RungsBoard.progress,
     onRungsBoardRun: RungsBoard.offerRun,
     rungsToggleFullScreen: toggleFullScreen,
   };
@@ -789,7 +790,10 @@
     const ghost = await ghostFromLink();
     if (ghost) args.push('--ghost', ghost);
     if (query.has('windowed') && query.has('fullscreen')) args.push('--fullscreen');
-    if (playsForBoard(run)) args.push('--board', boardAddress);
+    if (playsForBoard(run)) {
+      args.push('--board', boardAddress);
+      RungsBoard.playFor();
+    }
     for (const [key, value] of query) {
       if (['windowed', 'fullscreen', 'board', 'board-run'].includes(key)) continue;
       args.push('--' + key);

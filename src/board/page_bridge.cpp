@@ -1,6 +1,8 @@
 // The board in the page: web/board.js asks the board for the tickets with
-// the browser's fetch and hands them over through rungs_board_ticket, and
-// offers a finished run for the player to submit under a name.
+// the browser's fetch (under the player's name, with the name's key) and
+// hands them over through rungs_board_ticket, sends the reports of a game
+// under way, and sends a finished run as the game ends. Nothing here
+// allocates: the page reads the texts where they lie.
 #include <emscripten.h>
 
 #include <optional>
@@ -13,6 +15,11 @@ std::optional<BoardTicket> came;  // from the board, not yet taken
 
 EM_JS(void, AskPageTicket, (), {
   if (Module['onRungsTicketWanted']) Module['onRungsTicketWanted']();
+});
+EM_JS(void, TellPageBoardProgress, (const char* ticket, const char* text, int size, int paused), {
+  if (Module['onRungsBoardProgress']) {
+    Module['onRungsBoardProgress'](UTF8ToString(ticket), UTF8ToString(text, size), Boolean(paused));
+  }
 });
 EM_JS(void, TellPageBoardRun, (const char* ticket, const char* text, int size), {
   if (Module['onRungsBoardRun']) {
@@ -40,8 +47,10 @@ bool TakeBoardTicket(BoardTicket* ticket) {
   return true;
 }
 
-// The page's reports are its own.
-void ReportBoardProgress(const BoardTicket&, const std::string&, bool) {}
+void ReportBoardProgress(const BoardTicket& ticket, const std::string& demo, bool paused) {
+  TellPageBoardProgress(ticket.ticket.c_str(), demo.data(), static_cast<int>(demo.size()),
+                        paused ? 1 : 0);
+}
 
 void OfferBoardRun(const BoardTicket& ticket, const std::string& demo_text) {
   TellPageBoardRun(ticket.ticket.c_str(), demo_text.c_str(), static_cast<int>(demo_text.size()));

@@ -1,14 +1,15 @@
 """The board in the page, against a real rungs-server on 127.0.0.1: a ticket
-for the game, which is played to its end and submitted under a name; the
-answer and the list show it, its demo is on the ticket's one clock line,
-"watch" plays it from its link, and a name that is markup shows as text.
-Beside the picture: "Playing for the board as NAME" on the title, "For the
-board as NAME" in the game, its end in the result panel (score and stage,
-"Submit to the board as NAME" and "Share this run", used by touch), the
-board's answer, and the player's row marked on the list; a watched run says
-whose it is. A board that cannot be reached is one quiet line in its panel,
-the line beside the picture says a game is not for it before it starts, and
-as it starts, and the game plays on."""
+for the game under the remembered name, which is played to its end and
+sent to the board as it ends; the answer and the list show it, its demo's
+clock is the ticket's from one clock line on, and "watch" plays it from its
+link. Beside the picture: "Playing for the board as NAME" before the game,
+"For the board as NAME" in the game, its end in the result panel (score and
+stage, and "Share this run", used by touch), the board's answer, and the
+player's row marked on the list; a watched run says whose it is. A board
+that cannot be reached is one quiet line in its panel, the line beside the
+picture says a game is not for it before it starts, and as it starts, and
+the game plays on. (board_play checks the names, keys, reports and answers
+against a board of its own.)"""
 
 import asyncio
 import contextlib
@@ -16,7 +17,6 @@ import json
 import os
 import re
 import signal
-import sqlite3
 import time
 import urllib.request
 
@@ -118,17 +118,27 @@ async def play_for_the_board(c, server, folder):
     await page.open(board)
     await page.wait_for("window.rungsFrames > 10 && !document.getElementById('board').hidden",
                         "the board's panel")
+    # The line once the game's ticket is in the page.
+    ticket_in = ("Array.from(document.querySelectorAll('#now span'), line => line.textContent)"
+                 ".some(text => /^Playing for the board as %s( \\(attempt \\d+\\))?\\.$/"
+                 ".test(text))" % name)
+    # A game asks for its ticket as the instructions show; a program that
+    # asks for it on the title (and starts the title again on its clock) is
+    # given it before the instructions.
+    with contextlib.suppress(RuntimeError):
+        await until(lambda: server.asked("/api/tickets"), "a ticket asked for on the title",
+                    seconds=5)
+        await page.wait_for(ticket_in, "the title's line for the board")
+        await page.animation_frames(10)
+    await page.press("x", "KeyX", 88)
+    await frames_after(page, 18, "the instructions")
     try:
         await until(lambda: server.asked("/api/tickets"), "the page to ask for a ticket")
+        await page.wait_for(ticket_in, "the line for the board before the game")
     except RuntimeError:
-        fail("the page asked the board for no ticket: " + "".join(server.lines))
+        fail("no ticket came: the line says %r; the board's log: %s"
+             % (await page.evaluate(NOW), "".join(server.lines)))
         return
-    # The ticket in the page (its answer read whole) before the game starts.
-    await page.wait_for("performance.getEntriesByName(%s).some(entry => entry.responseEnd > 0)"
-                        % json.dumps(server.url + "api/tickets"), "the ticket's answer")
-    await page.wait_for("%s.includes('Playing for the board as %s.')" % (NOW, name),
-                        "the title's line for the board")
-    await page.animation_frames(10)
 
     # One game from the title, standing against the wall left of the
     # start: the walkers of stage 1, which keep to their timetable, take
@@ -137,15 +147,13 @@ async def play_for_the_board(c, server, folder):
     # when the game is over (5,000 frames), X every second leaves the
     # game-over screen for the title.
     await page.press("x", "KeyX", 88)
-    await frames_after(page, 18, "the instructions")
-    await page.press("x", "KeyX", 88)
     await page.key("keyDown", "ArrowLeft", "ArrowLeft", 37)
     await page.wait_for("%s.includes('For the board as %s.')" % (NOW, name),
                         "the game's line for the board")
     started = time.monotonic()
     first_frame = await page.evaluate("rungsFrames")
-    offered = "!document.getElementById('board-submit').hidden"
-    while not await page.evaluate(offered):
+    ended = "!document.getElementById('share-line').hidden"  # the run of the game, offered
+    while not await page.evaluate(ended):
         if time.monotonic() - started > 240:
             fail("no game over in 240 s")
             return
@@ -165,15 +173,13 @@ async def play_for_the_board(c, server, folder):
         "(() => { const high = id => document.getElementById(id).getBoundingClientRect().height;"
         " return {shown: !document.getElementById('result').hidden,"
         " score: document.getElementById('result-score').textContent,"
-        " send: document.getElementById('board-send').textContent,"
-        " heights: [high('board-send'), high('share-run')]}; })()")
+        " heights: [high('share-run')]}; })()")
     # Each button scrolled to, as a player scrolls the panel.
     await page.evaluate("document.getElementById('share-run').scrollIntoView({block: 'nearest'})")
     await tap(page, "#share-run", 3)
     await page.wait_for("!document.getElementById('share-link').hidden", "the link to copy")
     shared = await page.evaluate("window.rungsRunLink || ''")
-    await page.evaluate("document.getElementById('board-send').scrollIntoView({block: 'nearest'})")
-    await tap(page, "#board-send", 3)
+    # The run went to the board as the game ended.
     await page.wait_for("document.getElementById('board-answer').textContent"
                         ".startsWith('Listed')", "the board's answer")
     await page.send("Emulation.setTouchEmulationEnabled", enabled=False)
@@ -191,21 +197,27 @@ async def play_for_the_board(c, server, folder):
     kept = await page.evaluate("localStorage.getItem('rungs-board-name')")
     listed = json.loads(server.get("api/scores"))["scores"]
     demo = server.get("api/runs/%d/demo" % listed[0]["id"]) if listed else ""
-    clocks = re.findall(r"^\d+ clock \d+$", demo, re.M)
+    clocks = re.findall(r"^(\d+) clock (\d+)$", demo, re.M)
+    # The ticket's clock from the last clock line on; the lines before it,
+    # on the title, set the title's clock (which nothing draws from).
+    ticket_clocks = [line for line in clocks if line[1] != "0"]
     problems = []
-    if not re.fullmatch(r"Listed: score \d+, stage [1-4], rank 1", got["answer"]):
+    if not re.fullmatch(r"Listed: score \d+, stage [1-4], rank 1( \(attempt \d+\))?",
+                        got["answer"]):
         problems.append("the answer is %r" % got["answer"])
     first = listed[0] if listed else {}
+    seconds = first.get("game_seconds")
+    time_shown = "" if seconds is None else "%d:%02d" % divmod(int(seconds + 0.5), 60)
     if got["rows"][:1] != [["1", name, str(first.get("score")), str(first.get("stage")),
-                            "watchrace"]]:
+                            str(first.get("attempts", "")), time_shown, "watchrace"]]:
         problems.append("the panel lists %r, the board %r" % (got["rows"], listed))
-    if len(clocks) != 1 or not clocks[0].startswith("0 clock "):
+    if len(ticket_clocks) != 1 or ticket_clocks[0] != clocks[-1]:
         problems.append("the run's clock lines are %r" % clocks)
     if kept != name:
         problems.append("the name is not remembered (%r)" % kept)
     if (not result["shown"] or result["score"] != "Score %s · stage %s" % (
             first.get("score"), first.get("stage"))
-            or result["send"] != "Submit to the board as " + name or min(result["heights"]) < 48):
+            or min(result["heights"]) < 48):
         problems.append("the result panel: %r" % result)
     if not shared.startswith(c.base):
         problems.append("Share this run gave %r" % shared[:80])
@@ -216,8 +228,8 @@ async def play_for_the_board(c, server, folder):
     if problems:
         fail("a game for the board: " + "; ".join(problems))
         return
-    print("listed    a game of %.0f s: %s; %s; result panel %r" % (
-        played, got["answer"], clocks[0], result), flush=True)
+    print("listed    a game of %.0f s: %s; clock %s from frame %s; result panel %r" % (
+        played, got["answer"], clocks[-1][1], clocks[-1][0], result), flush=True)
 
     # "watch" plays the listed run from its link, the board still beside it.
     await page.evaluate("document.querySelector('#board-rows button').scrollIntoView()")
@@ -251,27 +263,3 @@ async def play_for_the_board(c, server, folder):
     else:
         print("race      a game against the listed run's ghost", flush=True)
 
-    # A name that is markup (the board refuses such names; here it is put
-    # into the board's database itself) is shown as its text.
-    markup = '<img src=x onerror="window.taken = 1">'
-    with contextlib.closing(sqlite3.connect(os.path.join(folder, "rungs.db"))) as db:
-        row = (markup, int(time.time()))
-        run = db.execute("INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
-                         " VALUES (?, '', ?, 'listed', 99999999, 1, 1)", row).lastrowid
-        # The board lists each name's best from a table of its own.
-        db.execute("INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
-                   " VALUES (?, ?, 99999999, 1, 1, ?)", (markup, run, row[1]))
-        db.commit()
-    # The board keeps its first page for a second: the page's (its best 20)
-    # asked until it lists the name.
-    await until(lambda: len(json.loads(server.get("api/scores?limit=20"))["scores"]) == 2,
-                "the board to list the name that is markup", every=0.1)
-    await page.open(board)
-    await page.wait_for("document.querySelectorAll('#board-rows tr').length === 2",
-                        "the board with the name that is markup")
-    got = await board_panel(page)
-    taken = await page.evaluate("window.taken")
-    if got["rows"][0][1] != markup or got["markup"] or taken is not None:
-        fail("a name that is markup: %r, taken %r" % (got, taken))
-    else:
-        print("as text   a name that is markup: %s" % got["rows"][0][1], flush=True)
