@@ -426,7 +426,7 @@ step "question" question
 # (The run is game_over.demo on a ticket whose clock is set to the one the
 # demo was recorded on, as the server's own checks do.)
 board() {
-  local server status=0 port= ticket clock=1765843200 i
+  local server status=0 port= clock=1765843200 i
   server=$(dirname "$linux")/server/rungs-server
   [ -x "$server" ] || { echo "checks: no rungs-server beside $linux: the board is not checked"; return; }
   chmod 711 "$work" # the server's user reaches its folder
@@ -441,14 +441,60 @@ board() {
     sleep 0.1
   done
   [ -n "$port" ] || { fail "rungs-server did not start: $(cat "$work/server.log")"; return; }
-  ticket=$(curl -s -X POST -H 'Content-Type: application/json' -d '{}' \
-    "http://127.0.0.1:$port/api/tickets" | sed -n 's/.*"ticket":"\([0-9a-f]*\)".*/\1/p')
-  python3 -c 'import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("UPDATE tickets SET clock = ? WHERE ticket = ?", (int(sys.argv[2]), sys.argv[3]))
-db.commit()' "$work/board/rungs.db" "$clock" "$ticket"
-  { echo "# board ticket $ticket"; sed "s/^rungs-demo 1$/rungs-demo 1\nversion $("$linux" --version | cut -d' ' -f2)/" \
-    "$demos/game_over.demo"; } >"$root/kept.demo"
+  # A ticket of the player's name on the demo's clock, the clock set at the
+  # frame its game starts, and its reports at the start and the end put back
+  # by the game's time, as if it had been played at the game's pace.
+  python3 - "$work/board/rungs.db" "$port" "$clock" "$demos/game_over.demo" \
+    "$("$linux" --version | cut -d' ' -f2)" >"$root/kept.demo" <<'PLAY' ||
+import http.client, json, re, sqlite3, sys
+db_path, port, clock, demo_path, version = sys.argv[1:6]
+def post(path, body):
+    connection = http.client.HTTPConnection("127.0.0.1", int(port), timeout=30)
+    connection.request("POST", path, json.dumps(body), {"Content-Type": "application/json"})
+    response = connection.getresponse()
+    text = response.read().decode()
+    assert response.status in (201, 204), (path, response.status, text)
+    return json.loads(text) if text else None
+ticket = post("/api/tickets", {"name": "Tester"})["ticket"]
+db = sqlite3.connect(db_path)
+db.execute("UPDATE tickets SET clock = ? WHERE ticket = ?", (int(clock), ticket))
+db.commit()
+lines = open(demo_path, encoding="utf-8").read().replace(
+    "rungs-demo 1\n", "rungs-demo 1\nversion %s\n" % version, 1).splitlines(keepends=True)
+lines = [line for line in lines if not re.match(r"\d+ clock ", line)]
+frames = [int(line.split()[0]) for line in lines if re.match(r"\d+ ", line)]
+start = [frame for frame, line in zip(frames, [l for l in lines if re.match(r"\d+ ", l)])
+         if line.split()[1] == "X"][1]  # the instructions' X
+out, cut, put = [], [], False
+for line in lines:
+    found = re.match(r"(\d+) ", line)
+    if found and not put and int(found.group(1)) >= start:
+        out.append("%d clock %s\n" % (start, clock))
+        put = True
+    out.append(line)
+demo = "".join(out)
+keys = "-"
+for line in out:
+    found = re.match(r"(\d+) ", line)
+    if found and int(found.group(1)) > start:
+        break
+    if found and " clock " not in line:
+        keys = line.split()[1]
+    cut.append(line)
+start_report = "".join(cut) + "%d %s\n" % (start, keys)
+for text in (start_report, demo):
+    post("/api/progress", {"ticket": ticket, "demo": text, "paused": False})
+last = max(frames) - 1 if lines[-1].rstrip().endswith(" quit") else max(frames)
+back = int((last - start) / 60 * 1000) + 1000
+db.execute("UPDATE progress SET arrived_ms = arrived_ms - ? WHERE ticket = ? AND frame = ?",
+           (back, ticket, start))
+db.execute("UPDATE tickets SET issued_ms = issued_ms - ?, started_ms = started_ms - ?"
+           " WHERE ticket = ?", (back, back, ticket))
+db.commit()
+print("# board ticket %s" % ticket)
+sys.stdout.write(demo)
+PLAY
+    { fail "the board's ticket and reports for the kept run"; kill "$pid"; return; }
   cp "$root/kept.demo" "$work/kept.copy"
   win --submit "$wroot\\kept.demo" --board "http://127.0.0.1:$port" --name Tester \
     2>"$work/submit.err" || status=$?
