@@ -412,6 +412,9 @@ window.RungsBoard = (function () {
     asking = true;
     clearTimeout(askAgain);
     sayWhere();
+    // The run of the game before is sent first: a new ticket of the name
+    // would end the ticket the run is sent on.
+    await runSent();
     const gamesThen = gamesStarted;
     const key = keyOf(name);
     let ticket = null;
@@ -680,7 +683,32 @@ window.RungsBoard = (function () {
     showPart(form, true);
   }
 
+  // Until the board has answered the run being sent (or could not be
+  // reached): the next ticket waits for it, at most waitAtMost.
+  let runGoing = null;
+  function runSent() {
+    if (!runGoing) return Promise.resolve();
+    return Promise.race([runGoing, new Promise((resolve) => setTimeout(resolve, waitAtMost))]);
+  }
+
   async function send() {
+    let answered;
+    const going = new Promise((resolve) => { answered = resolve; });
+    runGoing = going;
+    const done = () => {
+      answered();
+      if (runGoing === going) runGoing = null;
+    };
+    try {
+      await sendRun(done);
+    } finally {
+      done();
+    }
+  }
+
+  // Sends the run offered; `answered` is called once the board has answered
+  // it (its ticket is then used) or could not be reached.
+  async function sendRun(answered) {
     const run = offered;
     sendButton.disabled = true;
     tell('Sending…');
@@ -692,6 +720,7 @@ window.RungsBoard = (function () {
     try {
       got = await request('api/runs', body);
     } catch (error) {
+      answered();
       sayOffline(true);
       // Kept in the page, to send again while the ticket lasts.
       tell('The board cannot be reached: the run is kept in this page until you leave it.' +
@@ -699,19 +728,20 @@ window.RungsBoard = (function () {
       sendAgainLater();
       return;
     }
+    answered();
     sayOffline(false);
-    const answered = got.body;
+    const answer = got.body;
     if (got.status === 201) {
       listed(run.ticket);
-      tell(listedLine(answered));
-    } else if (got.status === 202 && isCount(answered.id)) {
+      tell(listedLine(answer));
+    } else if (got.status === 202 && isCount(answer.id)) {
       tell('Waiting for the board to replay the run…');
-      tell(await verdict(answered.id, run.ticket, run.name));
+      tell(await verdict(answer.id, run.ticket, run.name));
     } else {
-      tell(refusal(got.status, answered.error, run.name));
+      tell(refusal(got.status, answer.error, run.name));
       // A request the board did not take the ticket for can be sent again
       // after a moment's wait.
-      if (!('id' in answered) && ![403, 409, 410, 422].includes(got.status)) {
+      if (!('id' in answer) && ![403, 409, 410, 422].includes(got.status)) {
         sendAgainLater();
         return;
       }

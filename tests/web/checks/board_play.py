@@ -91,8 +91,8 @@ async def check(c, board):
                         " === 'Slow'", "the slowed list")
     slowed = board.asked("/api/scores", list="slowed")
     problems = []
-    if listed["rows"] != [["1", MARKUP, "5300", "2", "7", "3:13", "watch"],
-                          ["2", "Ada", "4200", "2", "1", "1:35", "watch"]]:
+    if listed["rows"] != [["1", MARKUP, "5300", "2", "7", "3:13", "watchrace"],
+                          ["2", "Ada", "4200", "2", "1", "1:35", "watchrace"]]:
         problems.append("the rows are %r" % listed["rows"])
     if listed["time"] != "game time 3:13, played in 3:50 (0:20 of it paused)":
         problems.append("the time's title is %r" % listed["time"])
