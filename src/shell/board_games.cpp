@@ -6,7 +6,8 @@
 
 void BoardGames::Open(const Options& options) {
   on_ = true;
-  OpenBoard(options.board_url, options.board_name);
+  // --name, else the name given in the settings, else the login name.
+  OpenBoard(options.board_url, options.board_name.empty() ? SavedBoardName() : options.board_name);
   // The lines are made here, once: the frames only choose among them.
   for_board_line_ = "for the board as " + BoardPlayerName();
   no_ticket_line_ = "no ticket from the board yet: a game started now is not for the board";

@@ -30,7 +30,6 @@ struct OverlayState {
   SDL_Texture* picture = nullptr;  // what is shown over the game's picture
   int title_font = -1, line_font = -1;
   bool box_shown = false;
-  bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
   Uint32 note_until = 0;                    // SDL_GetTicks() when the note goes
   char viewer_line[96] = {};                // "" when no replay is watched
@@ -178,7 +177,7 @@ void Redraw() {
   } else if (overlay.box_shown) {
     Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
     char line[96], keys[2][128];
-    PauseBoxLine(overlay.box_from_pad, line, sizeof line);
+    PauseBoxLine(PadInUse(), line, sizeof line);
     ActionsLine(CurrentSettings(), false, keys[0], sizeof keys[0]);
     ActionsLine(CurrentSettings(), true, keys[1], sizeof keys[1]);
     const char* const rows[] = {keys[0], keys[1]};
@@ -213,8 +212,9 @@ void Redraw() {
 void PauseBoxLine(bool from_pad, char* line, size_t size) {
   const Settings& settings = CurrentSettings();
   if (from_pad) {
-    std::snprintf(line, size, "%s: PLAY ON   BACK: SETTINGS",
-                  ButtonLabel(settings.buttons[ACTION_PAUSE]));
+    std::snprintf(line, size, "%s: PLAY ON   %s: SETTINGS",
+                  ButtonLabel(settings.buttons[ACTION_PAUSE]),
+                  ButtonLabel(SDL_CONTROLLER_BUTTON_BACK));
   } else {
     char key[16];
     KeyLabel(settings.keys[ACTION_PAUSE], key, sizeof key);
@@ -260,7 +260,7 @@ void EndOverlay() {
 
 void ShowPauseBox(bool from_pad) {
   overlay.box_shown = true;
-  overlay.box_from_pad = from_pad;
+  NoteDeviceUsed(from_pad);  // the box names what paused it
   Redraw();
 }
 

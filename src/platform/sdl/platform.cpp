@@ -139,6 +139,7 @@ void HandleEvent(const SDL_Event& event) {
       ForgetShownPicture();
       break;
     case SDL_KEYDOWN:
+      NoteDeviceUsed(false);
       if (IsFullScreenKey(event.key)) {
         if (!event.key.repeat) ToggleFullScreen();
       } else if (SettingsBoxOpen()) {
@@ -148,11 +149,15 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
+      NoteDeviceUsed(true);
       if (SettingsBoxOpen()) {
         HandleSettingsBoxEvent(event);
       } else {
         HandlePlayerButton(event.cbutton.button);
       }
+      break;
+    case SDL_TEXTINPUT:
+      if (SettingsBoxOpen()) HandleSettingsBoxEvent(event);
       break;
     case SDL_MOUSEBUTTONDOWN:
       // A click plays on (but not from the settings box).

@@ -175,6 +175,13 @@ void TouchAction(int action, bool down);
 bool TakeTouchPause();
 // The player's keys and pad buttons from here on.
 void UseInputSettings(const Settings& settings);
+// The device the player used last: a key pressed, or a pad's button. The
+// boxes over the picture name the keys, or the buttons as that pad prints
+// them (PadStyleInUse: Xbox-style without a game controller).
+void NoteDeviceUsed(bool pad);
+bool PadInUse();
+enum class PadStyle;
+PadStyle PadStyleInUse();
 
 // pacing.cpp
 void StartPacing();
