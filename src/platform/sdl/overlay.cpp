@@ -166,6 +166,7 @@ void Redraw() {
   MakeOverlayPicture();  // shown before the first picture
   if (!overlay.picture) return;
   if (overlay.title_font < 0) AskForLetters();  // shown before the first picture
+  ForgetShownTexts();
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
   SDL_SetRenderTarget(platform.renderer, overlay.picture);
   SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);

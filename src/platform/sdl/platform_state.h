@@ -98,6 +98,11 @@ void FreeFonts();
 // the call log; the width of an ASCII text in a font.
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font);
 int TextWidth(const char* text, int font);
+// The platform's own texts drawn since ForgetShownTexts (the overlay forgets
+// them as it draws afresh): what the boxes over the picture say now.
+void ForgetShownTexts();
+int ShownTextCount();
+const char* ShownText(int index);
 
 // overlay.cpp
 // What the platform shows over the game's picture in the window, never in it

@@ -333,7 +333,35 @@ void RenderTextCall(const CallRecord& call) {
   if (found && Ready(*found).atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
 }
 
+namespace {
+
+// The platform's own texts drawn since ForgetShownTexts, in order (the
+// first kShownTexts, cut at 95 bytes): what the boxes over the picture say.
+constexpr int kShownTexts = 96;
+struct ShownTexts {
+  char texts[kShownTexts][96] = {};
+  int count = 0;
+};
+ShownTexts shown;
+
+}  // namespace
+
+void ForgetShownTexts() {
+  shown.count = 0;
+}
+
+int ShownTextCount() {
+  return shown.count;
+}
+
+const char* ShownText(int index) {
+  return index >= 0 && index < shown.count ? shown.texts[index] : "";
+}
+
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
+  if (shown.count < kShownTexts) {
+    std::snprintf(shown.texts[shown.count++], sizeof shown.texts[0], "%s", text);
+  }
   Font* found = FindFont(font);
   if (found && platform.renderer && Ready(*found).atlas) DrawGlyphs(*found, x, y, text, color);
 }
