@@ -208,6 +208,46 @@ TEST_F(SettingsBoxTest, TheNameGridLeftWithoutDoneKeepsTheNameAsItWas) {
   EXPECT_TRUE(SettingsBoxOpen());  // the grid closed, not the box
 }
 
+// A replay watched is worked by the pad too, and its line says how with
+// the pad's names, or the keys' after a key.
+TEST_F(SettingsBoxTest, TheViewersLineNamesThePadThatWorksIt) {
+  WatchReplay(true);
+  VirtualController pad(0x054c, 0x09cc);
+  StandStill();
+  const ViewerView view = {true, true, 120, 3000, "1", true, -1};
+  const struct {
+    SDL_GameControllerButton button;
+    ViewerCommand command;
+  } kCases[] = {
+      {SDL_CONTROLLER_BUTTON_A, ViewerCommand::Pause},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ViewerCommand::StepBack},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ViewerCommand::StepForward},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ViewerCommand::Slower},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ViewerCommand::Faster},
+  };
+  for (const auto& c : kCases) {
+    pad.Press(c.button);
+    ViewerRequest request;
+    ASSERT_TRUE(TakeViewerRequest(&request)) << c.button;
+    EXPECT_EQ(request.command, c.command);
+    EXPECT_FALSE(TakeViewerRequest(&request));
+  }
+  ShowViewer(view);
+  EXPECT_TRUE(
+      Shows("FRAME 120 / 3000   SPEED 1   PAUSED\n"
+            "CROSS: PAUSE   D-LEFT D-RIGHT: STEP   L1 R1: SPEED\n"))
+      << Shown();
+  SDL_Event key = {};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  key.key.keysym.sym = SDLK_LSHIFT;
+  SDL_PushEvent(&key);
+  StandStill();
+  ShowViewer(view);
+  EXPECT_TRUE(Shows("\nSPACE: PAUSE   , .: STEP   [ ]: SPEED   HOME END: FIRST LAST\n")) << Shown();
+  WatchReplay(false);
+}
+
 // The one table of names, and the Nintendo pads' buttons by their places
 // when SDL is told to give them so.
 TEST(ButtonNamesTest, EachMakersPadHasItsOwnNames) {

@@ -32,7 +32,7 @@ struct OverlayState {
   bool box_shown = false;
   const char* note = nullptr;
   Uint32 note_until = 0;                    // SDL_GetTicks() when the note goes
-  char viewer_line[96] = {};                // "" when no replay is watched
+  char viewer_line[192] = {};               // "" when no replay is watched; rows split at \n
   SceneShown screen = SceneShown::Playing;  // until the program says (the page never does)
   const char* board_line = nullptr;
   // The board's notes: the first on show, the others waiting their turn.
@@ -193,11 +193,24 @@ void Redraw() {
     DrawPlayerLines();
   }
   if (overlay.viewer_line[0] != '\0') {
-    const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
-    const SDL_Rect box = {kNoteMargin, kBelowHudTop, width, kOverlayLineHeight};
+    // Its rows: the frame and speed, then how the viewer is worked.
+    char rows[2][sizeof overlay.viewer_line] = {};
+    const char* split = std::strchr(overlay.viewer_line, '\n');
+    const size_t first =
+        split ? static_cast<size_t>(split - overlay.viewer_line) : std::strlen(overlay.viewer_line);
+    std::memcpy(rows[0], overlay.viewer_line, first);
+    if (split) std::snprintf(rows[1], sizeof rows[1], "%s", split + 1);
+    const int count = split ? 2 : 1;
+    const int width =
+        std::max(TextWidth(rows[0], overlay.line_font), TextWidth(rows[1], overlay.line_font)) +
+        2 * kNoteMargin;
+    const SDL_Rect box = {kNoteMargin, kBelowHudTop, width,
+                          kOverlayLineHeight + (count - 1) * kOverlayRowHeight};
     Fill(box, kBoxFill);
-    DrawUnloggedText(box.x + kNoteMargin, box.y + 6, overlay.viewer_line, MakeColor(255, 255, 255),
-                     overlay.line_font);
+    for (int i = 0; i < count; ++i) {
+      DrawUnloggedText(box.x + kNoteMargin, box.y + 6 + i * kOverlayRowHeight, rows[i],
+                       MakeColor(255, 255, 255), overlay.line_font);
+    }
   }
   if (overlay.note) {
     const int width = TextWidth(overlay.note, overlay.title_font) + 2 * kNoteMargin;

@@ -88,6 +88,8 @@ void HandlePlayerKey(const SDL_Keysym& key) {
 void HandlePlayerButton(int button) {
   if (button == CurrentSettings().buttons[ACTION_PAUSE]) {
     SetPlayerPause(!window.paused_by_player, true);
+  } else if (!window.paused_by_player && HandleViewerButton(button)) {
+    // A replay watched takes it.
   } else if (button == SDL_CONTROLLER_BUTTON_BACK && window.paused_by_player) {
     OpenSettingsBox();
   }

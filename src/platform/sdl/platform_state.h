@@ -201,3 +201,6 @@ void EndPacing();  // writes the frame log if one was asked for
 // key was one.
 void QueueViewerRequest(ViewerCommand command, int64_t value);
 bool HandleViewerKey(int key);
+bool HandleViewerButton(int button);  // the pad's, the same way
+// How the viewer is worked: by the keys, or (`pad`) by the pad in use.
+void ViewerControlsLine(bool pad, char* line, size_t size);
