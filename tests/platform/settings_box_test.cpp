@@ -140,7 +140,10 @@ TEST_F(SettingsBoxTest, APadAloneWorksTheBoxesWhichNameItsButtons) {
     pad.Press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);  // the music, from 10
     EXPECT_TRUE(Shows("< 9 >")) << Shown();
     for (int row = 0; row < 6; ++row) pad.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the jump
-    pad.Press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);                                   // its pad button
+    pad.Press(SDL_CONTROLLER_BUTTON_A);  // its pad button's cell, whichever was chosen
+    pad.Press(SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(CurrentSettings().buttons[ACTION_JUMP], SDL_CONTROLLER_BUTTON_A);  // cancelled
+    EXPECT_TRUE(SettingsBoxOpen());
     pad.Press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_TRUE(Shows(std::string("PRESS THE NEW PAD BUTTON FOR JUMP   ") + kind.back + ": CANCEL"))
         << Shown();

@@ -165,13 +165,10 @@ void ChooseKey(SDL_Scancode key) {
 
 void ChooseButton(SDL_GameControllerButton button) {
   const int action = box.row - ROW_FIRST_ACTION;
-  if (button == SDL_CONTROLLER_BUTTON_BACK && !ButtonAllowed(action, button)) {
-    box.choosing = false;
+  if (button == SDL_CONTROLLER_BUTTON_BACK) {
+    box.choosing = false;  // a pad's cancel, as Esc is the keyboard's
   } else if (box.column != COLUMN_BUTTON) {
-    if (button == SDL_CONTROLLER_BUTTON_BACK)
-      box.choosing = false;
-    else
-      box.refusal = "PRESS A KEY";
+    box.refusal = "PRESS A KEY";
   } else if (!CanGiveButton(CurrentSettings(), action, button)) {
     box.refusal = "PRESS ANOTHER BUTTON";
   } else {
@@ -364,6 +361,7 @@ void HandleButton(SDL_GameControllerButton button) {
       Change(+1);
       break;
     case SDL_CONTROLLER_BUTTON_A:
+      if (ActionRow(box.row)) box.column = COLUMN_BUTTON;  // a pad sets the pad's button
       Activate();
       break;
     case SDL_CONTROLLER_BUTTON_B:
@@ -503,7 +501,7 @@ void DrawSettingsBox(int title_font, int line_font) {
     std::snprintf(text, sizeof text, "PRESS THE NEW %s FOR %s   %s: CANCEL",
                   box.column == COLUMN_KEY ? "KEY" : "PAD BUTTON",
                   ACTIONS[box.row - ROW_FIRST_ACTION].shown,
-                  box.column == COLUMN_KEY ? "ESC" : ButtonLabel(SDL_CONTROLLER_BUTTON_BACK));
+                  PadInUse() ? ButtonLabel(SDL_CONTROLLER_BUTTON_BACK) : "ESC");
   } else if (PadInUse()) {
     std::snprintf(text, sizeof text, "D-PAD: CHOOSE, CHANGE   %s: SET   %s: BACK   %s: MUTE ALL",
                   ButtonLabel(SDL_CONTROLLER_BUTTON_A), ButtonLabel(SDL_CONTROLLER_BUTTON_B),
