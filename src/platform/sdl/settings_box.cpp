@@ -92,7 +92,10 @@ void ChangeVolume(bool music, int step) {
   Use(settings);
 }
 
+void EndNaming(bool keep);
+
 void Close() {
+  if (box.naming) EndNaming(true);  // the window closed while the name was entered
   box.open = false;
   box.choosing = false;
   if (!(CurrentSettings() == box.opened_with)) SaveSettings();
