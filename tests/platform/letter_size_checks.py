@@ -108,7 +108,7 @@ def measure(name, whole_scale, work):
     xdotool("key", "--window", window, "s")
     shot, box = boxed(SETTINGS_BOX, "the settings box")
     expect_letters(shot, box, "the settings box")
-    xdotool("key", "--window", window, "--delay", "200", "Up", "Up", "Return")  # the board's name
+    xdotool("key", "--window", window, "--delay", "200", "Up", "Return")  # the board's name
     shot = wait_until(lambda: (lambda p: p if text_rows(p, box) != text_rows(shot, box) else None)(
         picture()), "the board name's letter grid", 15, every=0.3)
     expect_letters(shot, box, "the board name's letter grid")

@@ -16,6 +16,7 @@
 #include "platform/sdl/button_names.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/settings.h"
+#include "platform/sdl/system.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ enum Row : int {
   ROW_FIRST_ACTION,
   ROW_FULL_SCREEN = ROW_FIRST_ACTION + kActionCount,
   ROW_WHOLE_SCALE,
-  ROW_BOARD_NAME,
   ROW_DEFAULTS,
+  ROW_BOARD_NAME,  // the last, left out where the system asks for the name (the page)
   ROW_COUNT,
 };
 enum Column : int { COLUMN_KEY, COLUMN_BUTTON };
@@ -143,8 +144,14 @@ void Activate() {
   }
 }
 
+bool RowShown(int row) {
+  return row != ROW_BOARD_NAME || !SystemAsksBoardName();
+}
+
 void Move(int step) {
-  box.row = (box.row + step + ROW_COUNT) % ROW_COUNT;
+  do {
+    box.row = (box.row + step + ROW_COUNT) % ROW_COUNT;
+  } while (!RowShown(box.row));
   box.refusal = nullptr;
 }
 
@@ -493,9 +500,11 @@ void DrawSettingsBox(int title_font, int line_font) {
   }
   line(ROW_FULL_SCREEN, "FULL SCREEN", FullScreen() ? "ON" : "OFF");
   line(ROW_WHOLE_SCALE, "WHOLE-NUMBER SCALING", settings.whole_scale ? "ON" : "OFF");
-  line(ROW_BOARD_NAME, "BOARD NAME",
-       settings.board_name[0] != '\0' ? settings.board_name : "(LOGIN NAME)");
   line(ROW_DEFAULTS, "DEFAULT KEYS AND BUTTONS", nullptr);
+  if (RowShown(ROW_BOARD_NAME)) {
+    line(ROW_BOARD_NAME, "BOARD NAME",
+         settings.board_name[0] != '\0' ? settings.board_name : "(LOGIN NAME)");
+  }
 
   const char* hint = text;
   if (box.refusal) {

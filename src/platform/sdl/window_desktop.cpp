@@ -14,6 +14,10 @@ bool SystemScalesWindow() {
   return false;
 }
 
+bool SystemAsksBoardName() {
+  return false;
+}
+
 void UseWholeScale(bool) {}
 
 void ToggleSystemFullScreen() {}
