@@ -188,7 +188,9 @@ void ReadLiveInput() {
 void NoteDeviceUsed(bool pad) {
   if (pad == input_state.pad_in_use) return;
   input_state.pad_in_use = pad;
-  RedrawOverlay();  // its names are the other device's now
+  // The boxes' names are the other device's now (the viewer's line is
+  // made afresh with each frame).
+  if (PlayerPaused() || SettingsBoxOpen()) RedrawOverlay();
 }
 
 bool PadInUse() {
