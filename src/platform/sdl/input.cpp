@@ -153,6 +153,7 @@ void HandleDeviceEvent(const SDL_Event& event) {
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_JOYDEVICEADDED:
       OpenPad(event.jdevice.which);
+      RedrawOverlayForPad();
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEREMOVED:
@@ -160,6 +161,7 @@ void HandleDeviceEvent(const SDL_Event& event) {
       ClosePad();
       // Another pad still plugged in becomes pad 1.
       for (int i = 0; i < SDL_NumJoysticks() && !input_state.joystick; ++i) OpenPad(i);
+      RedrawOverlayForPad();
       break;
   }
 }

@@ -324,6 +324,10 @@ void RedrawOverlay() {
   Redraw();
 }
 
+void RedrawOverlayForPad() {
+  if (overlay.picture) Redraw();  // else it is drawn with the pad when first made
+}
+
 bool TakeOverlayChange() {
   if (overlay.note && SDL_TICKS_PASSED(SDL_GetTicks(), overlay.note_until)) {
     overlay.note = nullptr;

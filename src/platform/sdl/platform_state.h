@@ -136,6 +136,8 @@ void SetOverlayBoardLine(const char* text);
 void ShowOverlayBoardNote(const char* text);
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
+// After a pad came or went: the overlay, once made, names its buttons.
+void RedrawOverlayForPad();
 // Whether the overlay's picture, or whether it is shown, changed since the
 // last call (a note that has had its time goes here).
 bool TakeOverlayChange();
