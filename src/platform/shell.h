@@ -239,6 +239,10 @@ std::string ScoresFolder(std::string* reason);
 // folder. "" with the reason when there is none.
 std::string SettingsFolder(std::string* reason);
 
+// The name for a board that the player gave in the settings box (kept in
+// settings.ini), for a --board without --name; "" when none was given.
+std::string SavedBoardName();
+
 // After the files in the scores folder changed: the page copies them to the
 // browser's storage. Elsewhere the files are already where they stay.
 void KeepScores();

@@ -38,7 +38,8 @@ bool FrameStartsGame(const FrameInput& input) {
 void BoardGames::Open(const Options& options, DemoRecorder* replay) {
   on_ = true;
   replay_ = replay;
-  OpenBoard(options.board_url, options.board_name);
+  // --name, else the name given in the settings, else the login name.
+  OpenBoard(options.board_url, options.board_name.empty() ? SavedBoardName() : options.board_name);
   report_.reserve(REPLAY_MAX_BYTES + 1024);  // the whole replay and a last line
   // The lines are made here, once: the frames only choose among them.
   for_board_line_ = "for the board as " + BoardPlayerName();

@@ -187,11 +187,12 @@ def check_late_ticket(work):
 
 
 def check_viewer_line(work):
-    """A replay paused: the viewer's line is under the HUD's rows."""
+    """A replay paused: the viewer's line, and how it is worked under it, is
+    under the HUD's rows."""
     game = Game(work, "viewer", "--playdemo", os.path.join(DEMOS, "game_over.demo"))
     time.sleep(4)  # into the stage
     game.key("space")
-    line = box_when(game, BELOW_HUD, lambda box: box[3] == ONE_LINE, 4)
+    line = box_when(game, BELOW_HUD, lambda box: box[3] == ONE_LINE + 18, 4)  # and its keys
     check(line is not None and line[1] == BELOW_HUD[1],
           "the viewer's line is under the HUD's rows: %s" % (line,))
     check(game.picture().fill_in_rows(*HUD_ROWS) == 0, "the HUD's rows stay clear")

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,7 @@ Settings ChangedSettings() {
   GiveButton(&settings, ACTION_JUMP, SDL_CONTROLLER_BUTTON_B);
   settings.whole_scale = true;
   settings.ghost_shown = false;
+  std::snprintf(settings.board_name, sizeof settings.board_name, "%s", "Ada von-L_1");
   return settings;
 }
 
@@ -75,6 +77,9 @@ TEST(SettingsFileTest, RefusesADamagedTextAndSaysWhere) {
       {"version = 1\n[pad]\nup = trigger\n", "line 3: no pad button is named \"trigger\""},
       {"version = 1\n[window]\nwhole_scale = yes\n", "line 3: a switch is on or off"},
       {"version = 1\n[ghost]\nshown = 1\n", "line 3: a switch is on or off"},
+      {"version = 1\n[board]\nname = Ada.L\n", "line 3: a board's name is at most 16"},
+      {"version = 1\n[board]\nname = Adalbertina Kunze\n", "line 3: a board's name"},
+      {"version = 1\n[board]\nname = Ada\xc3\xa9\n", "line 3: a board's name"},
   };
   for (const Case& c : cases) {
     Settings read = ChangedSettings();

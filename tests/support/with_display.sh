@@ -1,6 +1,7 @@
 #!/bin/sh
 # with_display.sh COMMAND [ARG]...: runs COMMAND on an X server of its own
-# (Xvfb, one 1280 x 1024 screen of 24 bits) and stops the server afterwards;
+# (Xvfb, one 1280 x 1024 screen of 24 bits, or SCREEN=WIDTHxHEIGHTx24 from the
+# environment) and stops the server afterwards;
 # exits with COMMAND's status. Xvfb chooses a free display number itself and
 # says which (-displayfd), so any number of these run side by side. As on a
 # desktop, where other clients stay, the server does not reset when its last
@@ -28,7 +29,7 @@ trap 'exit 143' TERM
 mkfifo "$work/display"
 noreset=-noreset
 [ "${RESETS:-0}" = 1 ] && noreset=
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp $noreset 3>"$work/display" 2>"$work/log" &
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp $noreset 3>"$work/display" 2>"$work/log" &
 xvfb=$!
 # The number comes once the server takes connections; nothing if it failed.
 number=

@@ -101,6 +101,10 @@ std::string ScoresFolder(std::string* reason) {
   return "";
 }
 
+std::string SavedBoardName() {
+  return "";
+}
+
 std::string SettingsFolder(std::string* reason) {
   *reason = "the null platform keeps no files";
   return "";

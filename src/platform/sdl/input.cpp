@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/common/files.h"
+#include "platform/sdl/button_names.h"
 #include "platform/sdl/data_root.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
@@ -38,6 +39,8 @@ struct InputState {
   bool touch_held[kActionCount] = {};
   bool touch_pressed[kActionCount] = {};
   int touch_pauses = 0;  // presses of the pause control not yet taken
+
+  bool pad_in_use = false;  // a pad's button was pressed since the last key
 };
 InputState input_state;
 
@@ -150,6 +153,7 @@ void HandleDeviceEvent(const SDL_Event& event) {
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_JOYDEVICEADDED:
       OpenPad(event.jdevice.which);
+      RedrawOverlayForPad();
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEREMOVED:
@@ -157,6 +161,7 @@ void HandleDeviceEvent(const SDL_Event& event) {
       ClosePad();
       // Another pad still plugged in becomes pad 1.
       for (int i = 0; i < SDL_NumJoysticks() && !input_state.joystick; ++i) OpenPad(i);
+      RedrawOverlayForPad();
       break;
   }
 }
@@ -180,6 +185,23 @@ void ReadLiveInput() {
       input_state.frame_input.keys[game_key] = 1;
     input_state.touch_pressed[action] = false;
   }
+}
+
+void NoteDeviceUsed(bool pad) {
+  if (pad == input_state.pad_in_use) return;
+  input_state.pad_in_use = pad;
+  // The boxes' names are the other device's now (the viewer's line is
+  // made afresh with each frame).
+  if (PlayerPaused() || SettingsBoxOpen()) RedrawOverlay();
+}
+
+bool PadInUse() {
+  return input_state.pad_in_use;
+}
+
+PadStyle PadStyleInUse() {
+  return input_state.controller ? PadStyleOf(SDL_GameControllerGetType(input_state.controller))
+                                : PadStyle::Xbox;
 }
 
 void TouchAction(int action, bool down) {

@@ -30,10 +30,9 @@ struct OverlayState {
   SDL_Texture* picture = nullptr;  // what is shown over the game's picture
   int title_font = -1, line_font = -1;
   bool box_shown = false;
-  bool box_from_pad = false;  // the box says how to play on with the pad
   const char* note = nullptr;
   Uint32 note_until = 0;                    // SDL_GetTicks() when the note goes
-  char viewer_line[96] = {};                // "" when no replay is watched
+  char viewer_line[192] = {};               // "" when no replay is watched; rows split at \n
   SceneShown screen = SceneShown::Playing;  // until the program says (the page never does)
   const char* board_line = nullptr;
   // The board's notes: the first on show, the others waiting their turn.
@@ -212,6 +211,7 @@ void Redraw() {
   MakeOverlayPicture();  // shown before the first picture
   if (!overlay.picture) return;
   if (overlay.title_font < 0) AskForLetters();  // shown before the first picture
+  ForgetShownTexts();
   SDL_Texture* target = SDL_GetRenderTarget(platform.renderer);
   SDL_SetRenderTarget(platform.renderer, overlay.picture);
   SDL_SetRenderDrawBlendMode(platform.renderer, SDL_BLENDMODE_NONE);
@@ -223,7 +223,7 @@ void Redraw() {
   } else if (overlay.box_shown) {
     Fill({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, kDim);
     char line[96], keys[2][128];
-    PauseBoxLine(overlay.box_from_pad, line, sizeof line);
+    PauseBoxLine(PadInUse(), line, sizeof line);
     ActionsLine(CurrentSettings(), false, keys[0], sizeof keys[0]);
     ActionsLine(CurrentSettings(), true, keys[1], sizeof keys[1]);
     const char* const rows[] = {keys[0], keys[1]};
@@ -239,11 +239,24 @@ void Redraw() {
     DrawStageTimes();
   }
   if (overlay.viewer_line[0] != '\0') {
-    const int width = TextWidth(overlay.viewer_line, overlay.line_font) + 2 * kNoteMargin;
-    const SDL_Rect box = {kNoteMargin, kBelowHudTop, width, kOverlayLineHeight};
+    // Its rows: the frame and speed, then how the viewer is worked.
+    char rows[2][sizeof overlay.viewer_line] = {};
+    const char* split = std::strchr(overlay.viewer_line, '\n');
+    const size_t first =
+        split ? static_cast<size_t>(split - overlay.viewer_line) : std::strlen(overlay.viewer_line);
+    std::memcpy(rows[0], overlay.viewer_line, first);
+    if (split) std::snprintf(rows[1], sizeof rows[1], "%s", split + 1);
+    const int count = split ? 2 : 1;
+    const int width =
+        std::max(TextWidth(rows[0], overlay.line_font), TextWidth(rows[1], overlay.line_font)) +
+        2 * kNoteMargin;
+    const SDL_Rect box = {kNoteMargin, kBelowHudTop, width,
+                          kOverlayLineHeight + (count - 1) * kOverlayRowHeight};
     Fill(box, kBoxFill);
-    DrawUnloggedText(box.x + kNoteMargin, box.y + 6, overlay.viewer_line, MakeColor(255, 255, 255),
-                     overlay.line_font);
+    for (int i = 0; i < count; ++i) {
+      DrawUnloggedText(box.x + kNoteMargin, box.y + 6 + i * kOverlayRowHeight, rows[i],
+                       MakeColor(255, 255, 255), overlay.line_font);
+    }
   }
   if (overlay.note) {
     const int width = TextWidth(overlay.note, overlay.title_font) + 2 * kNoteMargin;
@@ -259,8 +272,9 @@ void Redraw() {
 void PauseBoxLine(bool from_pad, char* line, size_t size) {
   const Settings& settings = CurrentSettings();
   if (from_pad) {
-    std::snprintf(line, size, "%s: PLAY ON   BACK: SETTINGS",
-                  ButtonLabel(settings.buttons[ACTION_PAUSE]));
+    std::snprintf(line, size, "%s: PLAY ON   %s: SETTINGS",
+                  ButtonLabel(settings.buttons[ACTION_PAUSE]),
+                  ButtonLabel(SDL_CONTROLLER_BUTTON_BACK));
   } else {
     char key[16];
     KeyLabel(settings.keys[ACTION_PAUSE], key, sizeof key);
@@ -306,7 +320,7 @@ void EndOverlay() {
 
 void ShowPauseBox(bool from_pad) {
   overlay.box_shown = true;
-  overlay.box_from_pad = from_pad;
+  NoteDeviceUsed(from_pad);  // the box names what paused it
   Redraw();
 }
 
@@ -365,6 +379,10 @@ void SetOverlayStageTimes(const StageTimeRow* rows, int count) {
 
 void RedrawOverlay() {
   Redraw();
+}
+
+void RedrawOverlayForPad() {
+  if (overlay.picture) Redraw();  // else it is drawn with the pad when first made
 }
 
 bool TakeOverlayChange() {

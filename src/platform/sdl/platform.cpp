@@ -110,6 +110,8 @@ void HandlePlayerKey(const SDL_Keysym& key) {
 void HandlePlayerButton(int button) {
   if (button == CurrentSettings().buttons[ACTION_PAUSE]) {
     SetPlayerPause(!window.paused_by_player, true);
+  } else if (!window.paused_by_player && HandleViewerButton(button)) {
+    // A replay watched takes it.
   } else if (button == SDL_CONTROLLER_BUTTON_BACK && window.paused_by_player) {
     OpenSettingsBox();
   }
@@ -161,6 +163,7 @@ void HandleEvent(const SDL_Event& event) {
       ForgetShownPicture();
       break;
     case SDL_KEYDOWN:
+      NoteDeviceUsed(false);
       if (IsFullScreenKey(event.key)) {
         if (!event.key.repeat) ToggleFullScreen();
       } else if (SettingsBoxOpen()) {
@@ -170,11 +173,15 @@ void HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
+      NoteDeviceUsed(true);
       if (SettingsBoxOpen()) {
         HandleSettingsBoxEvent(event);
       } else {
         HandlePlayerButton(event.cbutton.button);
       }
+      break;
+    case SDL_TEXTINPUT:
+      if (SettingsBoxOpen()) HandleSettingsBoxEvent(event);
       break;
     case SDL_MOUSEBUTTONDOWN:
       // A click plays on (but not from the settings box).

@@ -101,6 +101,11 @@ void FreeFonts();
 // the call log; the width of an ASCII text in a font.
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font);
 int TextWidth(const char* text, int font);
+// The platform's own texts drawn since ForgetShownTexts (the overlay forgets
+// them as it draws afresh): what the boxes over the picture say now.
+void ForgetShownTexts();
+int ShownTextCount();
+const char* ShownText(int index);
 
 // overlay.cpp
 // What the platform shows over the game's picture in the window, never in it
@@ -137,6 +142,8 @@ void ShowOverlayBoardNote(const char* text);
 void SetOverlayStageTimes(const StageTimeRow* rows, int count);
 // Draws the overlay afresh, after what it shows changed.
 void RedrawOverlay();
+// After a pad came or went: the overlay, once made, names its buttons.
+void RedrawOverlayForPad();
 // Whether the overlay's picture, or whether it is shown, changed since the
 // last call (a note that has had its time goes here).
 bool TakeOverlayChange();
@@ -181,6 +188,13 @@ void TouchAction(int action, bool down);
 bool TakeTouchPause();
 // The player's keys and pad buttons from here on.
 void UseInputSettings(const Settings& settings);
+// The device the player used last: a key pressed, or a pad's button. The
+// boxes over the picture name the keys, or the buttons as that pad prints
+// them (PadStyleInUse: Xbox-style without a game controller).
+void NoteDeviceUsed(bool pad);
+bool PadInUse();
+enum class PadStyle;
+PadStyle PadStyleInUse();
 
 // pacing.cpp
 void StartPacing();
@@ -195,3 +209,6 @@ void EndPacing();  // writes the frame log if one was asked for
 // key was one.
 void QueueViewerRequest(ViewerCommand command, int64_t value);
 bool HandleViewerKey(int key);
+bool HandleViewerButton(int button);  // the pad's, the same way
+// How the viewer is worked: by the keys, or (`pad`) by the pad in use.
+void ViewerControlsLine(bool pad, char* line, size_t size);

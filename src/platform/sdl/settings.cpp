@@ -12,6 +12,7 @@
 
 #include "platform/common/file_lock.h"
 #include "platform/common/files.h"
+#include "platform/sdl/button_names.h"
 #include "platform/sdl/key_table.h"
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
@@ -23,12 +24,6 @@ constexpr const char* kFileName = "settings.ini";
 constexpr const char* kLockName = "settings.lock";       // held while a copy of the game writes it
 constexpr std::string_view kScancodeName = "scancode ";  // a key SDL has no name of its own for
 constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;      // settings.ini is some 400 bytes
-
-// Short names for the pad's buttons; SDL's own name for the rest.
-constexpr const char* kButtonLabels[] = {
-    "A",       "B",  "X",  "Y",    "BACK",   "GUIDE",  "START",   "L-STICK",
-    "R-STICK", "L1", "R1", "D-UP", "D-DOWN", "D-LEFT", "D-RIGHT",
-};
 
 struct SettingsState {
   Settings settings = DefaultSettings();
@@ -100,6 +95,11 @@ std::string ReadLine(const std::string& section, const std::string& name, const 
     if (!ReadSwitch(value, &settings->whole_scale)) return "a switch is on or off";
   } else if (section == "ghost" && name == "shown") {
     if (!ReadSwitch(value, &settings->ghost_shown)) return "a switch is on or off";
+  } else if (section == "board" && name == "name") {
+    if (!BoardNameAllowed(value.c_str())) {
+      return "a board's name is at most 16 letters, digits, spaces, - and _";
+    }
+    std::snprintf(settings->board_name, sizeof settings->board_name, "%s", value.c_str());
   } else {
     return "there is no setting \"" + name + "\" in [" + section + "]";
   }
@@ -158,7 +158,22 @@ bool operator==(const Settings& a, const Settings& b) {
   return a.music_volume == b.music_volume && a.effects_volume == b.effects_volume &&
          std::memcmp(a.keys, b.keys, sizeof a.keys) == 0 &&
          std::memcmp(a.buttons, b.buttons, sizeof a.buttons) == 0 &&
-         a.whole_scale == b.whole_scale && a.ghost_shown == b.ghost_shown;
+         a.whole_scale == b.whole_scale && a.ghost_shown == b.ghost_shown &&
+         std::strcmp(a.board_name, b.board_name) == 0;
+}
+
+bool BoardNameLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+         c == '-' || c == '_';
+}
+
+bool BoardNameAllowed(const char* name) {
+  size_t length = 0;
+  for (; name[length] != '\0'; ++length) {
+    if (length == kMaxBoardName || !BoardNameLetter(name[length])) return false;
+  }
+  // settings.ini's values are trimmed: a name neither starts nor ends with a space.
+  return length == 0 || (name[0] != ' ' && name[length - 1] != ' ');
 }
 
 bool KeyAllowed(int action, SDL_Scancode key) {
@@ -268,11 +283,8 @@ void KeyLabel(SDL_Scancode key, char* label, size_t size) {
 }
 
 const char* ButtonLabel(SDL_GameControllerButton button) {
-  if (button >= 0 && button < static_cast<int>(std::size(kButtonLabels))) {
-    return kButtonLabels[button];
-  }
-  const char* name = SDL_GameControllerGetStringForButton(button);
-  return name ? name : "?";
+  return ButtonName(button, PadStyleInUse(),
+                    SDL_GetHintBoolean(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, SDL_TRUE));
 }
 
 std::string SettingsText(const Settings& settings) {
@@ -291,6 +303,7 @@ std::string SettingsText(const Settings& settings) {
   }
   text << "\n[window]\nwhole_scale = " << (settings.whole_scale ? "on" : "off") << "\n";
   text << "\n[ghost]\nshown = " << (settings.ghost_shown ? "on" : "off") << "\n";
+  text << "\n[board]\nname = " << settings.board_name << "\n";
   return text.str();
 }
 
@@ -404,6 +417,10 @@ void UseSettings(const Settings& settings) {
   SetSoundVolumes(settings.music_volume, settings.effects_volume);
   platform.config.integer_scale = settings.whole_scale || state.scale_asked;
   UseWholeScale(platform.config.integer_scale);  // the page scales its canvas by it
+}
+
+std::string SavedBoardName() {
+  return state.settings.board_name;
 }
 
 void SaveSettings() {

@@ -41,13 +41,20 @@ inline constexpr ActionRow ACTIONS[] = {
 inline constexpr int kActionCount = static_cast<int>(std::size(ACTIONS));
 static_assert(kActionCount == ACTION_PAUSE + 1);
 
+// The name a board lists the player's runs under: 1 to 16 letters, digits,
+// spaces, - and _ ("" in the settings: the login name).
+inline constexpr int kMaxBoardName = 16;
+bool BoardNameLetter(char c);
+bool BoardNameAllowed(const char* name);
+
 struct Settings {
   int music_volume = kMaxVolume;  // 0 to kMaxVolume
   int effects_volume = kMaxVolume;
   SDL_Scancode keys[kActionCount] = {};
   SDL_GameControllerButton buttons[kActionCount] = {};
-  bool whole_scale = false;  // the picture enlarged by whole factors only
-  bool ghost_shown = true;   // a ghost raced is drawn (G switches it)
+  bool whole_scale = false;                 // the picture enlarged by whole factors only
+  bool ghost_shown = true;                  // a ghost raced is drawn (G switches it)
+  char board_name[kMaxBoardName + 1] = {};  // for --board without --name; "": none
 };
 
 Settings DefaultSettings();
@@ -86,7 +93,8 @@ void ButtonBitsOf(const Settings& settings, int button_bits[SDL_CONTROLLER_BUTTO
 std::string KeyName(SDL_Scancode key);
 SDL_Scancode KeyFromName(const std::string& name);
 
-// The names shown in the settings box, in capitals (at most 15 letters).
+// The names shown in the settings box, in capitals (at most 15 letters): a
+// button's as the pad in use prints it (button_names.h).
 void KeyLabel(SDL_Scancode key, char* label, size_t size);
 const char* ButtonLabel(SDL_GameControllerButton button);
 

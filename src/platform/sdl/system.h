@@ -32,6 +32,10 @@ void UseWholeScale(bool whole_factors);
 void ToggleSystemFullScreen();
 bool SystemFullScreen();
 
+// Whether the system asks the player for the board's name itself (the
+// page, as it submits a run); elsewhere the settings box keeps one.
+bool SystemAsksBoardName();
+
 // Whether the game runs under a handheld's game mode, which shows one
 // program at a time, full screen, and is played by pad: on Linux the Steam
 // Deck's (SteamDeck=1) or any gamescope session.

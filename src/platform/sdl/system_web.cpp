@@ -278,6 +278,10 @@ bool SystemScalesWindow() {
   return true;
 }
 
+bool SystemAsksBoardName() {
+  return true;
+}
+
 // Where the page puts its canvas in a stage of `width` x `height` display
 // pixels, by the program's own rule (PageLetterboxRect), as JSON:
 // {"x":..,"y":..,"w":..,"h":..,"sharp":true}, in display pixels.

@@ -73,11 +73,17 @@ struct FontFile {
 // FreeType and touches `font_files` and the face look-up: the game's thread
 // waits for the last of them, `letters_made`, before it does. (A deque keeps
 // each font where it is while more are added.)
+constexpr int kShownTexts = 96;
+
 struct TextState {
   std::deque<Font> fonts;
   std::deque<FontFile> font_files;
   std::string last_face, last_file;  // the face looked up last, and its file
   Ticket letters_made = 0;           // the loader's last job of letters
+  // The platform's own texts drawn since ForgetShownTexts, in order (the
+  // first kShownTexts, cut at 95 bytes): what the boxes over the picture say.
+  char shown[kShownTexts][96] = {};
+  int shown_count = 0;
 };
 TextState text_state;
 
@@ -333,7 +339,23 @@ void RenderTextCall(const CallRecord& call) {
   if (found && Ready(*found).atlas) DrawGlyphs(*found, call.x, call.y, call.name, call.color);
 }
 
+void ForgetShownTexts() {
+  text_state.shown_count = 0;
+}
+
+int ShownTextCount() {
+  return text_state.shown_count;
+}
+
+const char* ShownText(int index) {
+  return index >= 0 && index < text_state.shown_count ? text_state.shown[index] : "";
+}
+
 void DrawUnloggedText(int x, int y, const char* text, unsigned color, int font) {
+  if (text_state.shown_count < kShownTexts) {
+    std::snprintf(text_state.shown[text_state.shown_count++], sizeof text_state.shown[0], "%s",
+                  text);
+  }
   Font* found = FindFont(font);
   if (found && platform.renderer && Ready(*found).atlas) DrawGlyphs(*found, x, y, text, color);
 }

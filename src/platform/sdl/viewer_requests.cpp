@@ -1,9 +1,13 @@
-// The replay viewer's requests: the viewer's keys while a replay is watched,
-// and the page's controls (system_web.cpp), queued for the program.
+// The replay viewer's requests: the viewer's keys and pad buttons while a
+// replay is watched, and the page's controls (system_web.cpp), queued for
+// the program.
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/sdl/platform_state.h"
+#include "platform/sdl/settings.h"
 #include "platform/shell.h"
 
 namespace {
@@ -17,6 +21,26 @@ struct ViewerState {
   int count = 0;
 };
 ViewerState viewer;
+
+// The pad's: A pauses, the d-pad's left and right step, the shoulders slow
+// and speed.
+constexpr struct {
+  SDL_GameControllerButton button;
+  ViewerCommand command;
+} kViewerButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, ViewerCommand::Pause},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ViewerCommand::StepBack},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ViewerCommand::StepForward},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ViewerCommand::Slower},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, ViewerCommand::Faster},
+};
+
+SDL_GameControllerButton ViewerButton(ViewerCommand command) {
+  for (const auto& entry : kViewerButtons) {
+    if (entry.command == command) return entry.button;
+  }
+  return SDL_CONTROLLER_BUTTON_INVALID;
+}
 
 }  // namespace
 
@@ -55,4 +79,27 @@ bool HandleViewerKey(int key) {
     return true;
   }
   return false;
+}
+
+bool HandleViewerButton(int button) {
+  if (!viewer.watching) return false;
+  for (const auto& entry : kViewerButtons) {
+    if (entry.button != button) continue;
+    QueueViewerRequest(entry.command, 0);
+    return true;
+  }
+  return false;
+}
+
+void ViewerControlsLine(bool pad, char* line, size_t size) {
+  if (!pad) {
+    std::snprintf(line, size, "SPACE: PAUSE   , .: STEP   [ ]: SPEED   HOME END: FIRST LAST");
+    return;
+  }
+  std::snprintf(line, size, "%s: PAUSE   %s %s: STEP   %s %s: SPEED",
+                ButtonLabel(ViewerButton(ViewerCommand::Pause)),
+                ButtonLabel(ViewerButton(ViewerCommand::StepBack)),
+                ButtonLabel(ViewerButton(ViewerCommand::StepForward)),
+                ButtonLabel(ViewerButton(ViewerCommand::Slower)),
+                ButtonLabel(ViewerButton(ViewerCommand::Faster)));
 }

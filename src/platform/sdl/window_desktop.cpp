@@ -5,11 +5,16 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/sdl/platform_state.h"
 #include "platform/sdl/system.h"
 
 bool SystemScalesWindow() {
+  return false;
+}
+
+bool SystemAsksBoardName() {
   return false;
 }
 
@@ -23,7 +28,7 @@ bool SystemFullScreen() {
 
 void ShowViewer(const ViewerView& view) {
   if (!view.watching || !view.noted) return SetViewerLine(nullptr);
-  char line[96];
+  char line[192];
   if (view.seeking >= 0) {
     std::snprintf(line, sizeof line, "SEEKING %d %%   FRAME %" PRId64 " / %" PRId64, view.seeking,
                   view.frame, view.last_frame);
@@ -31,6 +36,10 @@ void ShowViewer(const ViewerView& view) {
     std::snprintf(line, sizeof line, "FRAME %" PRId64 " / %" PRId64 "   SPEED %s%s", view.frame,
                   view.last_frame, view.speed, view.paused ? "   PAUSED" : "");
   }
+  // Under it, how the viewer is worked with the device the player used last.
+  const size_t length = std::strlen(line);
+  line[length] = '\n';
+  ViewerControlsLine(PadInUse(), line + length + 1, sizeof line - length - 1);
   SetViewerLine(line);
 }
 
