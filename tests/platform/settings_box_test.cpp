@@ -151,9 +151,9 @@ TEST_F(SettingsBoxTest, APadAloneWorksTheBoxesWhichNameItsButtons) {
     EXPECT_EQ(CurrentSettings().buttons[ACTION_JUMP], SDL_CONTROLLER_BUTTON_Y);
     EXPECT_TRUE(Shows(std::string("\n") + kind.y + "\n")) << Shown();  // in the jump's cell
 
-    // The board's name: five lines down, "Abb" chosen, the last letter
+    // The board's name: six lines down, "Abb" chosen, the last letter
     // taken back, done.
-    for (int row = 0; row < 5; ++row) pad.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    for (int row = 0; row < 6; ++row) pad.Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     EXPECT_TRUE(Shows("(LOGIN NAME)")) << Shown();
     pad.Press(SDL_CONTROLLER_BUTTON_A);
     EXPECT_TRUE(Shows(std::string("D-PAD: CHOOSE   ") + kind.a + ": TYPE   " + kind.x +

@@ -33,7 +33,7 @@ enum Row : int {
 };
 enum Column : int { COLUMN_KEY, COLUMN_BUTTON };
 
-constexpr int kBoxWidth = 640, kBoxHeight = 496;
+constexpr int kBoxWidth = 640, kBoxHeight = 522;
 constexpr int kRowHeight = 26;
 constexpr int kLabelX = 40, kKeyX = 300, kButtonX = 470, kCellWidth = 150;
 constexpr SDL_Color kBoxFill = {16, 24, 64, 255};
