@@ -299,10 +299,91 @@ bool Api::WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse
   return false;
 }
 
+bool Api::CheckNameOwner(const json& body, NameCheck* check, HttpResponse& response) {
+  if (!body["name"].is_string()) {
+    Refuse(response, 400, "\"name\" is not a string");
+    return false;
+  }
+  if (body.contains("key") && !body["key"].is_string()) {
+    Refuse(response, 400, "\"key\" is not a string");
+    return false;
+  }
+  std::string error;
+  if (!CleanName(body["name"].get<std::string>(), &check->name, &error)) {
+    Refuse(response, 422, error);
+    return false;
+  }
+  check->skeleton = NameSkeleton(check->name);
+  if (check->skeleton.empty()) throw std::runtime_error("names cannot be compared here (ICU)");
+  if (ReservedName(check->skeleton)) {
+    Refuse(response, 422, "the name " + check->name + " is reserved");
+    return false;
+  }
+  const std::optional<NameRow> row = store_->FindName(check->skeleton);
+  if (!row) return true;
+  if (row->hidden) {
+    Refuse(response, 403, "the name " + row->spelling + " is hidden on this board");
+    return false;
+  }
+  check->owner_hash = row->owner_hash;
+  if (check->owner_hash.empty()) return true;
+  if (!body.contains("key")) {
+    Refuse(response, 403,
+           "the name " + row->spelling +
+               " belongs to another player: its runs are sent with its owner's key");
+    return false;
+  }
+  if (OwnerKeyHash(body["key"].get<std::string>()) != check->owner_hash) {
+    Refuse(response, 403,
+           "the name " + row->spelling + " belongs to another player: the key is not its owner's");
+    return false;
+  }
+  return true;
+}
+
+void Api::GiveTicketKey(const std::string& ticket, const NameCheck& check, json* answer) {
+  std::string hash = check.owner_hash;
+  if (hash.empty()) {
+    const std::string key = NewOwnerKey();
+    hash = OwnerKeyHash(key);
+    (*answer)["key"] = key;
+  }
+  store_->SetTicketKey(ticket, check.skeleton, hash);
+}
+
+bool Api::CheckRunName(const std::string& ticket, const NameCheck& check, std::string* name,
+                       HttpResponse& response) {
+  *name = check.name;
+  const std::optional<TicketKey> key = store_->FindTicketKey(ticket);
+  if (!key) return true;  // no such ticket: taking it says so
+  if (!key->skeleton.empty() && key->skeleton != check.skeleton) {
+    Refuse(response, 422, "the run's name " + check.name + " is not its ticket's");
+    return false;
+  }
+  // The owner's key sent with the run vouches for it, whatever key its
+  // ticket was given (one of the owner's own tickets, asked for before the
+  // name was theirs, or one asked for without a name).
+  if (!check.owner_hash.empty() && key->key_hash != check.owner_hash) {
+    store_->SetTicketKey(ticket, check.skeleton, check.owner_hash);
+  }
+  *name = store_->KeepName(check.skeleton, check.name);
+  return true;
+}
+
 void Api::PostTicket(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&tickets_, request, response)) return;
+  // No body, {}, or the name the ticket is for, with its key when the
+  // player has one.
+  json body = json::object();
+  if (!request.body.empty()) body = json::parse(request.body, nullptr, false);
+  if (body.is_discarded()) return Refuse(response, 400, "the body is not JSON");
+  if (!body.is_object()) return Refuse(response, 400, "the body is not a JSON object");
+  NameCheck name;
+  if (body.contains("name") && !CheckNameOwner(body, &name, response)) return;
   const Ticket ticket = IssueTicket(store_, CalendarSeconds());
-  Reply(response, 201, json{{"ticket", ticket.ticket}, {"clock", ticket.clock}});
+  json answer{{"ticket", ticket.ticket}, {"clock", ticket.clock}};
+  if (body.contains("name")) GiveTicketKey(ticket.ticket, name, &answer);
+  Reply(response, 201, answer);
 }
 
 void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
@@ -322,17 +403,17 @@ void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   if (body.contains("stage")) {
     return Refuse(response, 422, "practice runs (--stage) are not listed");
   }
-  std::string name;
-  std::string error;
-  if (!CleanName(body["name"].get<std::string>(), &name, &error)) {
-    return Refuse(response, 422, error);
-  }
+  NameCheck checked;
+  if (!CheckNameOwner(body, &checked, response)) return;
   const std::string demo = body["demo"].get<std::string>();
   int64_t clock = 0;
+  std::string error;
   if (!CheckDemo(demo, &clock, &error)) return Refuse(response, 422, error);
+  const std::string ticket = body["ticket"].get<std::string>();
+  std::string name;
+  if (!CheckRunName(ticket, checked, &name, response)) return;
   int64_t id = 0;
-  switch (store_->TakeTicket(body["ticket"].get<std::string>(), clock, CalendarSeconds(), name,
-                             demo, &id)) {
+  switch (store_->TakeTicket(ticket, clock, CalendarSeconds(), name, demo, &id)) {
     case TicketCheck::Taken:
     case TicketCheck::Resent:  // answered as the first time it was sent
       break;
@@ -475,7 +556,11 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   std::string name;
   std::string error;
   if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
-  const std::optional<StoredRun> best = store_->BestOf(name);
+  // The name it is, as listed: a look-alike finds it too.
+  const std::optional<NameRow> row = store_->FindName(NameSkeleton(name));
+  if (row && !row->hidden) name = row->spelling;
+  std::optional<StoredRun> best;
+  if (row && !row->hidden) best = store_->BestOf(name);
   if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
   std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
   const int64_t above = static_cast<int64_t>(rows.size());
@@ -500,7 +585,7 @@ void Api::GetRun(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<StoredRun> run;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
-  if (!run) return Refuse(response, 404, "there is no such run");
+  if (!run || store_->RunHidden(id)) return Refuse(response, 404, "there is no such run");
   json body{{"id", run->id},
             {"name", run->name},
             {"status", RunStatusText(run->status)},
@@ -520,7 +605,7 @@ void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<std::string> demo;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) demo = store_->ListedDemo(id);
-  if (!demo) return Refuse(response, 404, "there is no listed run of that number");
+  if (!demo || store_->RunHidden(id)) return Refuse(response, 404, "there is no listed run of that number");
   response.status = 200;
   response.set_content(*demo, "text/plain; charset=utf-8");
 }
@@ -557,7 +642,7 @@ void Api::GetRunHtml(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<StoredRun> run;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
-  if (!run) {
+  if (!run || store_->RunHidden(id)) {
     response.status = 404;
     return response.set_content(
         MessageHtml("No such run", "The board has no run " + request.matches[1] + "."),

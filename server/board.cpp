@@ -203,8 +203,8 @@ void Verifier::Work() {
         const double started = SteadyMilliseconds();
         const Verdict verdict = JudgeRun(run.demo);
         const double milliseconds = SteadyMilliseconds() - started;
-        if (verdict.listed) {
-          store_->ListRun(run.id, verdict.score, verdict.stage, verdict.frames);
+        if (verdict.listed &&
+            store_->ListRun(run.id, verdict.score, verdict.stage, verdict.frames)) {
           std::fprintf(stderr, "verdict run=%lld listed score=%d stage=%d frames=%lld ms=%.1f\n",
                        static_cast<long long>(run.id), verdict.score, verdict.stage,
                        static_cast<long long>(verdict.frames), milliseconds);

@@ -1,10 +1,47 @@
 #include "names.h"
 
+#include <openssl/evp.h>
+#include <sys/random.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uspoof.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
 
 namespace {
+
+// The names the board keeps for itself, compared by their skeletons: no
+// player is to look like its operator or the program.
+constexpr std::array<std::string_view, 11> kReservedNames = {
+    "admin", "administrator", "root",      "rungs",     "server",
+    "board", "operator",      "moderator", "system",    "anonymous",
+    "null",
+};
+
+std::string Hex(const unsigned char* bytes, size_t count) {
+  std::string text;
+  char digits[3];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+// The spoof checker, made once: its checks are safe to call from any
+// thread once it is made.
+const USpoofChecker* SpoofChecker() {
+  static const USpoofChecker* const checker = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    USpoofChecker* made = uspoof_open(&status);
+    return U_SUCCESS(status) ? made : nullptr;
+  }();
+  return checker;
+}
 
 bool AllowedAt(UChar32 c, bool after_letter) {
   if (c == ' ' || c == '-' || c == '_') return true;
@@ -69,4 +106,45 @@ bool CleanName(const std::string& given, std::string* name, std::string* error) 
   name->clear();
   composed.toUTF8String(*name);
   return true;
+}
+
+std::string NameSkeleton(const std::string& name) {
+  const USpoofChecker* checker = SpoofChecker();
+  if (checker == nullptr) return {};
+  icu::UnicodeString folded = icu::UnicodeString::fromUTF8(name);
+  folded.foldCase();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString skeleton;
+  uspoof_getSkeletonUnicodeString(checker, 0, folded, skeleton, &status);
+  if (U_FAILURE(status)) return {};
+  std::string text;
+  skeleton.toUTF8String(text);
+  return text;
+}
+
+bool ReservedName(const std::string& skeleton) {
+  for (const std::string_view word : kReservedNames) {
+    if (skeleton == NameSkeleton(std::string(word))) return true;
+  }
+  return false;
+}
+
+std::string NewOwnerKey() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) throw std::runtime_error("no random numbers from the system");
+    got += static_cast<size_t>(n);
+  }
+  return Hex(bytes, sizeof bytes);
+}
+
+std::string OwnerKeyHash(const std::string& key) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return Hex(digest, length);
 }

@@ -9,11 +9,36 @@
 
 #include <array>
 
+// 6: the names that belong to their players: one row a name, by its
+// skeleton (names.h), with the spelling it is listed under (that of its
+// first run), the SHA-256 of its owner's key once a run of it is listed, and
+// whether the operator hid it; each ticket's owner key (its SHA-256) and the
+// skeleton of the name it was given for; whether the operator hid a run.
+// The names of the runs sent before are put in by the server as it takes
+// this step (FillNames in each store: a skeleton is ICU's, not SQL's).
+inline constexpr const char* SQLITE_NAMES_STEP =
+    "CREATE TABLE names ("
+    "  skeleton TEXT PRIMARY KEY,"
+    "  spelling TEXT NOT NULL UNIQUE,"
+    "  owner_hash TEXT,"
+    "  hidden INTEGER NOT NULL DEFAULT 0);"
+    "ALTER TABLE tickets ADD COLUMN key_hash TEXT;"
+    "ALTER TABLE tickets ADD COLUMN key_skeleton TEXT;"
+    "ALTER TABLE runs ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;";
+inline constexpr const char* POSTGRES_NAMES_STEP =
+    "CREATE TABLE names ("
+    "  skeleton TEXT PRIMARY KEY,"
+    "  spelling TEXT NOT NULL UNIQUE,"
+    "  owner_hash TEXT,"
+    "  hidden INTEGER NOT NULL DEFAULT 0);"
+    "ALTER TABLE tickets ADD COLUMN key_hash TEXT, ADD COLUMN key_skeleton TEXT;"
+    "ALTER TABLE runs ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;";
+
 // The schema, one step a version: a database at version N gets the steps
 // after N at start, each with the new version. The same tables and columns
 // in both dialects, each step beside its twin. Steps are only ever added at
 // the end, and never changed once released.
-inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
+inline constexpr std::array<const char*, 5> SQLITE_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -96,9 +121,11 @@ inline constexpr std::array<const char*, 4> SQLITE_MIGRATIONS = {
     "  INSERT INTO score_blocks (block, names) VALUES (new.score / 10000, 1)"
     "    ON CONFLICT (block) DO UPDATE SET names = names + 1;"
     "END;",
+    // 6: the names (above).
+    SQLITE_NAMES_STEP,
 };
 
-inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
+inline constexpr std::array<const char*, 5> POSTGRES_MIGRATIONS = {
     // 1: tickets, and runs with their queue.
     "CREATE TABLE tickets ("
     "  ticket TEXT PRIMARY KEY,"
@@ -176,6 +203,8 @@ inline constexpr std::array<const char*, 4> POSTGRES_MIGRATIONS = {
     "  FOR EACH ROW EXECUTE FUNCTION best_runs_counted();"
     "CREATE TRIGGER best_runs_counted_moved AFTER UPDATE OF score ON best_runs"
     "  FOR EACH ROW WHEN (OLD.score <> NEW.score) EXECUTE FUNCTION best_runs_counted();",
+    // 6: as SQLite's 6.
+    POSTGRES_NAMES_STEP,
 };
 
 static_assert(SQLITE_MIGRATIONS.size() == POSTGRES_MIGRATIONS.size(),
@@ -224,14 +253,16 @@ inline constexpr const char* SQL_FORGET_DEMOS =
     " (SELECT id FROM runs WHERE status = $1 AND demo_kept = 1 AND submitted < $2"
     "  ORDER BY submitted LIMIT $3)";
 
-// Keeps the run $1, when it is $2 (listed), as its name's best when it is
+// Keeps the run $1, when it is $2 (listed) and neither it nor its name is
+// hidden, as its name's best when it is
 // better than the one kept: a higher score, or the same from an earlier
 // submission. With PostgreSQL two servers listing runs of one name at once
 // take turns on its row.
 inline constexpr const char* SQL_KEEP_BEST =
     "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
     " SELECT name, id, score, stage, frames, submitted FROM runs"
-    " WHERE id = $1 AND status = $2"
+    " WHERE id = $1 AND status = $2 AND hidden = 0"
+    " AND NOT EXISTS (SELECT 1 FROM names WHERE spelling = runs.name AND hidden = 1)"
     " ON CONFLICT (name) DO UPDATE SET id = excluded.id, score = excluded.score,"
     " stage = excluded.stage, frames = excluded.frames, submitted = excluded.submitted"
     " WHERE excluded.score > best_runs.score"
@@ -271,6 +302,63 @@ inline constexpr const char* SQL_AHEAD =
     " - (SELECT COUNT(*) FROM best_runs WHERE name = run.name"
     "    AND (score > run.score OR (score = run.score AND id < run.id)))"
     " FROM run";
+// --- The names (names.h) -----------------------------------------------------
+
+// The name of skeleton $1: its spelling, its owner key's hash (empty while
+// no one owns it) and whether it is hidden.
+inline constexpr const char* SQL_FIND_NAME =
+    "SELECT spelling, COALESCE(owner_hash, ''), hidden FROM names WHERE skeleton = $1";
+// A new name, of skeleton $1 and spelling $2, unless its skeleton has one.
+inline constexpr const char* SQL_ADD_NAME =
+    "INSERT INTO names (skeleton, spelling) VALUES ($1, $2) ON CONFLICT DO NOTHING";
+// The owner key's hash $2 that the ticket $1 carries, for the name of
+// skeleton $3.
+inline constexpr const char* SQL_SET_TICKET_KEY =
+    "UPDATE tickets SET key_hash = $2, key_skeleton = $3 WHERE ticket = $1";
+// The ticket $1's name (skeleton) and key hash, each empty when it has none.
+inline constexpr const char* SQL_FIND_TICKET_KEY =
+    "SELECT COALESCE(key_skeleton, ''), COALESCE(key_hash, '') FROM tickets WHERE ticket = $1";
+// The name of the run $1 becomes its owner's, the player whose key its
+// ticket carries, when no one owns it yet.
+inline constexpr const char* SQL_OWN_NAME =
+    "UPDATE names SET owner_hash ="
+    " (SELECT t.key_hash FROM runs r JOIN tickets t ON t.ticket = r.ticket WHERE r.id = $1)"
+    " WHERE spelling = (SELECT name FROM runs WHERE id = $1) AND owner_hash IS NULL";
+// The name of the run $1 when it is owned and its ticket does not carry
+// the owner's key: another player took the name while the run waited.
+inline constexpr const char* SQL_OWNED_BY_ANOTHER =
+    "SELECT r.name FROM runs r JOIN names n ON n.spelling = r.name"
+    " LEFT JOIN tickets t ON t.ticket = r.ticket"
+    " WHERE r.id = $1 AND n.owner_hash IS NOT NULL"
+    " AND (t.key_hash IS NULL OR t.key_hash <> n.owner_hash)";
+// A row when the run $1 or its name is hidden.
+inline constexpr const char* SQL_RUN_HIDDEN =
+    "SELECT 1 FROM runs WHERE id = $1"
+    " AND (hidden = 1 OR name IN (SELECT spelling FROM names WHERE hidden = 1))";
+// The operator's: the run $1, or the name of skeleton $1, hidden ($2 = 1) or
+// shown again ($2 = 0); a name's owner forgotten. Each gives the name.
+inline constexpr const char* SQL_HIDE_RUN =
+    "UPDATE runs SET hidden = $2 WHERE id = $1 RETURNING name";
+inline constexpr const char* SQL_HIDE_NAME =
+    "UPDATE names SET hidden = $2 WHERE skeleton = $1 RETURNING spelling";
+inline constexpr const char* SQL_RELEASE_NAME =
+    "UPDATE names SET owner_hash = NULL WHERE skeleton = $1 RETURNING spelling";
+// The best of the name $1 found again from its runs in status $2 (listed),
+// leaving out the hidden: its row is taken away, then its best unhidden
+// run kept, if it has one and the name is not hidden.
+inline constexpr const char* SQL_FORGET_BEST = "DELETE FROM best_runs WHERE name = $1";
+inline constexpr const char* SQL_FIND_BEST =
+    "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
+    " SELECT name, id, score, stage, frames, submitted FROM runs"
+    " WHERE name = $1 AND status = $2 AND hidden = 0"
+    " AND NOT EXISTS (SELECT 1 FROM names WHERE spelling = $1 AND hidden = 1)"
+    " ORDER BY score DESC, id LIMIT 1";
+// For the step that brings the names: every name runs were sent under, in
+// the order of its first run; and the runs of the name $1 put under $2.
+inline constexpr const char* SQL_NAMES_OF_RUNS =
+    "SELECT name FROM runs GROUP BY name ORDER BY MIN(id)";
+inline constexpr const char* SQL_RENAME_RUNS = "UPDATE runs SET name = $2 WHERE name = $1";
+
 // Whether the database answers.
 inline constexpr const char* SQL_ANSWER = "SELECT 1";
 
@@ -292,3 +380,9 @@ inline constexpr const char* POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_
 // locked to the end of the transaction.
 inline constexpr const char* POSTGRES_CLAIM_RUN =
     "SELECT id, demo FROM runs WHERE status = $1 ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED";
+// The names of skeletons $1 and spellings $2 (each list written one a line:
+// no name holds a line's end), unless their skeletons have names.
+inline constexpr const char* POSTGRES_ADD_NAMES =
+    "INSERT INTO names (skeleton, spelling)"
+    " SELECT * FROM unnest(string_to_array($1, E'\\n'), string_to_array($2, E'\\n'))"
+    " ON CONFLICT DO NOTHING";

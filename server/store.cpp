@@ -59,6 +59,10 @@ TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64
   return TicketCheck::Taken;
 }
 
+std::string NameTakenMeanwhile(const std::string& name) {
+  return "the name " + name + " belongs to another player, whose run was listed first";
+}
+
 std::string Store::Trouble() {
   {
     std::lock_guard lock(write_mutex_);

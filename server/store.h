@@ -78,6 +78,19 @@ struct TicketRow {
   bool used = false;
 };
 
+// A name as kept (names.h): found by its skeleton.
+struct NameRow {
+  std::string spelling;    // as the board lists it: its first run's
+  std::string owner_hash;  // SHA-256 of its owner's key; empty while not owned
+  bool hidden = false;     // by the operator: none of its runs is shown
+};
+
+// The name a ticket was given for, and the owner key it carries.
+struct TicketKey {
+  std::string skeleton;  // empty: the ticket was asked for without a name
+  std::string key_hash;  // empty: it carries no key
+};
+
 // What came of offering a ticket with a run.
 enum class TicketCheck {
   Taken,       // the ticket was good: it is used now, and the run queued
@@ -113,6 +126,10 @@ inline constexpr int64_t REFUSED_DEMO_SECONDS = 7 * 86400;
 // first fault in the order of TicketCheck.
 TicketCheck DecideTicket(const std::optional<TicketRow>& row, int64_t now, int64_t run_clock);
 
+// Why a run is refused whose name another player came to own while it
+// waited for its replay.
+std::string NameTakenMeanwhile(const std::string& name);
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -130,7 +147,11 @@ class Store {
   // waits. One thread claims, and gives each run it claimed its verdict
   // (ListRun or RefuseRun) before it claims the next.
   virtual bool ClaimRun(QueuedRun* run) = 0;
-  virtual void ListRun(int64_t id, int score, int stage, int64_t frames) = 0;
+  // Lists the run and, in the same transaction, makes its name its owner's
+  // (the key its ticket carries) when no one owns it yet. False when the
+  // run is refused instead: another key owns its name (taken while the run
+  // waited).
+  virtual bool ListRun(int64_t id, int score, int stage, int64_t frames) = 0;
   virtual void RefuseRun(int64_t id, const std::string& error) = 0;
   // Puts back in the queue the runs whose verifying never finished (the
   // process stopped during it); called at start. A store whose claims end
@@ -154,6 +175,31 @@ class Store {
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;
+
+  // The names (names.h), by their skeletons.
+  virtual std::optional<NameRow> FindName(const std::string& skeleton) = 0;
+  // The spelling of the name of `skeleton`: its own when it has one, else
+  // `spelling`, kept as its own from now on.
+  virtual std::string KeepName(const std::string& skeleton, const std::string& spelling) = 0;
+  // Gives the ticket the owner key's hash `key_hash`, for the name of
+  // `skeleton`.
+  virtual void SetTicketKey(const std::string& ticket, const std::string& skeleton,
+                            const std::string& key_hash) = 0;
+  // The name and key of the ticket; none when there is no such ticket.
+  virtual std::optional<TicketKey> FindTicketKey(const std::string& ticket) = 0;
+  // Whether the operator hid the run, or its name.
+  virtual bool RunHidden(int64_t id) = 0;
+  // The operator's: hides the run `id` (or shows it again), and the board
+  // lists its name's best unhidden run; its name, none when there is no
+  // such run.
+  virtual std::optional<std::string> HideRun(int64_t id, bool hidden) = 0;
+  // Hides the name of `skeleton`, every run of it, or shows it again; its
+  // spelling, none when there is no such name.
+  virtual std::optional<std::string> HideName(const std::string& skeleton, bool hidden) = 0;
+  // Forgets the name's owner: the next run of it listed makes it its
+  // player's. Its spelling, none when there is no such name.
+  virtual std::optional<std::string> ReleaseName(const std::string& skeleton) = 0;
+
   // Why the database does not answer a read; empty while it does.
   virtual std::string ReadFault() = 0;
 

@@ -220,7 +220,10 @@ class FailingStore : public Store {
     *run = QueuedRun{1, "not a demo"};
     return true;
   }
-  void ListRun(int64_t, int, int, int64_t) override { Verdict(); }
+  bool ListRun(int64_t, int, int, int64_t) override {
+    Verdict();
+    return true;
+  }
   void RefuseRun(int64_t, const std::string&) override { Verdict(); }
   void RequeueUnfinished() override {
     std::lock_guard lock(mutex_);
@@ -239,6 +242,16 @@ class FailingStore : public Store {
   std::vector<StoredRun> BoardBeside(int64_t, int, int64_t, bool) override { return {}; }
   std::optional<StoredRun> BestOf(const std::string&) override { return std::nullopt; }
   int64_t Rank(int64_t) override { return 1; }
+  std::optional<NameRow> FindName(const std::string&) override { return std::nullopt; }
+  std::string KeepName(const std::string&, const std::string& spelling) override {
+    return spelling;
+  }
+  void SetTicketKey(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<TicketKey> FindTicketKey(const std::string&) override { return std::nullopt; }
+  bool RunHidden(int64_t) override { return false; }
+  std::optional<std::string> HideRun(int64_t, bool) override { return std::nullopt; }
+  std::optional<std::string> HideName(const std::string&, bool) override { return std::nullopt; }
+  std::optional<std::string> ReleaseName(const std::string&) override { return std::nullopt; }
   std::string ReadFault() override { return {}; }
 
  private:
