@@ -111,11 +111,37 @@ bool CleanName(const std::string& given, std::string* name, std::string* error) 
 std::string NameSkeleton(const std::string& name) {
   const USpoofChecker* checker = SpoofChecker();
   if (checker == nullptr) return {};
-  icu::UnicodeString folded = icu::UnicodeString::fromUTF8(name);
-  folded.foldCase();
   UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString skeleton;
-  uspoof_getSkeletonUnicodeString(checker, 0, folded, skeleton, &status);
+  const auto skeleton_of = [&](const icu::UnicodeString& text) {
+    icu::UnicodeString skeleton;
+    uspoof_getSkeletonUnicodeString(checker, 0, text, skeleton, &status);
+    return skeleton;
+  };
+  const auto ascii = [](const icu::UnicodeString& text) {
+    for (int32_t i = 0; i < text.length(); ++i) {
+      if (text.charAt(i) >= 0x80) return false;
+    }
+    return true;
+  };
+  // A letter of another script that looks like a Latin one is that letter
+  // before the case is folded: a Cyrillic "А" is an "a" as its small letter
+  // is, and a Greek capital Zeta a "Z", though its small letter looks like
+  // no "z". The Latin letters stay as they are ("I" is an "i", not the "l"
+  // it looks like).
+  const icu::UnicodeString given = icu::UnicodeString::fromUTF8(name);
+  icu::UnicodeString latin;
+  for (int32_t i = 0; i < given.length(); i = given.moveIndex32(i, 1)) {
+    const UChar32 c = given.char32At(i);
+    if (c < 0x80) {
+      latin.append(c);
+      continue;
+    }
+    const icu::UnicodeString small = skeleton_of(icu::UnicodeString(u_tolower(c)));
+    const icu::UnicodeString itself = skeleton_of(icu::UnicodeString(c));
+    latin.append(ascii(small) ? small : ascii(itself) ? itself : icu::UnicodeString(c));
+  }
+  latin.foldCase();
+  const icu::UnicodeString skeleton = skeleton_of(latin);
   if (U_FAILURE(status)) return {};
   std::string text;
   skeleton.toUTF8String(text);

@@ -11,10 +11,13 @@ inline constexpr int NAME_MAX_CHARACTERS = 16;
 // False, with the reason, when it is not such a name.
 bool CleanName(const std::string& given, std::string* name, std::string* error);
 
-// What the cleaned name `name` looks like, in UTF-8: case-folded, then
-// Unicode's confusable skeleton (UTS #39, ICU's spoof checker). Two names
-// with one skeleton are one name on the board: "Ada" and "ada", or a Latin
-// "Ada" and one written with a Cyrillic "А". Empty when ICU cannot tell.
+// What the cleaned name `name` looks like, in UTF-8: each letter of another
+// script that looks like a Latin letter taken as that letter, then the case
+// folded, then Unicode's confusable skeleton (UTS #39, ICU's spoof checker).
+// Two names with one skeleton are one name on the board: "Ada" and "ada", a
+// Latin "Ada" and one written with a Cyrillic "А", "MAX" and one in Cyrillic
+// capitals, "Zed" and one with a Greek capital Zeta. Empty when ICU cannot
+// tell.
 std::string NameSkeleton(const std::string& name);
 
 // Whether a name of the skeleton `skeleton` is one the board keeps for its

@@ -248,6 +248,7 @@ def demo_text(name):
 
 
 RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
+SCHEMA_STEPS = 5  # the steps of the board's schema (server/queries.h)
 VERSION = subprocess.run([SERVER, "--version"], capture_output=True, text=True,
                          check=True).stdout.split()[1]
 
@@ -370,6 +371,10 @@ def check_best_kept(boards):
     # The board as the first schema kept it, with runs listed on it then.
     if STORE == "postgresql":
         first.execute("DROP FUNCTION best_runs_counted CASCADE")
+    first.execute("DROP TABLE names")
+    for table, column in (("tickets", "key_hash"), ("tickets", "key_skeleton"),
+                          ("runs", "hidden")):
+        first.execute("ALTER TABLE %s DROP COLUMN %s" % (table, column))
     first.execute("DROP TABLE score_counts")
     first.execute("DROP TABLE score_blocks")
     first.execute("DROP INDEX tickets_by_expiry")
@@ -462,6 +467,10 @@ def check_ranks_counted(boards):
                   " SELECT name, id, score, stage, frames, submitted, ROW_NUMBER() OVER"
                   " (PARTITION BY name ORDER BY score DESC, id) AS nth"
                   " FROM runs WHERE status = 'listed') AS ranked WHERE nth = 1")
+    first.execute("DROP TABLE names")
+    for table, column in (("tickets", "key_hash"), ("tickets", "key_skeleton"),
+                          ("runs", "hidden")):
+        first.execute("ALTER TABLE %s DROP COLUMN %s" % (table, column))
     first.execute("DROP TABLE score_counts")
     first.execute("DROP TABLE score_blocks")
     first.execute("DROP INDEX tickets_by_expiry")
@@ -1222,17 +1231,18 @@ def check_stop_and_restart(server):
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
     check(again.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,)], "the schema is migrated once")
+          [(step,) for step in range(1, SCHEMA_STEPS + 1)], "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (5)")
+    again.execute("INSERT INTO schema_version (version) VALUES (?)", (SCHEMA_STEPS + 1,))
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 5, newer than this server's 4" in
-          result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
+    check(result.returncode == 1 and "schema version %d, newer than this server's %d"
+          % (SCHEMA_STEPS + 1, SCHEMA_STEPS) in result.stderr,
+          "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
 def check_two_servers(boards):
@@ -1243,7 +1253,8 @@ def check_two_servers(boards):
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
     check(first.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,)], "two servers starting at once migrate once")
+          [(step,) for step in range(1, SCHEMA_STEPS + 1)],
+          "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
                           for n, name in enumerate(names)])
@@ -1597,4 +1608,5 @@ def main():
     print("all server checks passed (%s)" % STORE)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -158,6 +158,39 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
   EXPECT_EQ(board[0].id, first);
 }
 
+TEST_F(SqliteStoreTest, NameTakenWhileItsRunWaitedIsRefusedAtTheVerdict) {
+  // Two players took tickets of a name no one owned, each given a key of
+  // its own; both runs were sent before either was judged. Then the owner
+  // plays again.
+  const std::pair<const char*, const char*> tickets[] = {
+      {"a1", "hash one"}, {"b2", "hash two"}, {"c3", "hash one"}};
+  int64_t ids[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    store_->AddTicket(tickets[i].first, kClock, kNow + 3600, kNow);
+    store_->SetTicketKey(tickets[i].first, "ada", tickets[i].second);
+    EXPECT_EQ(store_->KeepName("ada", i == 0 ? "Ada" : "ADA"), "Ada");
+    ASSERT_EQ(store_->TakeTicket(tickets[i].first, kClock, kNow, "Ada", "demo", &ids[i]),
+              TicketCheck::Taken);
+  }
+  const bool listed[] = {true, false, true};
+  for (int i = 0; i < 3; ++i) {
+    QueuedRun run;
+    ASSERT_TRUE(store_->ClaimRun(&run));
+    ASSERT_EQ(run.id, ids[i]);
+    EXPECT_EQ(store_->ListRun(run.id, 100 * (i + 1), 1, 900), listed[i]) << i;
+  }
+  const std::optional<NameRow> name = store_->FindName("ada");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->owner_hash, "hash one");
+  const std::optional<StoredRun> refused = store_->FindRun(ids[1]);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, RunStatus::Refused);
+  EXPECT_EQ(refused->error, "the name Ada belongs to another player, whose run was listed first");
+  const std::vector<StoredRun> board = store_->Board(10, 0);
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].id, ids[2]);
+}
+
 TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
   Open("4");
   store_->AddTicket("a1", kClock, kNow + 3600, kNow);
