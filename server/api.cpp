@@ -605,7 +605,8 @@ void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<std::string> demo;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) demo = store_->ListedDemo(id);
-  if (!demo || store_->RunHidden(id)) return Refuse(response, 404, "there is no listed run of that number");
+  if (!demo || store_->RunHidden(id))
+    return Refuse(response, 404, "there is no listed run of that number");
   response.status = 200;
   response.set_content(*demo, "text/plain; charset=utf-8");
 }

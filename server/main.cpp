@@ -236,9 +236,9 @@ bool Moderate(Store* store, const std::string& action, const std::string& target
   std::string name;
   if (!CleanName(given, &name, error)) return false;
   const std::string skeleton = NameSkeleton(name);
-  const std::optional<std::string> spelling =
-      action == "release" ? store->ReleaseName(skeleton)
-                          : store->HideName(skeleton, action == "hide");
+  const std::optional<std::string> spelling = action == "release"
+                                                  ? store->ReleaseName(skeleton)
+                                                  : store->HideName(skeleton, action == "hide");
   if (!spelling) {
     *error = "there is no name " + name + " on the board";
     return false;

@@ -17,9 +17,8 @@ namespace {
 // The names the board keeps for itself, compared by their skeletons: no
 // player is to look like its operator or the program.
 constexpr std::array<std::string_view, 11> kReservedNames = {
-    "admin", "administrator", "root",      "rungs",     "server",
-    "board", "operator",      "moderator", "system",    "anonymous",
-    "null",
+    "admin",    "administrator", "root",   "rungs",     "server", "board",
+    "operator", "moderator",     "system", "anonymous", "null",
 };
 
 std::string Hex(const unsigned char* bytes, size_t count) {

@@ -366,12 +366,14 @@ class SqliteStore : public Store {
 
   std::optional<std::string> HideRun(int64_t id, bool hidden) override {
     std::lock_guard lock(mutex_);
-    return Hiding(SQL_HIDE_RUN, [&](Statement& hide) { hide.Bind(1, id); }, hidden);
+    return Hiding(
+        SQL_HIDE_RUN, [&](Statement& hide) { hide.Bind(1, id); }, hidden);
   }
 
   std::optional<std::string> HideName(const std::string& skeleton, bool hidden) override {
     std::lock_guard lock(mutex_);
-    return Hiding(SQL_HIDE_NAME, [&](Statement& hide) { hide.Bind(1, skeleton); }, hidden);
+    return Hiding(
+        SQL_HIDE_NAME, [&](Statement& hide) { hide.Bind(1, skeleton); }, hidden);
   }
 
   std::optional<std::string> ReleaseName(const std::string& skeleton) override {

@@ -43,9 +43,9 @@ TEST(NameSkeleton, LookAlikesAreOneNameAndOthersStayTwo) {
 }
 
 TEST(ReservedName, TheBoardsOwnWordsHoweverWritten) {
-  for (const char* name : {"admin", "Admin", "ADMIN", "\u0430dmin", "r\u043e\u043et", "Server",
-                           "board", "NULL", "anonymous", "Moderator", "operator", "rungs",
-                           "system", "administrator"}) {
+  for (const char* name :
+       {"admin", "Admin", "ADMIN", "\u0430dmin", "r\u043e\u043et", "Server", "board", "NULL",
+        "anonymous", "Moderator", "operator", "rungs", "system", "administrator"}) {
     EXPECT_TRUE(ReservedName(NameSkeleton(name))) << name;
   }
   for (const char* name : {"admins", "Ada", "Boards", "root1", "my server"}) {
