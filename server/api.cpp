@@ -558,9 +558,9 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
   // The name it is, as listed: a look-alike finds it too.
   const std::optional<NameRow> row = store_->FindName(NameSkeleton(name));
-  if (row && !row->hidden) name = row->spelling;
+  if (row) name = row->spelling;
   std::optional<StoredRun> best;
-  if (row && !row->hidden) best = store_->BestOf(name);
+  if (!row || !row->hidden) best = store_->BestOf(name);
   if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
   std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
   const int64_t above = static_cast<int64_t>(rows.size());

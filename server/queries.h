@@ -334,7 +334,7 @@ inline constexpr const char* SQL_OWNED_BY_ANOTHER =
 // A row when the run $1 or its name is hidden.
 inline constexpr const char* SQL_RUN_HIDDEN =
     "SELECT 1 FROM runs WHERE id = $1"
-    " AND (hidden = 1 OR name IN (SELECT spelling FROM names WHERE hidden = 1))";
+    " AND (hidden = 1 OR EXISTS (SELECT 1 FROM names WHERE spelling = runs.name AND hidden = 1))";
 // The operator's: the run $1, or the name of skeleton $1, hidden ($2 = 1) or
 // shown again ($2 = 0); a name's owner forgotten. Each gives the name.
 inline constexpr const char* SQL_HIDE_RUN =
