@@ -337,6 +337,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
       return kExitFailed;
     }
+    // A board mistyped is not made anew, empty.
+    std::error_code looked;
+    if (!options.data.empty() &&
+        !std::filesystem::exists(std::filesystem::path(options.data) / "rungs.db", looked)) {
+      std::fprintf(stderr, "rungs-server: there is no board in %s\n", options.data.c_str());
+      return kExitFailed;
+    }
     std::string where;
     std::unique_ptr<Store> store = OpenStore(options, &where, &error);
     try {

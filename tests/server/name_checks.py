@@ -231,6 +231,13 @@ def check_hidden(server):
         check(status == 1 and message in said, "%s: %d %s" % (" ".join(args), status, said))
     status, said = moderate(server, "--hide", "1", "--release", "Hid")
     check(status == 2, "one action at a time: %d %s" % (status, said))
+    if board.STORE == "sqlite":
+        missing = os.path.join(server.boards.folder, "missing")
+        result = subprocess.run([board.SERVER, "--data", missing, "--hide", "Hid",
+                                 *(["--user", "nobody"] if board.ROOT else [])],
+                                capture_output=True, text=True, timeout=60)
+        check(result.returncode == 1 and "there is no board in" in result.stderr and
+              not os.path.exists(missing), "no board is made to hide a run in: %s" % result.stderr)
 
 
 def check_released(server):
