@@ -331,17 +331,17 @@ int main(int argc, char** argv) {
   }
 
   if (!options.action.empty()) {
-    // On the board as its server's user, so that the files SQLite makes
-    // beside it stay the server's.
-    if (root && !BecomeUser(options.user, options.data, &error)) {
-      std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
-      return kExitFailed;
-    }
     // A board mistyped is not made anew, empty.
     std::error_code looked;
     if (!options.data.empty() &&
         !std::filesystem::exists(std::filesystem::path(options.data) / "rungs.db", looked)) {
       std::fprintf(stderr, "rungs-server: there is no board in %s\n", options.data.c_str());
+      return kExitFailed;
+    }
+    // On the board as its server's user, so that the files SQLite makes
+    // beside it stay the server's.
+    if (root && !BecomeUser(options.user, options.data, &error)) {
+      std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
       return kExitFailed;
     }
     std::string where;
