@@ -383,9 +383,10 @@ class PostgresStore : public Store {
       return Use([&](pqxx::connection& connection) {
         pqxx::work work(connection);
         work.exec_params0(SQL_ADD_NAME, skeleton, spelling);
-        const std::string kept = work.exec_params1(SQL_FIND_NAME, skeleton)[0].as<std::string>();
+        const pqxx::result kept = work.exec_params(SQL_FIND_NAME, skeleton);
         work.commit();
-        return kept;
+        // None when the spelling is another skeleton's (of an older ICU).
+        return kept.empty() ? spelling : kept[0][0].as<std::string>();
       });
     });
   }

@@ -336,8 +336,8 @@ class SqliteStore : public Store {
       Statement(db_, SQL_ADD_NAME).Bind(1, skeleton).Bind(2, spelling).Step();
       Statement find(db_, SQL_FIND_NAME);
       find.Bind(1, skeleton);
-      if (!find.Step()) throw std::runtime_error("the name was not kept");
-      return find.Text(0);
+      // None when the spelling is another skeleton's (of an older ICU).
+      return find.Step() ? find.Text(0) : spelling;
     });
   }
 

@@ -179,7 +179,8 @@ class Store {
   // The names (names.h), by their skeletons.
   virtual std::optional<NameRow> FindName(const std::string& skeleton) = 0;
   // The spelling of the name of `skeleton`: its own when it has one, else
-  // `spelling`, kept as its own from now on.
+  // `spelling`, kept as its own from now on (unless another skeleton holds
+  // that spelling).
   virtual std::string KeepName(const std::string& skeleton, const std::string& spelling) = 0;
   // Gives the ticket the owner key's hash `key_hash`, for the name of
   // `skeleton`.

@@ -154,6 +154,17 @@ def check_owned(server):
     check(status == 200 and around["around"] == "Ada" and around["rank"] == 1,
           "around a look-alike is around the name: %s %s" % (status, around))
 
+    # The name kept under a skeleton that this server no longer makes (as
+    # an older ICU's): a ticket of its spelling looks like no one's, but its
+    # run is refused when it is judged.
+    server.execute("UPDATE names SET skeleton = 'older' WHERE spelling = 'Ada'")
+    status, ticket = take_ticket(server, "Ada")
+    status, answer = send_run(server, ticket, "Ada", GAME_OVER, ticket.get("key"))
+    check(status == 422 and answer.get("error") ==
+          "the name Ada belongs to another player, whose run was listed first",
+          "a run of an owned spelling on another key, at its verdict: %d %s" % (status, answer))
+    server.execute("UPDATE names SET skeleton = 'ada' WHERE spelling = 'Ada'")
+
 
 def check_reserved(server):
     """The board's own words are no player's, however they are written."""
