@@ -1,6 +1,7 @@
 #include "postgres_store.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <pqxx/pqxx>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "queries.h"
 
 namespace {
@@ -220,6 +222,7 @@ class PostgresStore : public Store {
     }
     for (size_t step = static_cast<size_t>(version); step < POSTGRES_MIGRATIONS.size(); ++step) {
       work.exec(POSTGRES_MIGRATIONS[step]);
+      if (POSTGRES_MIGRATIONS[step] == POSTGRES_NAMES_STEP) FillNames(work);
       work.exec_params(SQL_ADD_SCHEMA_VERSION, static_cast<int64_t>(step + 1));
     }
     work.commit();
@@ -241,10 +244,12 @@ class PostgresStore : public Store {
         work.exec_params(SQL_FORGET_TICKETS, now - 86400);
         // The name's row first: two tickets of one name at once, on any
         // server, take turns, and the second replaces the first.
-        const int64_t attempts = work.exec_params1(SQL_COUNT_ATTEMPT, ticket.name)[0].as<int64_t>();
+        work.exec_params0(SQL_ADD_NAME, ticket.skeleton, ticket.name);
+        const pqxx::result counted = work.exec_params(SQL_COUNT_ATTEMPT, ticket.skeleton);
+        const int64_t attempts = counted.empty() ? 0 : counted[0][0].as<int64_t>();
         work.exec_params(SQL_REPLACE_TICKETS, ticket.name, TICKET_REPLACED, TICKET_LIVE);
         work.exec_params(SQL_ADD_TICKET, ticket.ticket, ticket.clock, ticket.expires, ticket.name,
-                         ticket.issued_ms, TICKET_LIVE);
+                         ticket.issued_ms, TICKET_LIVE, ticket.key_hash);
         work.commit();
         return attempts;
       });
@@ -342,6 +347,17 @@ class PostgresStore : public Store {
         copied = copy[0][0].as<int64_t>();
         work.exec_params0(SQL_REFUSE_RUN, id, RunStatusText(RunStatus::Refused), CopyError(copied),
                           RunStatusText(kClaimed));
+        return;
+      }
+      // Two servers listing runs of one new name at once take turns on its
+      // row: the second finds it owned.
+      work.exec_params0(SQL_OWN_NAME, id);
+      const pqxx::result another = work.exec_params(SQL_OWNED_BY_ANOTHER, id);
+      if (!another.empty()) {
+        work.exec_params0(SQL_REFUSE_RUN, id, RunStatusText(RunStatus::Refused),
+                          NameTakenMeanwhile(another[0][0].as<std::string>()),
+                          RunStatusText(kClaimed));
+        copied = LIST_NAME_TAKEN;
         return;
       }
       work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), facts.score,
@@ -455,6 +471,64 @@ class PostgresStore : public Store {
     }
   }
 
+  std::optional<NameRow> FindName(const std::string& skeleton) override {
+    const pqxx::result found = Read(SQL_FIND_NAME, skeleton);
+    if (found.empty()) return std::nullopt;
+    return NameRow{found[0][0].as<std::string>(), found[0][1].as<std::string>(),
+                   found[0][2].as<int>() != 0};
+  }
+
+  std::string KeepName(const std::string& skeleton, const std::string& spelling) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        work.exec_params0(SQL_ADD_NAME, skeleton, spelling);
+        const pqxx::result kept = work.exec_params(SQL_FIND_NAME, skeleton);
+        work.commit();
+        // None when the spelling is another skeleton's (of an older ICU).
+        return kept.empty() ? spelling : kept[0][0].as<std::string>();
+      });
+    });
+  }
+
+  void SetTicketKey(const std::string& ticket, const std::string& key_hash) override {
+    Writing([&] {
+      Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        work.exec_params0(SQL_SET_TICKET_KEY, ticket, key_hash);
+        work.commit();
+      });
+    });
+  }
+
+  std::optional<TicketKey> FindTicketKey(const std::string& ticket) override {
+    const pqxx::result found = Read(SQL_FIND_TICKET_KEY, ticket);
+    if (found.empty()) return std::nullopt;
+    return TicketKey{found[0][0].as<std::string>(), found[0][1].as<std::string>()};
+  }
+
+  bool RunHidden(int64_t id) override { return !Read(SQL_RUN_HIDDEN, id).empty(); }
+
+  std::optional<std::string> HideRun(int64_t id, bool hidden) override {
+    return Hiding(SQL_HIDE_RUN, id, hidden);
+  }
+
+  std::optional<std::string> HideName(const std::string& skeleton, bool hidden) override {
+    return Hiding(SQL_HIDE_NAME, skeleton, hidden);
+  }
+
+  std::optional<std::string> ReleaseName(const std::string& skeleton) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        const pqxx::result done = work.exec_params(SQL_RELEASE_NAME, skeleton);
+        work.commit();
+        return done.empty() ? std::nullopt
+                            : std::optional<std::string>(done[0][0].as<std::string>());
+      });
+    });
+  }
+
   std::string ReadFault() override {
     try {
       Read(SQL_ANSWER);
@@ -481,6 +555,61 @@ class PostgresStore : public Store {
     claim_ = std::move(work);
     claimed_ = run->id;
     return true;
+  }
+
+  // Hides or shows what `sql` names by `what`, and finds its name's best
+  // again, in one transaction; the name, none when there is nothing of
+  // that name.
+  template <typename What>
+  std::optional<std::string> Hiding(const char* sql, const What& what, bool hidden) {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) -> std::optional<std::string> {
+        pqxx::work work(connection);
+        const pqxx::result done = work.exec_params(sql, what, hidden ? 1 : 0);
+        if (done.empty()) return std::nullopt;
+        const std::string name = done[0][0].as<std::string>();
+        FindBest(work, name);
+        work.commit();
+        return name;
+      });
+    });
+  }
+
+  // The best of the name `name`, found again from its runs.
+  static void FindBest(pqxx::work& work, const std::string& name) {
+    work.exec_params0(SQL_FORGET_BEST, name);
+    work.exec_params0(SQL_FIND_BEST, name, RunStatusText(RunStatus::Listed));
+  }
+
+  // The names of the runs sent before the board knew names by their
+  // skeletons: each gets its row, spelled as its first run; the runs of a
+  // look-alike sent later go under that spelling, and one best is kept.
+  static void FillNames(pqxx::work& work) {
+    std::map<std::string, std::string> spellings;  // by skeleton
+    std::vector<std::string> merged;
+    std::string skeletons;
+    std::string firsts;
+    for (const pqxx::row& row : work.exec(SQL_NAMES_OF_RUNS)) {
+      const std::string name = row[0].as<std::string>();
+      const std::string skeleton = NameSkeleton(name);
+      if (skeleton.empty()) throw std::runtime_error("the names' skeletons cannot be made here");
+      const auto [kept, added] = spellings.emplace(skeleton, name);
+      if (added) {
+        if (spellings.size() > 1) {
+          skeletons += '\n';
+          firsts += '\n';
+        }
+        skeletons += skeleton;
+        firsts += name;
+        continue;
+      }
+      work.exec_params0(SQL_FORGET_BEST, name);
+      work.exec_params0(SQL_RENAME_RUNS, name, kept->second);
+      merged.push_back(kept->second);
+    }
+    if (!spellings.empty()) work.exec_params0(POSTGRES_ADD_NAMES, skeletons, firsts);
+    for (const std::string& spelling : merged) FindBest(work, spelling);
+    work.exec0(SQL_RUNS_AS_ATTEMPTS);
   }
 
   // The rows of one statement that only reads.

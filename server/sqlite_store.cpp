@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "names.h"
 #include "queries.h"
 
 namespace {
@@ -105,6 +107,11 @@ class Statement {
     }
     return *this;
   }
+  // Ready to be run again, with new values.
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   // True while there is a row.
   bool Step() {
     const int result = sqlite3_step(stmt_);
@@ -148,6 +155,7 @@ class SqliteStore : public Store {
       Execute("BEGIN IMMEDIATE");
       try {
         Execute(SQLITE_MIGRATIONS[step]);
+        if (SQLITE_MIGRATIONS[step] == SQLITE_NAMES_STEP) FillNames();
         Statement(db_, SQL_ADD_SCHEMA_VERSION).Bind(1, static_cast<int64_t>(step + 1)).Step();
         Execute("COMMIT");
       } catch (...) {
@@ -166,8 +174,9 @@ class SqliteStore : public Store {
         Statement(db_, SQL_FORGET_REPORTS).Bind(1, now - 86400).Step();
         Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
         {
+          Statement(db_, SQL_ADD_NAME).Bind(1, ticket.skeleton).Bind(2, ticket.name).Step();
           Statement count(db_, SQL_COUNT_ATTEMPT);
-          count.Bind(1, ticket.name);
+          count.Bind(1, ticket.skeleton);
           if (count.Step()) attempts = count.Int(0);
           while (count.Step()) {
           }
@@ -184,6 +193,7 @@ class SqliteStore : public Store {
             .Bind(4, ticket.name)
             .Bind(5, ticket.issued_ms)
             .Bind(6, TICKET_LIVE)
+            .Bind(7, ticket.key_hash)
             .Step();
         return true;
       });
@@ -275,6 +285,19 @@ class SqliteStore : public Store {
               .Bind(3, CopyError(copied))
               .Bind(4, kClaimed)
               .Step();
+          return true;
+        }
+        Statement(db_, SQL_OWN_NAME).Bind(1, id).Step();
+        Statement another(db_, SQL_OWNED_BY_ANOTHER);
+        another.Bind(1, id);
+        if (another.Step()) {
+          Statement(db_, SQL_REFUSE_RUN)
+              .Bind(1, id)
+              .Bind(2, RunStatus::Refused)
+              .Bind(3, NameTakenMeanwhile(another.Text(0)))
+              .Bind(4, kClaimed)
+              .Step();
+          copied = LIST_NAME_TAKEN;
           return true;
         }
         Statement(db_, SQL_LIST_RUN)
@@ -430,6 +453,70 @@ class SqliteStore : public Store {
     }
   }
 
+  std::optional<NameRow> FindName(const std::string& skeleton) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_FIND_NAME);
+    find.Bind(1, skeleton);
+    if (!find.Step()) return std::nullopt;
+    return NameRow{find.Text(0), find.Text(1), find.Int(2) != 0};
+  }
+
+  std::string KeepName(const std::string& skeleton, const std::string& spelling) override {
+    std::lock_guard lock(mutex_);
+    return Writing([&] {
+      Statement(db_, SQL_ADD_NAME).Bind(1, skeleton).Bind(2, spelling).Step();
+      Statement find(db_, SQL_FIND_NAME);
+      find.Bind(1, skeleton);
+      // None when the spelling is another skeleton's (of an older ICU).
+      return find.Step() ? find.Text(0) : spelling;
+    });
+  }
+
+  void SetTicketKey(const std::string& ticket, const std::string& key_hash) override {
+    std::lock_guard lock(mutex_);
+    Writing([&] { Statement(db_, SQL_SET_TICKET_KEY).Bind(1, ticket).Bind(2, key_hash).Step(); });
+  }
+
+  std::optional<TicketKey> FindTicketKey(const std::string& ticket) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_FIND_TICKET_KEY);
+    find.Bind(1, ticket);
+    if (!find.Step()) return std::nullopt;
+    return TicketKey{find.Text(0), find.Text(1)};
+  }
+
+  bool RunHidden(int64_t id) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_RUN_HIDDEN);
+    find.Bind(1, id);
+    return find.Step();
+  }
+
+  std::optional<std::string> HideRun(int64_t id, bool hidden) override {
+    std::lock_guard lock(mutex_);
+    return Hiding(
+        SQL_HIDE_RUN, [&](Statement& hide) { hide.Bind(1, id); }, hidden);
+  }
+
+  std::optional<std::string> HideName(const std::string& skeleton, bool hidden) override {
+    std::lock_guard lock(mutex_);
+    return Hiding(
+        SQL_HIDE_NAME, [&](Statement& hide) { hide.Bind(1, skeleton); }, hidden);
+  }
+
+  std::optional<std::string> ReleaseName(const std::string& skeleton) override {
+    std::lock_guard lock(mutex_);
+    return Writing([&] {
+      std::optional<std::string> spelling;
+      Statement release(db_, SQL_RELEASE_NAME);
+      release.Bind(1, skeleton);
+      if (release.Step()) spelling = release.Text(0);
+      while (release.Step()) {
+      }
+      return spelling;
+    });
+  }
+
   std::string ReadFault() override {
     std::lock_guard lock(mutex_);
     try {
@@ -515,6 +602,62 @@ class SqliteStore : public Store {
     run->paused_seconds = row.Real(at + 3);
     run->slowed = row.Int(at + 4) != 0;
     run->attempts = row.Int(at + 5);
+  }
+
+  // Hides or shows what `sql` (bound by `bind`) names, and finds its name's
+  // best again, in one transaction; the name, none when there is nothing
+  // of that name.
+  template <typename Bind>
+  std::optional<std::string> Hiding(const char* sql, Bind&& bind, bool hidden) {
+    return Writing([&] {
+      std::optional<std::string> name;
+      InTransaction([&] {
+        Statement hide(db_, sql);
+        bind(hide);
+        hide.Bind(2, static_cast<int64_t>(hidden ? 1 : 0));
+        if (hide.Step()) name = hide.Text(0);
+        while (hide.Step()) {
+        }
+        if (name) FindBest(*name);
+        return name.has_value();
+      });
+      return name;
+    });
+  }
+
+  // The best of the name `name`, found again from its runs.
+  void FindBest(const std::string& name) {
+    Statement(db_, SQL_FORGET_BEST).Bind(1, name).Step();
+    Statement(db_, SQL_FIND_BEST).Bind(1, name).Bind(2, RunStatus::Listed).Step();
+  }
+
+  // The names of the runs sent before the board knew names by their
+  // skeletons: each gets its row, spelled as its first run; the runs of a
+  // look-alike sent later go under that spelling, and one best is kept.
+  void FillNames() {
+    std::vector<std::string> names;
+    {
+      Statement all(db_, SQL_NAMES_OF_RUNS);
+      while (all.Step()) names.push_back(all.Text(0));
+    }
+    std::map<std::string, std::string> spellings;  // by skeleton
+    std::vector<std::string> merged;
+    Statement add(db_, SQL_ADD_NAME);
+    for (const std::string& name : names) {
+      const std::string skeleton = NameSkeleton(name);
+      if (skeleton.empty()) throw std::runtime_error("the names' skeletons cannot be made here");
+      const auto [kept, added] = spellings.emplace(skeleton, name);
+      if (added) {
+        add.Reset();
+        add.Bind(1, skeleton).Bind(2, name).Step();
+        continue;
+      }
+      Statement(db_, SQL_FORGET_BEST).Bind(1, name).Step();
+      Statement(db_, SQL_RENAME_RUNS).Bind(1, name).Bind(2, kept->second).Step();
+      merged.push_back(kept->second);
+    }
+    for (const std::string& spelling : merged) FindBest(spelling);
+    Statement(db_, SQL_RUNS_AS_ATTEMPTS).Step();
   }
 
   static StoredRun RowOf(const Statement& row) {

@@ -86,6 +86,10 @@ std::string CopyError(int64_t id) {
          ": the same keys from its game's start, on a clock that gives the same game";
 }
 
+std::string NameTakenMeanwhile(const std::string& name) {
+  return "the name " + name + " belongs to another player, whose run was listed first";
+}
+
 std::string Store::Trouble() {
   {
     std::lock_guard lock(write_mutex_);

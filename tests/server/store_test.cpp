@@ -165,7 +165,8 @@ class SqliteStoreTest : public ::testing::Test {
   }
   // A new ticket of `name`; the name's attempts with it.
   int64_t AddTicket(const std::string& ticket, const std::string& name, int64_t now = kNow) {
-    return store_->AddTicket(NewTicket{ticket, kClock, now + 3600, name, now * 1000}, now);
+    return store_->AddTicket(NewTicket{ticket, kClock, now + 3600, name, now * 1000, name, ""},
+                             now);
   }
   // Claims the next run and lists it with `facts`; the run it copies, if any.
   int64_t ClaimAndList(int64_t id, const RunFacts& facts) {
@@ -305,6 +306,45 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
   EXPECT_EQ(board[0].id, first);
 }
 
+TEST_F(SqliteStoreTest, NameTakenWhileItsRunWaitedIsRefusedAtTheVerdict) {
+  // Two players took tickets of a name no one owned, each given a key of
+  // its own; both runs were sent before either was judged. Then the owner
+  // plays again.
+  const std::pair<const char*, const char*> tickets[] = {
+      {"a1", "hash one"}, {"b2", "hash two"}, {"c3", "hash one"}};
+  int64_t ids[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(store_->KeepName("ada", i == 0 ? "Ada" : "ADA"), "Ada");
+    store_->AddTicket(
+        NewTicket{tickets[i].first, kClock, kNow + 3600, "Ada", kNow * 1000, "ada", "unused"},
+        kNow);
+    store_->SetTicketKey(tickets[i].first, tickets[i].second);
+    store_->AddReport(tickets[i].first, ProgressReport{kNow * 1000, 20, false, "digest"});
+    ASSERT_EQ(store_->TakeTicket(tickets[i].first, kClock, kNow * 1000, "Ada",
+                                 "demo " + std::to_string(i), &ids[i]),
+              TicketCheck::Taken);
+  }
+  const int64_t listed[] = {0, LIST_NAME_TAKEN, 0};
+  for (int i = 0; i < 3; ++i) {
+    QueuedRun run;
+    ASSERT_TRUE(store_->ClaimRun(&run));
+    ASSERT_EQ(run.id, ids[i]);
+    const std::string copy_key = "k" + std::to_string(i);
+    EXPECT_EQ(store_->ListRun(run.id, RunFacts{100 * (i + 1), 1, 900, 20, copy_key}), listed[i])
+        << i;
+  }
+  const std::optional<NameRow> name = store_->FindName("ada");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->owner_hash, "hash one");
+  const std::optional<StoredRun> refused = store_->FindRun(ids[1]);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, RunStatus::Refused);
+  EXPECT_EQ(refused->error, "the name Ada belongs to another player, whose run was listed first");
+  const std::vector<StoredRun> board = store_->Board(10, 0);
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].id, ids[2]);
+}
+
 TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
   Open("8");
   AddTicket("a1", "Ada");
@@ -396,6 +436,16 @@ class FailingStore : public Store {
   std::vector<StoredRun> SlowedBoard(int64_t, int64_t) override { return {}; }
   int64_t SlowedRank(int64_t) override { return 1; }
   void AddRunFacts(std::vector<StoredRun>*) override {}
+  std::optional<NameRow> FindName(const std::string&) override { return std::nullopt; }
+  std::string KeepName(const std::string&, const std::string& spelling) override {
+    return spelling;
+  }
+  void SetTicketKey(const std::string&, const std::string&) override {}
+  std::optional<TicketKey> FindTicketKey(const std::string&) override { return std::nullopt; }
+  bool RunHidden(int64_t) override { return false; }
+  std::optional<std::string> HideRun(int64_t, bool) override { return std::nullopt; }
+  std::optional<std::string> HideName(const std::string&, bool) override { return std::nullopt; }
+  std::optional<std::string> ReleaseName(const std::string&) override { return std::nullopt; }
   std::string ReadFault() override { return {}; }
 
  private:
