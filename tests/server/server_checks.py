@@ -183,6 +183,7 @@ class Server:
     `board` of `boards`, its log kept."""
 
     started = []  # every one, to be ended at the last
+    keys_of_boards = {}  # by board: the owner keys by name
 
     def __init__(self, boards, board, *options):
         self.boards = boards
@@ -193,9 +194,9 @@ class Server:
         started = Listening(args)
         self.process, self.lines, self.port = started.process, started.lines, started.port
         # The owner keys the board gave, by name: sent with every later
-        # ticket and run of the name, as the game's clients do. None sends
-        # only the keys a check gives.
-        self.keys = {}
+        # ticket and run of the name, as the game's clients do (shared by the
+        # servers of one board). None sends only the keys a check gives.
+        self.keys = Server.keys_of_boards.setdefault(board, {})
         Server.started.append(self)
 
     def request(self, method, path, body=None, headers=None):
