@@ -2,8 +2,8 @@
 """server-million.py BUILD_DIR BEFORE_SERVER [sqlite|postgresql ...]: the
 board at a million names, with each store in turn (both by default), the
 server of BUILD_DIR ("after") paired in one run against BEFORE_SERVER (a
-build of an earlier commit, of schema version 3: "before") on the same
-board. Not run by CI: about 7 minutes.
+build of an earlier commit, of the same or an older schema: "before") on
+the same board. Not run by CI: about 8 minutes.
 
 1. The board is made by the before server (its schema), then filled with
    direct SQL: 1,000,000 names with one listed run each (scores multiples
@@ -16,14 +16,21 @@ board. Not run by CI: about 7 minutes.
    - around a name (after only): GET /api/scores?around=NAME, 2,000 names;
    - a deep page: GET /api/scores?limit=100&offset=999900, 50 times; after
      also the same page by key (after=SCORE,ID);
-   - a ticket: POST /api/tickets, 500 times (each sweeps the expired);
+   - a ticket: POST /api/tickets, 500 times (each sweeps the expired), each
+     for a name of its own;
    - board reads: `ab` with 100 clients on kept connections, GET
      /api/scores?limit=20, 10 s after a warm-up;
    - a verdict's write: the statements the server sends to list a run
      (its status, then its name's best) and their commit, 1,000 runs
      queued beside the board (700 new names, 300 names whose best
-     rises), timed alone by the client: Python's sqlite3 with the server's pragmas, or
-     psql's \\timing over TCP on 127.0.0.1.
+     rises), timed alone by the client: Python's sqlite3 with the server's
+     pragmas (a commit that fills the log past 1,000 pages copies it into
+     the database, as SQLite does by default), or psql's \\timing over TCP
+     on 127.0.0.1;
+   - after only, a verdict's write through the server's own store:
+     BUILD_DIR/bench/rungs_verdicts lists 1,000 more runs queued so (the
+     server stopped, so that it claims none), each timed from the claim's
+     end to the commit's.
    p50, p99 and max in milliseconds; the plan of the tickets' sweep.
 
 Server, database and clients share the machine; its load is printed at the
@@ -113,11 +120,11 @@ class SqliteBoard(load_module["SqliteBoard"]):
             "COMMIT; ANALYZE;" % (NAMES - 1, now, TICKETS - 1, now, now + 86400))
         database.close()
 
-    def queue(self, rows):
+    def queue(self, rows, status="verifying"):
         database = self.connect()
         database.execute("BEGIN")
         ids = [database.execute("INSERT INTO runs (name, demo, submitted, status)"
-                                " VALUES (?, '', 0, 'verifying') RETURNING id", (name,)).fetchone()[0]
+                                " VALUES (?, '', 0, ?) RETURNING id", (name, status)).fetchone()[0]
                for name in rows]
         database.execute("COMMIT")
         database.close()
@@ -171,8 +178,8 @@ class PostgresBoard(load_module["PostgresBoard"]):
         # a count, without reading the rows.
         self.execute("VACUUM ANALYZE")
 
-    def queue(self, rows):
-        values = ",".join("('%s', '', 0, 'verifying')" % name for name in rows)
+    def queue(self, rows, status="verifying"):
+        values = ",".join("('%s', '', 0, '%s')" % (name, status) for name in rows)
         out = self.query("INSERT INTO runs (name, demo, submitted, status) VALUES %s"
                          " RETURNING id" % values)
         return [int(line) for line in out.split()]
@@ -194,10 +201,10 @@ class Client:
     def __init__(self, port):
         self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
 
-    def get(self, path, method="GET"):
+    def get(self, path, method="GET", body="{}"):
         started = time.perf_counter()
         if method == "POST":
-            self.connection.request("POST", path, body="{}",
+            self.connection.request("POST", path, body=body,
                                     headers={"Content-Type": "application/json"})
         else:
             self.connection.request("GET", path)
@@ -252,16 +259,31 @@ def phase(what, server, board, chance, after):
         check = client.get(key)[1]["scores"] == client.get(deep)[1]["scores"]
         timed("the same by key (after=)%s" % ("" if check else " DIFFERENT"),
               (lambda: client.get(key) for _ in range(50)))
+    tag = "after" if after else "before"
     timed("ticket (POST /api/tickets)",
-          (lambda: client.get("/api/tickets", "POST") for _ in range(500)))
+          (lambda n=n: client.get("/api/tickets", "POST",
+                                  json.dumps({"name": "%s ticket %d" % (tag, n)}))
+           for n in range(500)))
     print("  %-34s %s" % ("the sweep's plan", board.plan(int(time.time()) - 86400)))
     reads(server.port)
-    tag = "after" if after else "before"
     fresh = board.queue(["%s %d" % (tag, n) for n in range(700)])
     risen = board.queue(["player %d" % chance.randrange(NAMES) for _ in range(300)])
     runs = [(run, 999900) for run in fresh + risen]
     chance.shuffle(runs)
-    print("  %-34s %s" % ("a verdict's write", spread(board.verdicts(runs))))
+    print("  %-34s %s" % ("a verdict's write, the statements", spread(board.verdicts(runs))))
+
+
+def store_verdicts(board, chance):
+    """1,000 verdicts written by the server's own store, with no server
+    running (it would claim the runs)."""
+    names = (["store %d" % n for n in range(700)] +
+             ["player %d" % chance.randrange(NAMES) for _ in range(300)])
+    chance.shuffle(names)
+    board.queue(names, "queued")
+    tool = os.path.join(BUILD, "bench", "rungs_verdicts")
+    out = subprocess.run([tool, *board.options(), "999900"], capture_output=True, text=True,
+                         check=True).stdout.strip()
+    print("  %-34s %s" % ("a verdict's write, the store", out))
 
 
 def bench(store, chance):
@@ -287,13 +309,16 @@ def bench(store, chance):
         server = Server(board, folder)
         print(" after: brought up to date and listening in %.1f s" % (time.monotonic() - started))
         phase("after", server, board, chance, True)
+        server.stop()
+        server = None
+        store_verdicts(board, chance)
     finally:
         load_module["stop"](server, board, folder)
 
 
 def main():
     after = os.path.join(BUILD, "server", "rungs-server")
-    for tool in (after, BEFORE):
+    for tool in (after, BEFORE, os.path.join(BUILD, "bench", "rungs_verdicts")):
         if not tool or not os.access(tool, os.X_OK):
             sys.exit("server-million: no server at '%s'" % tool)
     if not shutil.which("ab"):
