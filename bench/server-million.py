@@ -165,15 +165,28 @@ class PostgresBoard(load_module["PostgresBoard"]):
                               capture_output=True, text=True, check=True).stdout
 
     def fill(self, now):
+        # The bests' triggers keep the counts per score and per block row by
+        # row, each count's row rewritten 10,000 times in one transaction,
+        # which PostgreSQL takes most of an hour for: they are off for the
+        # fill, and the counts made from the bests after it.
+        counted = self.query("SELECT to_regclass('score_counts') IS NOT NULL").strip() == "t"
         self.execute(
             "INSERT INTO runs (name, demo, submitted, status, score, stage, frames)"
             " SELECT 'player ' || n, '', %d, 'listed', (n::bigint * 7919) %% 10000 * 100, 1, 5000"
             " FROM generate_series(0, %d) AS n;"
+            "%s"
             "INSERT INTO best_runs (name, id, score, stage, frames, submitted)"
             " SELECT name, id, score, stage, frames, submitted FROM runs;"
+            "%s"
             "INSERT INTO tickets (ticket, clock, expires) SELECT lpad(to_hex(n), 32, '0'), %d, %d"
             " FROM generate_series(0, %d) AS n;"
-            "ANALYZE" % (now, NAMES - 1, now, now + 86400, TICKETS - 1))
+            "ANALYZE" % (
+                now, NAMES - 1, "ALTER TABLE best_runs DISABLE TRIGGER USER;" if counted else "",
+                "ALTER TABLE best_runs ENABLE TRIGGER USER;"
+                "INSERT INTO score_counts SELECT score, COUNT(*) FROM best_runs GROUP BY score;"
+                "INSERT INTO score_blocks SELECT score / 10000, SUM(names) FROM score_counts"
+                " GROUP BY score / 10000;" if counted else "",
+                now, now + 86400, TICKETS - 1))
         # As autovacuum leaves a table that stands: the index alone answers
         # a count, without reading the rows.
         self.execute("VACUUM ANALYZE")

@@ -475,20 +475,12 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   std::string name;
   std::string error;
   if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
-  const std::optional<StoredRun> best = store_->BestOf(name);
-  if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
-  std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
-  const int64_t above = static_cast<int64_t>(rows.size());
-  std::reverse(rows.begin(), rows.end());
-  rows.push_back(*best);
-  for (StoredRun& run : store_->BoardBeside(kAroundRows, best->score, best->id, true)) {
-    rows.push_back(std::move(run));
-  }
-  const int64_t rank = store_->Rank(best->id);
-  json page = RowsJson(rows, 2 * kAroundRows + 1);
+  const std::optional<BestAround> around = store_->BestWithRowsAround(name, kAroundRows);
+  if (!around) return Refuse(response, 404, "there is no run of " + name + " on the board");
+  json page = RowsJson(around->rows, 2 * kAroundRows + 1);
   page["around"] = name;
-  page["rank"] = rank;
-  page["offset"] = rank - 1 - above;
+  page["rank"] = around->rank;
+  page["offset"] = around->rank - 1 - static_cast<int64_t>(around->best);
   Reply(response, 200, page);
 }
 

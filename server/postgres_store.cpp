@@ -44,12 +44,12 @@ constexpr Kept kFindRun{"find_run", SQL_FIND_RUN};
 constexpr Kept kBoard{"board", SQL_BOARD};
 constexpr Kept kBoardAfter{"board_after", SQL_BOARD_AFTER};
 constexpr Kept kBoardBefore{"board_before", SQL_BOARD_BEFORE};
-constexpr Kept kBestOf{"best_of", SQL_BEST_OF};
+constexpr Kept kBestAround{"best_around", SQL_BEST_AROUND};
 constexpr Kept kAhead{"ahead", SQL_AHEAD};
 constexpr Kept kListRun{"list_run", SQL_LIST_RUN};
 constexpr Kept kKeepBest{"keep_best", SQL_KEEP_BEST};
 // Those of the requests' connections, and of the verifier's.
-constexpr Kept kReadsKept[] = {kFindRun, kBoard, kBoardAfter, kBoardBefore, kBestOf, kAhead};
+constexpr Kept kReadsKept[] = {kFindRun, kBoard, kBoardAfter, kBoardBefore, kBestAround, kAhead};
 constexpr Kept kVerdictsKept[] = {kListRun, kKeepBest};
 
 template <size_t N>
@@ -369,12 +369,21 @@ class PostgresStore : public Store {
     return rows;
   }
 
-  std::optional<StoredRun> BestOf(const std::string& name) override {
-    const pqxx::result found = ReadKept(kBestOf, name);
-    if (found.empty()) return std::nullopt;
-    StoredRun run = RowOf(found[0]);
-    run.status = RunStatus::Listed;
-    return run;
+  std::optional<BestAround> BestWithRowsAround(const std::string& name, int64_t rows) override {
+    const pqxx::result found = ReadKept(kBestAround, name, rows);
+    std::vector<StoredRun> runs;
+    int64_t best = 0;
+    int64_t ahead = -1;
+    for (const pqxx::row& row : found) {
+      runs.push_back(RowOf(row));
+      runs.back().status = RunStatus::Listed;
+      if (row[6].as<int64_t>() >= 0) {
+        best = runs.back().id;
+        ahead = row[6].as<int64_t>();
+      }
+    }
+    if (ahead < 0) return std::nullopt;
+    return ArrangeAround(std::move(runs), best, ahead, rows);
   }
 
   int64_t Rank(int64_t id) override {

@@ -248,17 +248,48 @@ inline constexpr const char* SQL_BOARD =
     "SELECT id, name, score, stage, frames, submitted FROM best_runs"
     " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
 // $3 rows after the place of score $1 and run $2, in the board's order:
-// read from the index, from that score on.
+// those tied at $1 after run $2, and those of lower scores, each a range of
+// the index read in its order (a condition on the score alone with the id
+// left to a filter would read every name tied at $1 before $2 as well).
 inline constexpr const char* SQL_BOARD_AFTER =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-    " WHERE score <= $1 AND (score < $1 OR id > $2) ORDER BY score DESC, id LIMIT $3";
+    "SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score = $1 AND id > $2 ORDER BY id LIMIT $3) AS tied"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score < $1 ORDER BY score DESC, id LIMIT $3) AS lower"
+    " ORDER BY score DESC, id LIMIT $3";
 // $3 rows before that place, the nearest first.
 inline constexpr const char* SQL_BOARD_BEFORE =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-    " WHERE score >= $1 AND (score > $1 OR id < $2) ORDER BY score, id DESC LIMIT $3";
-// The best of the name $1, as the board's row.
-inline constexpr const char* SQL_BEST_OF =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs WHERE name = $1";
+    "SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score = $1 AND id < $2 ORDER BY id DESC LIMIT $3) AS tied"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score > $1 ORDER BY score, id DESC LIMIT $3) AS higher"
+    " ORDER BY score, id DESC LIMIT $3";
+// The best of the name $1 with the names' bests ahead of it (counted as
+// SQL_AHEAD counts them), then at most $2 rows on each side of it from each
+// of the four ranges of SQL_BOARD_BEFORE and SQL_BOARD_AFTER, their count
+// -1: in one statement, for one round trip. The caller puts the rows in
+// the board's order and keeps the $2 nearest on each side.
+inline constexpr const char* SQL_BEST_AROUND =
+    "WITH best AS (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE name = $1)"
+    " SELECT id, name, score, stage, frames, submitted,"
+    "  COALESCE((SELECT SUM(names) FROM score_blocks WHERE block > best.score / 10000), 0)"
+    "  + COALESCE((SELECT SUM(names) FROM score_counts WHERE score > best.score"
+    "     AND score < (best.score / 10000 + 1) * 10000), 0)"
+    "  + (SELECT COUNT(*) FROM best_runs WHERE score = best.score AND id < best.id)"
+    "  FROM best"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score = (SELECT score FROM best) AND id < (SELECT id FROM best)"
+    "  ORDER BY id DESC LIMIT $2) AS tied_above"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score > (SELECT score FROM best)"
+    "  ORDER BY score, id DESC LIMIT $2) AS higher"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score = (SELECT score FROM best) AND id > (SELECT id FROM best)"
+    "  ORDER BY id LIMIT $2) AS tied_below"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score < (SELECT score FROM best)"
+    "  ORDER BY score DESC, id LIMIT $2) AS lower";
 // The names' bests ahead of run $1 on the board, less its own name's: those
 // of a higher block and of a higher score in its block summed from their
 // counts, those of its score read from the index.

@@ -370,14 +370,23 @@ class SqliteStore : public Store {
     return rows;
   }
 
-  std::optional<StoredRun> BestOf(const std::string& name) override {
+  std::optional<BestAround> BestWithRowsAround(const std::string& name, int64_t rows) override {
     std::lock_guard lock(mutex_);
-    Statement best = Kept(SQL_BEST_OF);
-    best.Bind(1, name);
-    if (!best.Step()) return std::nullopt;
-    StoredRun run = RowOf(best);
-    run.status = RunStatus::Listed;
-    return run;
+    Statement around = Kept(SQL_BEST_AROUND);
+    around.Bind(1, name).Bind(2, rows);
+    std::vector<StoredRun> found;
+    int64_t best = 0;
+    int64_t ahead = -1;
+    while (around.Step()) {
+      found.push_back(RowOf(around));
+      found.back().status = RunStatus::Listed;
+      if (around.Int(6) >= 0) {
+        best = found.back().id;
+        ahead = around.Int(6);
+      }
+    }
+    if (ahead < 0) return std::nullopt;
+    return ArrangeAround(std::move(found), best, ahead, rows);
   }
 
   int64_t Rank(int64_t id) override {
