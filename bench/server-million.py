@@ -13,9 +13,10 @@ the same board. Not run by CI: about 8 minutes.
    timed from its start to its port open):
    - a run's rank: GET /api/runs/ID of 2,000 random listed runs, one
      client on a kept connection (the run's row, its rank and the answer);
-   - around a name (after only): GET /api/scores?around=NAME, 2,000 names;
-   - a deep page: GET /api/scores?limit=100&offset=999900, 50 times; after
-     also the same page by key (after=SCORE,ID);
+   - around a name: GET /api/scores?around=NAME, 2,000 names (when the
+     server has it);
+   - a deep page: GET /api/scores?limit=100&offset=999900, 50 times; and
+     the same page by key (after=SCORE,ID, when the server has it);
    - a ticket: POST /api/tickets, 500 times (each sweeps the expired), each
      for a name of its own;
    - board reads: `ab` with 100 clients on kept connections, GET
@@ -152,6 +153,9 @@ class SqliteBoard(load_module["SqliteBoard"]):
 
 class PostgresBoard(load_module["PostgresBoard"]):
     name = "postgresql"
+    # Each commit synced to the disk, as a board in use has it (PostgreSQL's
+    # defaults): a verdict's write is timed with its sync.
+    SETTINGS = ""
 
     def execute(self, sql):
         done = subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", self.address(),
@@ -259,14 +263,21 @@ def phase(what, server, board, chance, after):
     ids = [chance.randrange(1, NAMES + 1) for _ in range(2000)]
     timed("rank (GET /api/runs/ID)", (lambda run=run: client.get("/api/runs/%d" % run)
                                       for run in ids))
-    if after:
+    # An older server has no pages by key nor around=NAME.
+    try:
+        client.get("/api/scores?around=player%200")
+        keyed = True
+    except RuntimeError:
+        client = Client(server.port)
+        keyed = False
+    if keyed:
         names = ["player %d" % chance.randrange(NAMES) for _ in range(2000)]
         timed("around (?around=NAME)",
               (lambda name=name: client.get("/api/scores?around=" + urllib.parse.quote(name))
                for name in names))
     deep = "/api/scores?limit=100&offset=999900"
     timed("offset 999,900", (lambda: client.get(deep) for _ in range(50)))
-    if after:
+    if keyed:
         _, row = client.get("/api/scores?limit=1&offset=999899")
         key = "/api/scores?limit=100&after=" + row["next"]
         check = client.get(key)[1]["scores"] == client.get(deep)[1]["scores"]

@@ -20,8 +20,6 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
-// The rows above and below a name's best that `around` answers.
-constexpr int64_t kAroundRows = 10;
 // A score is below this (and a multiple of 100).
 constexpr int64_t kScoreBound = 1000000;
 // The rows of the board's HTML page.
@@ -475,9 +473,9 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   std::string name;
   std::string error;
   if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
-  const std::optional<BestAround> around = store_->BestWithRowsAround(name, kAroundRows);
+  const std::optional<BestAround> around = store_->BestWithRowsAround(name);
   if (!around) return Refuse(response, 404, "there is no run of " + name + " on the board");
-  json page = RowsJson(around->rows, 2 * kAroundRows + 1);
+  json page = RowsJson(around->rows, 2 * ROWS_AROUND_BEST + 1);
   page["around"] = name;
   page["rank"] = around->rank;
   page["offset"] = around->rank - 1 - static_cast<int64_t>(around->best);

@@ -369,8 +369,8 @@ class PostgresStore : public Store {
     return rows;
   }
 
-  std::optional<BestAround> BestWithRowsAround(const std::string& name, int64_t rows) override {
-    const pqxx::result found = ReadKept(kBestAround, name, rows);
+  std::optional<BestAround> BestWithRowsAround(const std::string& name) override {
+    const pqxx::result found = ReadKept(kBestAround, name);
     std::vector<StoredRun> runs;
     int64_t best = 0;
     int64_t ahead = -1;
@@ -383,7 +383,7 @@ class PostgresStore : public Store {
       }
     }
     if (ahead < 0) return std::nullopt;
-    return ArrangeAround(std::move(runs), best, ahead, rows);
+    return ArrangeAround(std::move(runs), best, ahead, ROWS_AROUND_BEST);
   }
 
   int64_t Rank(int64_t id) override {

@@ -370,10 +370,10 @@ class SqliteStore : public Store {
     return rows;
   }
 
-  std::optional<BestAround> BestWithRowsAround(const std::string& name, int64_t rows) override {
+  std::optional<BestAround> BestWithRowsAround(const std::string& name) override {
     std::lock_guard lock(mutex_);
     Statement around = Kept(SQL_BEST_AROUND);
-    around.Bind(1, name).Bind(2, rows);
+    around.Bind(1, name);
     std::vector<StoredRun> found;
     int64_t best = 0;
     int64_t ahead = -1;
@@ -386,7 +386,7 @@ class SqliteStore : public Store {
       }
     }
     if (ahead < 0) return std::nullopt;
-    return ArrangeAround(std::move(found), best, ahead, rows);
+    return ArrangeAround(std::move(found), best, ahead, ROWS_AROUND_BEST);
   }
 
   int64_t Rank(int64_t id) override {

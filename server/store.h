@@ -65,6 +65,9 @@ struct StoredRun {
   std::string error;      // refused runs: why
 };
 
+// The rows above and below a name's best that `around` answers.
+inline constexpr int64_t ROWS_AROUND_BEST = 10;
+
 // A name's best with the board's rows around it.
 struct BestAround {
   std::vector<StoredRun> rows;  // in the board's order
@@ -163,8 +166,9 @@ class Store {
   // before it, the nearest first.
   virtual std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) = 0;
   // The best of the name `name`, as the board lists it, with its rank and at
-  // most `rows` of the board's rows on each side; none when it has none.
-  virtual std::optional<BestAround> BestWithRowsAround(const std::string& name, int64_t rows) = 0;
+  // most ROWS_AROUND_BEST of the board's rows on each side; none when it has
+  // none.
+  virtual std::optional<BestAround> BestWithRowsAround(const std::string& name) = 0;
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;
