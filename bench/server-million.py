@@ -13,6 +13,10 @@ the same board. Not run by CI: about 8 minutes.
    timed from its start to its port open):
    - a run's rank: GET /api/runs/ID of 2,000 random listed runs, one
      client on a kept connection (the run's row, its rank and the answer);
+   - the floors of a request: the board's first page 2,000 times on that
+     connection (kept in memory: HTTP and the server alone), and with
+     PostgreSQL a round trip to the database alone (SELECT 1 by psql over
+     TCP, 2,000 times);
    - around a name: GET /api/scores?around=NAME, 2,000 names (when the
      server has it);
    - a deep page: GET /api/scores?limit=100&offset=999900, 50 times; and
@@ -213,6 +217,12 @@ class PostgresBoard(load_module["PostgresBoard"]):
     def plan(self, now):
         return "; ".join(line.strip() for line in self.query("EXPLAIN " + SWEEP % now).splitlines())
 
+    def round_trips(self, count):
+        out = subprocess.run(["psql", "-X", "-q", "-o", "/dev/null", "-d", self.address()],
+                             input="\\timing on\n" + "SELECT 1;\n" * count, capture_output=True,
+                             text=True, check=True).stdout
+        return [float(found) for found in re.findall(r"^Time: ([0-9.]+) ms", out, re.M)]
+
 
 class Client:
     def __init__(self, port):
@@ -263,6 +273,10 @@ def phase(what, server, board, chance, after):
     ids = [chance.randrange(1, NAMES + 1) for _ in range(2000)]
     timed("rank (GET /api/runs/ID)", (lambda run=run: client.get("/api/runs/%d" % run)
                                       for run in ids))
+    timed("floor: a request from memory",
+          (lambda: client.get("/api/scores?limit=20") for _ in range(2000)))
+    if board.name == "postgresql":
+        print("  %-34s %s" % ("floor: SELECT 1 by psql", spread(board.round_trips(2000))))
     # An older server has no pages by key nor around=NAME.
     try:
         client.get("/api/scores?around=player%200")
