@@ -6,12 +6,15 @@
 // server running that would claim them.
 //
 // Usage: rungs_verdicts (--data DIR | --database ADDRESS) SCORE
-//   Prints one line: p50, p99 and max in milliseconds, and the count.
+//   Prints one line: p50, p99 and max in milliseconds, and the count; with
+//   SQLite also the size of the log's file at the end, the most the log
+//   held (SQLite reuses the file from its start, never shortening it).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +62,12 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   const size_t p99 = std::min(times.size() - 1, times.size() * 99 / 100);
-  std::printf("p50 %.2f, p99 %.2f, max %.2f ms (%zu)\n", times[times.size() / 2], times[p99],
+  std::printf("p50 %.2f, p99 %.2f, max %.2f ms (%zu)", times[times.size() / 2], times[p99],
               times.back(), times.size());
+  std::error_code none;
+  const auto log =
+      std::filesystem::file_size(std::filesystem::path(argv[2]) / "rungs.db-wal", none);
+  if (how == "--data" && !none) std::printf(", the log at most %.1f MB", log / 1e6);
+  std::printf("\n");
   return 0;
 }

@@ -139,10 +139,19 @@ class Statement {
 // readers still need and takes them the next time; it never stops a write.
 // A copy that fails (a full disk) is tried again at the next mark, as
 // SQLite's own would be; the log keeps every commit meanwhile.
+//
+// While commits follow one another with no pause, each copy ends behind
+// the last commit and the log is never begun anew: it grows for as long as
+// they come. Past kLogPagesMost the copy waits for the commit under way,
+// holds the next ones back while it copies the rest, and leaves the log to
+// be begun anew by the next commit: one commit in some 400 waits for it
+// (up to 20 ms) while commits come back to back, and the log stays within
+// some 45 MB.
 class Checkpoints {
  public:
   // SQLite's own mark for a copy (its wal_autocheckpoint's default).
   static constexpr int kLogPages = 1000;
+  static constexpr int kLogPagesMost = 10000;
 
   explicit Checkpoints(sqlite3* copier) : copier_(copier), thread_([this] { Copy(); }) {}
   ~Checkpoints() {
@@ -160,15 +169,15 @@ class Checkpoints {
   // Called by SQLite after each commit of the store's connection, with the
   // pages in the log.
   static int Committed(void* checkpoints, sqlite3*, const char*, int pages) {
-    if (pages >= kLogPages) static_cast<Checkpoints*>(checkpoints)->Wake();
+    if (pages >= kLogPages) static_cast<Checkpoints*>(checkpoints)->Wake(pages);
     return SQLITE_OK;
   }
 
  private:
-  void Wake() {
+  void Wake(int pages) {
     {
       std::lock_guard lock(mutex_);
-      asked_ = true;
+      asked_pages_ = pages;
     }
     wake_.notify_one();
   }
@@ -176,11 +185,13 @@ class Checkpoints {
   void Copy() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return asked_ || stop_; });
+      wake_.wait(lock, [&] { return asked_pages_ > 0 || stop_; });
       if (stop_) return;
-      asked_ = false;
+      const int mode =
+          asked_pages_ >= kLogPagesMost ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+      asked_pages_ = 0;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(copier_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      sqlite3_wal_checkpoint_v2(copier_, "main", mode, nullptr, nullptr);
       lock.lock();
     }
   }
@@ -188,7 +199,7 @@ class Checkpoints {
   sqlite3* copier_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool asked_ = false;
+  int asked_pages_ = 0;  // the log's pages at the commit that asked for a copy
   bool stop_ = false;
   std::thread thread_;  // last: it starts once the rest is set
 };
@@ -623,6 +634,20 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& dir, std::string* erro
       const std::string why = copier ? sqlite3_errmsg(copier) : "out of memory";
       sqlite3_close(copier);
       throw std::runtime_error("cannot open a second connection: " + why);
+    }
+    sqlite3_busy_timeout(copier, 5000);  // a copy past kLogPagesMost waits for the commit
+    // Until it reads the database, a connection has not seen that it is in
+    // WAL mode, and its copies do nothing.
+    std::string journal;
+    try {
+      journal = Ask(copier, "PRAGMA journal_mode");
+    } catch (...) {
+      sqlite3_close(copier);
+      throw;
+    }
+    if (journal != "wal") {
+      sqlite3_close(copier);
+      throw std::runtime_error("the database is not in WAL mode");
     }
     store->CheckpointWith(copier);
   } catch (const std::exception& e) {
