@@ -145,8 +145,8 @@ class Statement {
 // they come. Past kLogPagesMost the copy waits for the commit under way,
 // holds the next ones back while it copies the rest, and leaves the log to
 // be begun anew by the next commit: one commit in some 400 waits for it
-// (up to 20 ms) while commits come back to back, and the log stays within
-// some 45 MB.
+// (up to 20 ms) while commits come back to back, and the log stays near
+// 10,000 pages (40 to 55 MB measured).
 class Checkpoints {
  public:
   // SQLite's own mark for a copy (its wal_autocheckpoint's default).
