@@ -23,8 +23,6 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
-// The rows above and below a name's best that `around` answers.
-constexpr int64_t kAroundRows = 10;
 // A score is below this (and a multiple of 100).
 constexpr int64_t kScoreBound = 1000000;
 // The rows of the board's HTML page.
@@ -704,22 +702,14 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   // The name it is, as listed: a look-alike finds it too.
   const std::optional<NameRow> row = store_->FindName(NameSkeleton(name));
   if (row) name = row->spelling;
-  std::optional<StoredRun> best;
-  if (!row || !row->hidden) best = store_->BestOf(name);
-  if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
-  std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
-  const int64_t above = static_cast<int64_t>(rows.size());
-  std::reverse(rows.begin(), rows.end());
-  rows.push_back(*best);
-  for (StoredRun& run : store_->BoardBeside(kAroundRows, best->score, best->id, true)) {
-    rows.push_back(std::move(run));
-  }
-  const int64_t rank = store_->Rank(best->id);
-  store_->AddRunFacts(&rows);
-  json page = RowsJson(rows, 2 * kAroundRows + 1);
+  std::optional<BestAround> around;
+  if (!row || !row->hidden) around = store_->BestWithRowsAround(name);
+  if (!around) return Refuse(response, 404, "there is no run of " + name + " on the board");
+  store_->AddRunFacts(&around->rows);
+  json page = RowsJson(around->rows, 2 * ROWS_AROUND_BEST + 1);
   page["around"] = name;
-  page["rank"] = rank;
-  page["offset"] = rank - 1 - above;
+  page["rank"] = around->rank;
+  page["offset"] = around->rank - 1 - static_cast<int64_t>(around->best);
   Reply(response, 200, page);
 }
 

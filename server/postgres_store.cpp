@@ -34,6 +34,31 @@ const std::string kFindTicketLocked = std::string(SQL_FIND_TICKET) + " FOR UPDAT
 // The connections that the requests share, at most this many at once.
 constexpr size_t kConnectionsMax = 8;
 
+// A statement the board's reads or verdicts send most, prepared on each
+// connection as it is made, so that it is parsed once for the connection's
+// life, not on every request. libpqxx sends the preparation with its first
+// use, so a connection made before the schema's tables may name them.
+struct Kept {
+  const char* name;
+  const char* sql;
+};
+constexpr Kept kFindRun{"find_run", SQL_FIND_RUN};
+constexpr Kept kBoard{"board", SQL_BOARD};
+constexpr Kept kBoardAfter{"board_after", SQL_BOARD_AFTER};
+constexpr Kept kBoardBefore{"board_before", SQL_BOARD_BEFORE};
+constexpr Kept kBestAround{"best_around", SQL_BEST_AROUND};
+constexpr Kept kAhead{"ahead", SQL_AHEAD};
+constexpr Kept kListRun{"list_run", SQL_LIST_RUN};
+constexpr Kept kKeepBest{"keep_best", SQL_KEEP_BEST};
+// Those of the requests' connections, and of the verifier's.
+constexpr Kept kReadsKept[] = {kFindRun, kBoard, kBoardAfter, kBoardBefore, kBestAround, kAhead};
+constexpr Kept kVerdictsKept[] = {kListRun, kKeepBest};
+
+template <size_t N>
+void Prepare(pqxx::connection& connection, const Kept (&statements)[N]) {
+  for (const Kept& kept : statements) connection.prepare(kept.name, kept.sql);
+}
+
 // Connections kept open for the requests: taken by one thread at a time and
 // given back; one that broke is dropped, and a new one made when needed.
 class Connections {
@@ -51,7 +76,9 @@ class Connections {
     ++open_;
     lock.unlock();
     try {
-      return std::make_unique<pqxx::connection>(address_);
+      auto connection = std::make_unique<pqxx::connection>(address_);
+      Prepare(*connection, kReadsKept);
+      return connection;
     } catch (...) {
       lock.lock();
       --open_;
@@ -360,11 +387,11 @@ class PostgresStore : public Store {
         copied = LIST_NAME_TAKEN;
         return;
       }
-      work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), facts.score,
-                        facts.stage, facts.frames, RunStatusText(kClaimed), facts.anchor,
-                        facts.copy_key, facts.game_seconds, facts.wall_seconds,
-                        facts.paused_seconds, static_cast<int>(facts.slowed));
-      work.exec_params0(SQL_KEEP_BEST, id, RunStatusText(RunStatus::Listed));
+      work.exec_prepared0(kListRun.name, id, RunStatusText(RunStatus::Listed), facts.score,
+                          facts.stage, facts.frames, RunStatusText(kClaimed), facts.anchor,
+                          facts.copy_key, facts.game_seconds, facts.wall_seconds,
+                          facts.paused_seconds, static_cast<int>(facts.slowed));
+      work.exec_prepared0(kKeepBest.name, id, RunStatusText(RunStatus::Listed));
     });
     return copied;
   }
@@ -392,7 +419,7 @@ class PostgresStore : public Store {
   }
 
   std::optional<StoredRun> FindRun(int64_t id) override {
-    const pqxx::result found = Read(SQL_FIND_RUN, id);
+    const pqxx::result found = ReadKept(kFindRun, id);
     if (found.empty()) return std::nullopt;
     StoredRun run = RowOf(found[0]);
     run.status = StoredStatus(found[0][6].as<std::string>(), id);
@@ -408,7 +435,7 @@ class PostgresStore : public Store {
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
-    const pqxx::result found = Read(SQL_BOARD, limit, offset);
+    const pqxx::result found = ReadKept(kBoard, limit, offset);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -418,7 +445,7 @@ class PostgresStore : public Store {
   }
 
   std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) override {
-    const pqxx::result found = Read(after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE, score, id, limit);
+    const pqxx::result found = ReadKept(after ? kBoardAfter : kBoardBefore, score, id, limit);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -427,16 +454,25 @@ class PostgresStore : public Store {
     return rows;
   }
 
-  std::optional<StoredRun> BestOf(const std::string& name) override {
-    const pqxx::result found = Read(SQL_BEST_OF, name);
-    if (found.empty()) return std::nullopt;
-    StoredRun run = RowOf(found[0]);
-    run.status = RunStatus::Listed;
-    return run;
+  std::optional<BestAround> BestWithRowsAround(const std::string& name) override {
+    const pqxx::result found = ReadKept(kBestAround, name);
+    std::vector<StoredRun> runs;
+    int64_t best = 0;
+    int64_t ahead = -1;
+    for (const pqxx::row& row : found) {
+      runs.push_back(RowOf(row));
+      runs.back().status = RunStatus::Listed;
+      if (row[6].as<int64_t>() >= 0) {
+        best = runs.back().id;
+        ahead = row[6].as<int64_t>();
+      }
+    }
+    if (ahead < 0) return std::nullopt;
+    return ArrangeAround(std::move(runs), best, ahead, ROWS_AROUND_BEST);
   }
 
   int64_t Rank(int64_t id) override {
-    const pqxx::result ahead = Read(SQL_AHEAD, id);
+    const pqxx::result ahead = ReadKept(kAhead, id);
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
@@ -542,6 +578,7 @@ class PostgresStore : public Store {
   bool ClaimLocked(QueuedRun* run) {
     if (!claim_connection_ || !claim_connection_->is_open()) {
       claim_connection_ = std::make_unique<pqxx::connection>(connections_.address());
+      Prepare(*claim_connection_, kVerdictsKept);
       pqxx::nontransaction setting(*claim_connection_);
       setting.exec(kClaimTimeout);
     }
@@ -618,6 +655,14 @@ class PostgresStore : public Store {
     return Use([&](pqxx::connection& connection) {
       pqxx::nontransaction work(connection);
       return work.exec_params(sql, values...);
+    });
+  }
+  // The same, of one of kReadsKept.
+  template <typename... Values>
+  pqxx::result ReadKept(const Kept& kept, const Values&... values) {
+    return Use([&](pqxx::connection& connection) {
+      pqxx::nontransaction work(connection);
+      return work.exec_prepared(kept.name, values...);
     });
   }
 

@@ -377,22 +377,71 @@ inline constexpr const char* SQL_FIND_RUN =
 // The demo of the run $1 when it is $2 (listed) and its demo is kept.
 inline constexpr const char* SQL_LISTED_DEMO =
     "SELECT demo FROM runs WHERE id = $1 AND status = $2 AND demo_kept = 1";
-// $1 rows from the $2th.
+// $1 rows from the $2th (from 0). The score at that place is found from the
+// counts: the block whose names, summed from the highest block down, pass
+// $2, then the score in that block the same way; the rows are read from
+// the index from that score on, passing over only the names tied at it
+// before the $2th, where an OFFSET alone would read every row before.
 inline constexpr const char* SQL_BOARD =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-    " ORDER BY score DESC, id LIMIT $1 OFFSET $2";
+    "WITH blocks AS (SELECT block, names, SUM(names) OVER (ORDER BY block DESC) AS through"
+    "  FROM score_blocks),"
+    " block AS (SELECT block, through - names AS before FROM blocks WHERE through > $2"
+    "  ORDER BY block DESC LIMIT 1),"
+    " scores AS (SELECT score, names, SUM(names) OVER (ORDER BY score DESC) AS through"
+    "  FROM score_counts WHERE score >= (SELECT block FROM block) * 10000"
+    "  AND score < ((SELECT block FROM block) + 1) * 10000),"
+    " place AS (SELECT score, (SELECT before FROM block) + through - names AS before"
+    "  FROM scores WHERE (SELECT before FROM block) + through > $2"
+    "  ORDER BY score DESC LIMIT 1)"
+    " SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    " WHERE score <= (SELECT score FROM place) ORDER BY score DESC, id"
+    " LIMIT $1 OFFSET COALESCE($2 - (SELECT before FROM place), 0)";
 // $3 rows after the place of score $1 and run $2, in the board's order:
-// read from the index, from that score on.
+// those tied at $1 after run $2, and those of lower scores, each a range of
+// the index read in its order (a condition on the score alone with the id
+// left to a filter would read every name tied at $1 before $2 as well).
 inline constexpr const char* SQL_BOARD_AFTER =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-    " WHERE score <= $1 AND (score < $1 OR id > $2) ORDER BY score DESC, id LIMIT $3";
+    "SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score = $1 AND id > $2 ORDER BY id LIMIT $3) AS tied"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score < $1 ORDER BY score DESC, id LIMIT $3) AS lower"
+    " ORDER BY score DESC, id LIMIT $3";
 // $3 rows before that place, the nearest first.
 inline constexpr const char* SQL_BOARD_BEFORE =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs"
-    " WHERE score >= $1 AND (score > $1 OR id < $2) ORDER BY score, id DESC LIMIT $3";
-// The best of the name $1, as the board's row.
-inline constexpr const char* SQL_BEST_OF =
-    "SELECT id, name, score, stage, frames, submitted FROM best_runs WHERE name = $1";
+    "SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score = $1 AND id < $2 ORDER BY id DESC LIMIT $3) AS tied"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE score > $1 ORDER BY score, id DESC LIMIT $3) AS higher"
+    " ORDER BY score, id DESC LIMIT $3";
+// The best of the name $1 with the names' bests ahead of it (counted as
+// SQL_AHEAD counts them), then at most ROWS_AROUND_BEST (10) rows on each
+// side of it from each of the four ranges of SQL_BOARD_BEFORE and
+// SQL_BOARD_AFTER, their count -1: in one statement, for one round trip.
+// The caller puts the rows in the board's order and keeps the 10 nearest on
+// each side. The count is written out, not a parameter: PostgreSQL plans a
+// prepared LIMIT $N as a tenth of the table, and so planned this statement
+// anew on every call.
+inline constexpr const char* SQL_BEST_AROUND =
+    "WITH best AS (SELECT id, name, score, stage, frames, submitted FROM best_runs"
+    "  WHERE name = $1)"
+    " SELECT id, name, score, stage, frames, submitted,"
+    "  COALESCE((SELECT SUM(names) FROM score_blocks WHERE block > best.score / 10000), 0)"
+    "  + COALESCE((SELECT SUM(names) FROM score_counts WHERE score > best.score"
+    "     AND score < (best.score / 10000 + 1) * 10000), 0)"
+    "  + (SELECT COUNT(*) FROM best_runs WHERE score = best.score AND id < best.id)"
+    "  FROM best"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score = (SELECT score FROM best) AND id < (SELECT id FROM best)"
+    "  ORDER BY id DESC LIMIT 10) AS tied_above"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score > (SELECT score FROM best)"
+    "  ORDER BY score, id DESC LIMIT 10) AS higher"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score = (SELECT score FROM best) AND id > (SELECT id FROM best)"
+    "  ORDER BY id LIMIT 10) AS tied_below"
+    " UNION ALL SELECT * FROM (SELECT id, name, score, stage, frames, submitted, -1"
+    "  FROM best_runs WHERE score < (SELECT score FROM best)"
+    "  ORDER BY score DESC, id LIMIT 10) AS lower";
 // The names' bests ahead of run $1 on the board, less its own name's: those
 // of a higher block and of a higher score in its block summed from their
 // counts, those of its score read from the index.

@@ -72,6 +72,16 @@ struct StoredRun {
   bool slowed = false;  // listed on the slowed list only
 };
 
+// The rows above and below a name's best that `around` answers.
+inline constexpr int64_t ROWS_AROUND_BEST = 10;
+
+// A name's best with the board's rows around it.
+struct BestAround {
+  std::vector<StoredRun> rows;  // in the board's order
+  size_t best = 0;              // rows[best] is the name's
+  int64_t rank = 0;             // its place on the board, from 1
+};
+
 // A run waiting for its replay.
 struct QueuedRun {
   int64_t id = 0;
@@ -219,6 +229,12 @@ std::string NameTakenMeanwhile(const std::string& name);
 // What ListRun returns for a run refused so.
 inline constexpr int64_t LIST_NAME_TAKEN = -1;
 
+// The rows of SQL_BEST_AROUND, read by a store: `rows` holds the name's
+// best (of id `best`, `ahead` names ahead of it) and rows of either side in
+// any order. Puts them in the board's order and keeps at most `limit` on
+// each side of the best, the nearest.
+BestAround ArrangeAround(std::vector<StoredRun> rows, int64_t best, int64_t ahead, int64_t limit);
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -268,8 +284,10 @@ class Store {
   // and `id` (it left out), in the board's order; or, not `after`, those
   // before it, the nearest first.
   virtual std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) = 0;
-  // The best of the name `name`, as the board lists it.
-  virtual std::optional<StoredRun> BestOf(const std::string& name) = 0;
+  // The best of the name `name`, as the board lists it, with its rank and at
+  // most ROWS_AROUND_BEST of the board's rows on each side; none when it has
+  // none.
+  virtual std::optional<BestAround> BestWithRowsAround(const std::string& name) = 0;
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;

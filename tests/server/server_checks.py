@@ -673,8 +673,7 @@ def check_pages_by_key(server):
         path = "/api/scores?limit=4&after=" + page["next"]
     check(rows == whole["scores"], "the pages by key: %s" % [row["id"] for row in rows])
     places = {row["name"]: place for place, row in enumerate(whole["scores"])}
-    for name in [whole["scores"][0]["name"], whole["scores"][-1]["name"], "  N05 ",
-                 whole["scores"][len(places) // 2]["name"]]:
+    for name in [row["name"] for row in whole["scores"]] + ["  N05 "]:
         status, page = server.json("GET", "/api/scores?around=" + urllib.parse.quote(name))
         place = places[name.strip()]
         first = max(0, place - 10)

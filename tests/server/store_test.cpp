@@ -6,12 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "sqlite_store.h"
@@ -389,6 +391,78 @@ TEST_F(SqliteStoreTest, RefusedDemosAreRemovedOldestFirstInBatches) {
   EXPECT_EQ(store_->ListedDemo(listed), "demo of Dee");
 }
 
+// The pages by offset (from the counts per block and score), a name's
+// neighbours and the pages by key (read from the index in ranges: the names
+// tied at its score on either side, then the higher or lower scores) are
+// the board's own rows at every place: here a tie of 36 names, more than a
+// side holds, between 12 names above (in two blocks) and 12 below, and a
+// name whose best rose into the tie.
+TEST_F(SqliteStoreTest, PagesAndRowsAroundABestAreTheBoardsAtEveryPlace) {
+  EXPECT_TRUE(store_->Board(10, 0).empty()) << "an empty board";
+  EXPECT_FALSE(store_->BestWithRowsAround("Ada")) << "an empty board";
+  EXPECT_TRUE(store_->BoardBeside(10, 500, 1, true).empty()) << "an empty board";
+  std::vector<StoredRun> whole;  // the board, kept here
+  const auto list = [&](const std::string& name, int score) {
+    const int64_t id = Queue("t" + std::to_string(score) + name, name);
+    QueuedRun run;
+    ASSERT_TRUE(store_->ClaimRun(&run));
+    store_->ListRun(run.id, RunFacts{score, 1, 5000, 20, "k" + std::to_string(run.id)});
+    StoredRun best;
+    best.id = id;
+    best.name = name;
+    best.score = score;
+    const auto kept = std::find_if(whole.begin(), whole.end(),
+                                   [&](const StoredRun& other) { return other.name == name; });
+    if (kept == whole.end()) {
+      whole.push_back(best);
+    } else if (score > kept->score) {
+      *kept = best;
+    }
+  };
+  for (int n = 0; n < 60; ++n) {
+    list("P" + std::to_string(n), n % 10 == 0 ? 25300 : n % 5 == 0 ? 900 : n % 5 == 4 ? 100 : 500);
+  }
+  list("P4", 500);  // was 100
+  list("P7", 100);  // worse: changes nothing
+  std::sort(whole.begin(), whole.end(), [](const StoredRun& a, const StoredRun& b) {
+    return a.score != b.score ? a.score > b.score : a.id < b.id;
+  });
+  ASSERT_EQ(whole.size(), 60u);
+  const auto ids = [](auto first, auto last) {
+    std::vector<int64_t> out;
+    for (auto run = first; run != last; ++run) out.push_back(run->id);
+    return out;
+  };
+  for (int64_t offset = 0; offset <= 61; ++offset) {
+    const std::vector<StoredRun> page = store_->Board(7, offset);
+    const int64_t first = std::min<int64_t>(60, offset);
+    EXPECT_EQ(ids(page.begin(), page.end()),
+              ids(whole.begin() + first, whole.begin() + std::min<int64_t>(60, offset + 7)))
+        << "the page at " << offset;
+  }
+  const int64_t rows = ROWS_AROUND_BEST;
+  for (int64_t place = 0; place < 60; ++place) {
+    const StoredRun& at = whole[place];
+    const int64_t first = std::max<int64_t>(0, place - rows);
+    const int64_t end = std::min<int64_t>(60, place + rows + 1);
+    const std::optional<BestAround> around = store_->BestWithRowsAround(at.name);
+    ASSERT_TRUE(around) << at.name;
+    EXPECT_EQ(ids(around->rows.begin(), around->rows.end()),
+              ids(whole.begin() + first, whole.begin() + end))
+        << at.name << " at " << place;
+    EXPECT_EQ(around->best, static_cast<size_t>(place - first)) << at.name;
+    EXPECT_EQ(around->rank, place + 1) << at.name;
+    EXPECT_EQ(store_->Rank(at.id), place + 1) << at.name;
+    const std::vector<StoredRun> after = store_->BoardBeside(rows, at.score, at.id, true);
+    EXPECT_EQ(ids(after.begin(), after.end()), ids(whole.begin() + place + 1, whole.begin() + end))
+        << "after " << at.name;
+    const std::vector<StoredRun> before = store_->BoardBeside(rows, at.score, at.id, false);
+    EXPECT_EQ(ids(before.begin(), before.end()),
+              ids(whole.rbegin() + (60 - place), whole.rbegin() + (60 - first)))
+        << "before " << at.name;
+  }
+}
+
 // A store of runs in memory whose verdicts cannot be written the first
 // `failures` times, as on a full disk: a claimed run stays claimed until it
 // is queued again.
@@ -431,7 +505,7 @@ class FailingStore : public Store {
   std::optional<std::string> ListedDemo(int64_t) override { return std::nullopt; }
   std::vector<StoredRun> Board(int64_t, int64_t) override { return {}; }
   std::vector<StoredRun> BoardBeside(int64_t, int, int64_t, bool) override { return {}; }
-  std::optional<StoredRun> BestOf(const std::string&) override { return std::nullopt; }
+  std::optional<BestAround> BestWithRowsAround(const std::string&) override { return std::nullopt; }
   int64_t Rank(int64_t) override { return 1; }
   std::vector<StoredRun> SlowedBoard(int64_t, int64_t) override { return {}; }
   int64_t SlowedRank(int64_t) override { return 1; }
