@@ -152,7 +152,7 @@ inline constexpr std::array<const char*, 6> SQLITE_MIGRATIONS = {
     "ALTER TABLE runs ADD COLUMN paused_seconds REAL NOT NULL DEFAULT 0;"
     "ALTER TABLE runs ADD COLUMN slowed INTEGER NOT NULL DEFAULT 0;"
     "UPDATE runs SET game_seconds = frames / 60.0, submitted_ms = submitted * 1000;"
-    "CREATE INDEX runs_by_copy_key ON runs (copy_key);"
+    "CREATE INDEX runs_by_copy_key ON runs (copy_key) WHERE copy_key IS NOT NULL;"
     "CREATE INDEX runs_slowed ON runs (slowed, status, name, score DESC, id);",
     // 6: the names (above).
     SQLITE_NAMES_STEP,
@@ -259,7 +259,7 @@ inline constexpr std::array<const char*, 6> POSTGRES_MIGRATIONS = {
     "  ADD COLUMN paused_seconds DOUBLE PRECISION NOT NULL DEFAULT 0,"
     "  ADD COLUMN slowed INTEGER NOT NULL DEFAULT 0;"
     "UPDATE runs SET game_seconds = frames / 60.0, submitted_ms = submitted * 1000;"
-    "CREATE INDEX runs_by_copy_key ON runs (copy_key);"
+    "CREATE INDEX runs_by_copy_key ON runs (copy_key) WHERE copy_key IS NOT NULL;"
     "CREATE INDEX runs_slowed ON runs (slowed, status, name, score DESC, id);",
     // 6: as SQLite's 6.
     POSTGRES_NAMES_STEP,
@@ -331,7 +331,9 @@ inline constexpr const char* SQL_REPORTS =
 inline constexpr const char* SQL_RUN_OF_TICKET =
     "SELECT id, CASE WHEN demo = $2 THEN 1 ELSE 0 END FROM runs WHERE ticket = $1";
 
-// The first run in status $2 (listed) with the copy key $1, other than $3.
+// The first run in status $2 (listed) with the copy key $1, other than $3:
+// read by the copy keys' index, which holds only the runs that have one (so
+// that the runs from before, all without, cannot make it look like a scan).
 inline constexpr const char* SQL_LISTED_COPY =
     "SELECT id FROM runs WHERE copy_key = $1 AND status = $2 AND id <> $3 ORDER BY id LIMIT 1";
 // The verdicts on the run $1, while it is in the status its store's claim
