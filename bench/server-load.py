@@ -145,6 +145,9 @@ class SqliteBoard:
 
 class PostgresBoard:
     BIN = "/usr/lib/postgresql/15/bin"
+    # A board of its own, thrown away after: its commits need not reach the
+    # disk.
+    SETTINGS = "-c fsync=off"
 
     def __init__(self, folder):
         self.folder = os.path.join(folder, "postgresql")
@@ -165,8 +168,8 @@ class PostgresBoard:
         self.owner(["initdb", "-D", self.data, "-U", "rungs", "--auth=trust", "-E", "UTF8",
                     "--locale=C", "--no-sync"])
         self.owner(["pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "log"), "-w",
-                    "-o", "-p %d -k %s -c listen_addresses=127.0.0.1 -c fsync=off"
-                    % (self.port, self.folder), "start"])
+                    "-o", "-p %d -k %s -c listen_addresses=127.0.0.1 %s"
+                    % (self.port, self.folder, self.SETTINGS), "start"])
         self.psql("postgres", "CREATE DATABASE board")
 
     def owner(self, args):

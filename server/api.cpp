@@ -23,8 +23,6 @@ constexpr std::chrono::milliseconds kVerifyWait{10000};
 constexpr int64_t kBoardMaxLimit = 100;
 constexpr int64_t kBoardDefaultLimit = 20;
 constexpr int64_t kBoardMaxOffset = 1000000000;
-// The rows above and below a name's best that `around` answers.
-constexpr int64_t kAroundRows = 10;
 // A score is below this (and a multiple of 100).
 constexpr int64_t kScoreBound = 1000000;
 // The rows of the board's HTML page.
@@ -364,21 +362,95 @@ bool Api::WithinLimit(RateLimit* limit, const HttpRequest& request, HttpResponse
   return false;
 }
 
+bool Api::CheckNameOwner(const json& body, NameCheck* check, HttpResponse& response) {
+  if (!body["name"].is_string()) {
+    Refuse(response, 400, "\"name\" is not a string");
+    return false;
+  }
+  if (body.contains("key") && !body["key"].is_string()) {
+    Refuse(response, 400, "\"key\" is not a string");
+    return false;
+  }
+  std::string error;
+  if (!CleanName(body["name"].get<std::string>(), &check->name, &error)) {
+    Refuse(response, 422, error);
+    return false;
+  }
+  check->skeleton = NameSkeleton(check->name);
+  if (check->skeleton.empty()) throw std::runtime_error("names cannot be compared here (ICU)");
+  if (ReservedName(check->skeleton)) {
+    Refuse(response, 422, "the name " + check->name + " is reserved");
+    return false;
+  }
+  const std::optional<NameRow> row = store_->FindName(check->skeleton);
+  if (!row) return true;
+  if (row->hidden) {
+    Refuse(response, 403, "the name " + row->spelling + " is hidden on this board");
+    return false;
+  }
+  check->owner_hash = row->owner_hash;
+  if (check->owner_hash.empty()) return true;
+  if (!body.contains("key")) {
+    Refuse(response, 403,
+           "the name " + row->spelling +
+               " belongs to another player: its runs are sent with its owner's key");
+    return false;
+  }
+  if (OwnerKeyHash(body["key"].get<std::string>()) != check->owner_hash) {
+    Refuse(response, 403,
+           "the name " + row->spelling + " belongs to another player: the key is not its owner's");
+    return false;
+  }
+  return true;
+}
+
+bool Api::CheckRunName(const std::string& ticket, const NameCheck& check, std::string* name,
+                       HttpResponse& response) {
+  *name = check.name;
+  const std::optional<TicketKey> key = store_->FindTicketKey(ticket);
+  if (!key) return true;  // no such ticket: taking it says so
+  if (key->name.empty() || NameSkeleton(key->name) != check.skeleton) {
+    Refuse(response, 422, "the run's name " + check.name + " is not its ticket's");
+    return false;
+  }
+  // The owner's key sent with the run vouches for it, whatever key its
+  // ticket was given (one of the owner's own tickets, asked for before the
+  // name was theirs, or one asked for without a name).
+  if (!check.owner_hash.empty() && key->key_hash != check.owner_hash) {
+    store_->SetTicketKey(ticket, check.owner_hash);
+  }
+  *name = store_->KeepName(check.skeleton, check.name);
+  return true;
+}
+
 void Api::PostTicket(const HttpRequest& request, HttpResponse& response) {
   if (!WithinLimit(&tickets_, request, response)) return;
   json body;
   if (!ParseBody(request, {"name"}, &body, response)) return;
-  std::string name;
-  std::string error;
-  if (!CleanName(body["name"].get<std::string>(), &name, &error)) {
-    return Refuse(response, 422, error);
+  NameCheck check;
+  if (!CheckNameOwner(body, &check, response)) return;
+  // The name as the board lists it: a look-alike takes the first spelling's
+  // tickets, and counts among its attempts.
+  const std::string name = store_->KeepName(check.skeleton, check.name);
+  // The ticket carries the owner's key: the owner's own when the name is
+  // owned (checked above), else the key the player sent, which becomes the
+  // owner's when this ticket's run is the name's first listed; a player
+  // without one is given a new key.
+  std::string key;
+  std::string key_hash = check.owner_hash;
+  if (key_hash.empty() && body.contains("key")) {
+    key_hash = OwnerKeyHash(body["key"].get<std::string>());
+  } else if (key_hash.empty()) {
+    key = NewOwnerKey();
+    key_hash = OwnerKeyHash(key);
   }
-  const Ticket ticket = IssueTicket(store_, name, CalendarMilliseconds());
-  Reply(response, 201,
-        json{{"ticket", ticket.ticket},
-             {"clock", ticket.clock},
-             {"start_seconds", START_WINDOW_SECONDS},
-             {"attempts", ticket.attempts}});
+  const Ticket ticket = IssueTicket(store_, name, check.skeleton, key_hash, CalendarMilliseconds());
+  json answer{{"ticket", ticket.ticket},
+              {"clock", ticket.clock},
+              {"start_seconds", START_WINDOW_SECONDS},
+              {"attempts", ticket.attempts}};
+  if (!key.empty()) answer["key"] = key;
+  Reply(response, 201, answer);
 }
 
 namespace {
@@ -416,17 +488,18 @@ void Api::PostRun(const HttpRequest& request, HttpResponse& response) {
   if (body.contains("stage")) {
     return Refuse(response, 422, "practice runs (--stage) are not listed");
   }
-  std::string name;
-  std::string error;
-  if (!CleanName(body["name"].get<std::string>(), &name, &error)) {
-    return Refuse(response, 422, error);
-  }
+  NameCheck checked;
+  if (!CheckNameOwner(body, &checked, response)) return;
   const std::string demo = body["demo"].get<std::string>();
   int64_t clock = 0;
+  std::string error;
   if (!CheckDemo(demo, &clock, &error)) return Refuse(response, 422, error);
+  const std::string ticket = body["ticket"].get<std::string>();
+  std::string name;
+  if (!CheckRunName(ticket, checked, &name, response)) return;
   int64_t id = 0;
-  const TicketCheck check = store_->TakeTicket(body["ticket"].get<std::string>(), clock,
-                                               CalendarMilliseconds(), name, demo, &id);
+  const TicketCheck check =
+      store_->TakeTicket(ticket, clock, CalendarMilliseconds(), name, demo, &id);
   switch (check) {
     case TicketCheck::Taken:
     case TicketCheck::Resent:  // answered as the first time it was sent
@@ -626,21 +699,17 @@ void Api::GetAround(const std::string& given, HttpResponse& response) {
   std::string name;
   std::string error;
   if (!CleanName(given, &name, &error)) return Refuse(response, 400, "around: " + error);
-  const std::optional<StoredRun> best = store_->BestOf(name);
-  if (!best) return Refuse(response, 404, "there is no run of " + name + " on the board");
-  std::vector<StoredRun> rows = store_->BoardBeside(kAroundRows, best->score, best->id, false);
-  const int64_t above = static_cast<int64_t>(rows.size());
-  std::reverse(rows.begin(), rows.end());
-  rows.push_back(*best);
-  for (StoredRun& run : store_->BoardBeside(kAroundRows, best->score, best->id, true)) {
-    rows.push_back(std::move(run));
-  }
-  const int64_t rank = store_->Rank(best->id);
-  store_->AddRunFacts(&rows);
-  json page = RowsJson(rows, 2 * kAroundRows + 1);
+  // The name it is, as listed: a look-alike finds it too.
+  const std::optional<NameRow> row = store_->FindName(NameSkeleton(name));
+  if (row) name = row->spelling;
+  std::optional<BestAround> around;
+  if (!row || !row->hidden) around = store_->BestWithRowsAround(name);
+  if (!around) return Refuse(response, 404, "there is no run of " + name + " on the board");
+  store_->AddRunFacts(&around->rows);
+  json page = RowsJson(around->rows, 2 * ROWS_AROUND_BEST + 1);
   page["around"] = name;
-  page["rank"] = rank;
-  page["offset"] = rank - 1 - above;
+  page["rank"] = around->rank;
+  page["offset"] = around->rank - 1 - static_cast<int64_t>(around->best);
   Reply(response, 200, page);
 }
 
@@ -652,7 +721,7 @@ void Api::GetRun(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<StoredRun> run;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
-  if (!run) return Refuse(response, 404, "there is no such run");
+  if (!run || store_->RunHidden(id)) return Refuse(response, 404, "there is no such run");
   json body{{"id", run->id},
             {"name", run->name},
             {"status", RunStatusText(run->status)},
@@ -674,7 +743,8 @@ void Api::GetDemo(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<std::string> demo;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) demo = store_->ListedDemo(id);
-  if (!demo) return Refuse(response, 404, "there is no listed run of that number");
+  if (!demo || store_->RunHidden(id))
+    return Refuse(response, 404, "there is no listed run of that number");
   response.status = 200;
   response.set_content(*demo, "text/plain; charset=utf-8");
 }
@@ -713,7 +783,7 @@ void Api::GetRunHtml(const HttpRequest& request, HttpResponse& response) {
   int64_t id = 0;
   std::optional<StoredRun> run;
   if (ParseCount(request.matches[1], INT64_MAX, &id)) run = store_->FindRun(id);
-  if (!run) {
+  if (!run || store_->RunHidden(id)) {
     response.status = 404;
     return response.set_content(
         MessageHtml("No such run", "The board has no run " + request.matches[1] + "."),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ class Api : public HttpHandler {
   void Route(HttpRequest& request, HttpResponse& response);
   // The headers that tell a browser which sites' pages may read the answer.
   void AllowOrigin(const HttpRequest& request, HttpResponse& response) const;
+  // The name a ticket or a run is sent under (names.h).
+  struct NameCheck {
+    std::string name;        // cleaned, as given
+    std::string skeleton;    // what it looks like: the name it is
+    std::string owner_hash;  // its owner key's hash; empty while not owned
+  };
+  // Checks the name of a ticket's or a run's body: cleaned, not reserved,
+  // not hidden, and, when it is owned, sent with its owner's key. False
+  // when it is none of these, with the answer that says why.
+  bool CheckNameOwner(const nlohmann::json& body, NameCheck* check, HttpResponse& response);
+  // The checks of a run's name against its ticket's; the spelling the run
+  // is kept under in `name`. False with the answer when they fail.
+  bool CheckRunName(const std::string& ticket, const NameCheck& check, std::string* name,
+                    HttpResponse& response);
   void PostTicket(const HttpRequest& request, HttpResponse& response);
   void PostRun(const HttpRequest& request, HttpResponse& response);
   // A progress report of a ticket's game while it is played.

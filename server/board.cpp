@@ -10,13 +10,16 @@
 #include "shell/demo.h"
 #include "shell/replay.h"
 
-Ticket IssueTicket(Store* store, const std::string& name, int64_t now_ms) {
+Ticket IssueTicket(Store* store, const std::string& name, const std::string& skeleton,
+                   const std::string& key_hash, int64_t now_ms) {
   Ticket ticket;
   ticket.ticket = RandomHex(16);
   ticket.clock = DrawClock();
   const int64_t now = now_ms / 1000;
-  ticket.attempts = store->AddTicket(
-      NewTicket{ticket.ticket, ticket.clock, now + TICKET_LIFETIME_SECONDS, name, now_ms}, now);
+  ticket.attempts =
+      store->AddTicket(NewTicket{ticket.ticket, ticket.clock, now + TICKET_LIFETIME_SECONDS, name,
+                                 now_ms, skeleton, key_hash},
+                       now);
   return ticket;
 }
 
@@ -241,7 +244,10 @@ void Verifier::Work() {
         const double milliseconds = SteadyMilliseconds() - started;
         const RunFacts& facts = verdict.facts;
         int64_t copied = 0;
-        if (verdict.listed && (copied = store_->ListRun(run.id, facts)) != 0) {
+        if (verdict.listed && (copied = store_->ListRun(run.id, facts)) == LIST_NAME_TAKEN) {
+          std::fprintf(stderr, "verdict run=%lld refused name_taken ms=%.1f\n",
+                       static_cast<long long>(run.id), milliseconds);
+        } else if (verdict.listed && copied != 0) {
           std::fprintf(stderr, "verdict run=%lld refused copy_of=%lld ms=%.1f\n",
                        static_cast<long long>(run.id), static_cast<long long>(copied),
                        milliseconds);

@@ -27,10 +27,12 @@ struct Ticket {
   int64_t attempts = 0;  // its name's tickets, this one with them
 };
 
-// A new ticket of the name `name` (as cleaned), kept in `store`, at the
-// calendar millisecond `now_ms`: its clock drawn from the system's random
-// source (DrawClock); the name's live ticket is replaced.
-Ticket IssueTicket(Store* store, const std::string& name, int64_t now_ms);
+// A new ticket of the name `name` (its spelling, of skeleton `skeleton`),
+// carrying the owner key's hash `key_hash`, kept in `store`, at the calendar
+// millisecond `now_ms`: its clock drawn from the system's random source
+// (DrawClock); the name's live ticket is replaced.
+Ticket IssueTicket(Store* store, const std::string& name, const std::string& skeleton,
+                   const std::string& key_hash, int64_t now_ms);
 
 // Checks the text of a submitted demo before its replay: a demo without a
 // fault, recorded by this version, with a clock line, and at most

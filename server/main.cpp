@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "board.h"
 #include "board_page.h"
 #include "http_server.h"
+#include "names.h"
 #include "sqlite_store.h"
 #ifdef RUNGS_POSTGRESQL
 #include "postgres_store.h"
@@ -61,6 +63,15 @@ const char* UsageText() {
          "  --runs-per-minute N       runs one address may submit (default 10)\n"
          "  --keep-refused-demos DAYS keep a refused run's demo DAYS days (default 7;\n"
          "                            its reason and size are kept for good)\n"
+         "\n"
+         "The operator's, on the board of --data or --database; each says what it\n"
+         "did and exits:\n"
+         "  --hide RUN|NAME           hide the run numbered RUN, or every run of NAME:\n"
+         "                            never listed, ranked or served (a name of digits\n"
+         "                            alone is given as name:DIGITS)\n"
+         "  --show RUN|NAME           show a hidden run or name again\n"
+         "  --release NAME            forget the name's owner: the next run of it listed\n"
+         "                            makes it its player's (a player who lost the key)\n"
          "  --help                    show this help and exit\n"
          "  --version                 show the version and exit\n";
 }
@@ -75,6 +86,9 @@ struct ServerOptions {
   int64_t refused_demo_seconds = REFUSED_DEMO_SECONDS;
   bool help = false;
   bool version = false;
+  // The operator's action (hide, show, release) and what it is on.
+  std::string action;
+  std::string target;
 };
 
 bool ParseRate(const std::string& text, double* rate) {
@@ -128,6 +142,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
       options->help = true;
     } else if (arg == "--version") {
       options->version = true;
+    } else if (arg == "--hide" || arg == "--show" || arg == "--release") {
+      if (!options->action.empty()) {
+        *error = "give one of --hide, --show and --release";
+        return false;
+      }
+      options->action = arg.substr(2);
+      if (!value(&options->target)) return false;
     } else if (arg == "--data") {
       if (!value(&options->data)) return false;
     } else if (arg == "--database") {
@@ -188,6 +209,61 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
     return false;
   }
   return true;
+}
+
+// The operator's --hide, --show or --release on `store`: says what was done
+// on stdout; false, with the reason, when there is no such run or name.
+bool Moderate(Store* store, const std::string& action, const std::string& target,
+              std::string* error) {
+  const bool run = action != "release" && !target.empty() &&
+                   target.find_first_not_of("0123456789") == std::string::npos;
+  if (run) {
+    if (target.size() > 18) {
+      *error = "there is no run " + target;
+      return false;
+    }
+    const int64_t id = std::stoll(target);
+    const std::optional<std::string> name = store->HideRun(id, action == "hide");
+    if (!name) {
+      *error = "there is no run " + target;
+      return false;
+    }
+    std::printf("%s run %lld of %s\n", action == "hide" ? "hid" : "showed",
+                static_cast<long long>(id), name->c_str());
+    return true;
+  }
+  const std::string given = target.rfind("name:", 0) == 0 ? target.substr(5) : target;
+  std::string name;
+  if (!CleanName(given, &name, error)) return false;
+  const std::string skeleton = NameSkeleton(name);
+  const std::optional<std::string> spelling = action == "release"
+                                                  ? store->ReleaseName(skeleton)
+                                                  : store->HideName(skeleton, action == "hide");
+  if (!spelling) {
+    *error = "there is no name " + name + " on the board";
+    return false;
+  }
+  if (action == "release") {
+    std::printf("released the name %s: the next run of it listed makes it its player's\n",
+                spelling->c_str());
+  } else {
+    std::printf("%s the name %s\n", action == "hide" ? "hid" : "showed", spelling->c_str());
+  }
+  return true;
+}
+
+// Opens the board of --data or --database; null, with the reason, when it
+// cannot. `where` says which it is.
+std::unique_ptr<Store> OpenStore(const ServerOptions& options, std::string* where,
+                                 std::string* error) {
+  *where = options.data;
+  if (options.database.empty()) return OpenSqliteStore(options.data, error);
+#ifdef RUNGS_POSTGRESQL
+  return OpenPostgresStore(options.database, where, error);
+#else
+  *error = "this rungs-server was built without PostgreSQL (libpqxx)";
+  return nullptr;
+#endif
 }
 
 // Started as root: makes the data folder (if any) the user's, then becomes
@@ -254,6 +330,31 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (!options.action.empty()) {
+    // A board mistyped is not made anew, empty.
+    std::error_code looked;
+    if (!options.data.empty() &&
+        !std::filesystem::exists(std::filesystem::path(options.data) / "rungs.db", looked)) {
+      std::fprintf(stderr, "rungs-server: there is no board in %s\n", options.data.c_str());
+      return kExitFailed;
+    }
+    // On the board as its server's user, so that the files SQLite makes
+    // beside it stay the server's.
+    if (root && !BecomeUser(options.user, options.data, &error)) {
+      std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
+      return kExitFailed;
+    }
+    std::string where;
+    std::unique_ptr<Store> store = OpenStore(options, &where, &error);
+    try {
+      if (store && Moderate(store.get(), options.action, options.target, &error)) return kExitOk;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
   // SIGTERM and SIGINT are taken by this thread alone (sigwait below); every
   // thread made from here on inherits the mask.
   sigset_t stop_signals;
@@ -290,17 +391,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::unique_ptr<Store> store;
-  std::string where = options.data;
-  if (options.database.empty()) {
-    store = OpenSqliteStore(options.data, &error);
-  } else {
-#ifdef RUNGS_POSTGRESQL
-    store = OpenPostgresStore(options.database, &where, &error);
-#else
-    error = "this rungs-server was built without PostgreSQL (libpqxx)";
-#endif
-  }
+  std::string where;
+  std::unique_ptr<Store> store = OpenStore(options, &where, &error);
   if (!store) {
     std::fprintf(stderr, "rungs-server: %s\n", error.c_str());
     return kExitFailed;

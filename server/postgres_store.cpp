@@ -1,6 +1,7 @@
 #include "postgres_store.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <pqxx/pqxx>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "queries.h"
 
 namespace {
@@ -32,6 +34,31 @@ const std::string kFindTicketLocked = std::string(SQL_FIND_TICKET) + " FOR UPDAT
 // The connections that the requests share, at most this many at once.
 constexpr size_t kConnectionsMax = 8;
 
+// A statement the board's reads or verdicts send most, prepared on each
+// connection as it is made, so that it is parsed once for the connection's
+// life, not on every request. libpqxx sends the preparation with its first
+// use, so a connection made before the schema's tables may name them.
+struct Kept {
+  const char* name;
+  const char* sql;
+};
+constexpr Kept kFindRun{"find_run", SQL_FIND_RUN};
+constexpr Kept kBoard{"board", SQL_BOARD};
+constexpr Kept kBoardAfter{"board_after", SQL_BOARD_AFTER};
+constexpr Kept kBoardBefore{"board_before", SQL_BOARD_BEFORE};
+constexpr Kept kBestAround{"best_around", SQL_BEST_AROUND};
+constexpr Kept kAhead{"ahead", SQL_AHEAD};
+constexpr Kept kListRun{"list_run", SQL_LIST_RUN};
+constexpr Kept kKeepBest{"keep_best", SQL_KEEP_BEST};
+// Those of the requests' connections, and of the verifier's.
+constexpr Kept kReadsKept[] = {kFindRun, kBoard, kBoardAfter, kBoardBefore, kBestAround, kAhead};
+constexpr Kept kVerdictsKept[] = {kListRun, kKeepBest};
+
+template <size_t N>
+void Prepare(pqxx::connection& connection, const Kept (&statements)[N]) {
+  for (const Kept& kept : statements) connection.prepare(kept.name, kept.sql);
+}
+
 // Connections kept open for the requests: taken by one thread at a time and
 // given back; one that broke is dropped, and a new one made when needed.
 class Connections {
@@ -49,7 +76,9 @@ class Connections {
     ++open_;
     lock.unlock();
     try {
-      return std::make_unique<pqxx::connection>(address_);
+      auto connection = std::make_unique<pqxx::connection>(address_);
+      Prepare(*connection, kReadsKept);
+      return connection;
     } catch (...) {
       lock.lock();
       --open_;
@@ -220,6 +249,7 @@ class PostgresStore : public Store {
     }
     for (size_t step = static_cast<size_t>(version); step < POSTGRES_MIGRATIONS.size(); ++step) {
       work.exec(POSTGRES_MIGRATIONS[step]);
+      if (POSTGRES_MIGRATIONS[step] == POSTGRES_NAMES_STEP) FillNames(work);
       work.exec_params(SQL_ADD_SCHEMA_VERSION, static_cast<int64_t>(step + 1));
     }
     work.commit();
@@ -241,10 +271,12 @@ class PostgresStore : public Store {
         work.exec_params(SQL_FORGET_TICKETS, now - 86400);
         // The name's row first: two tickets of one name at once, on any
         // server, take turns, and the second replaces the first.
-        const int64_t attempts = work.exec_params1(SQL_COUNT_ATTEMPT, ticket.name)[0].as<int64_t>();
+        work.exec_params0(SQL_ADD_NAME, ticket.skeleton, ticket.name);
+        const pqxx::result counted = work.exec_params(SQL_COUNT_ATTEMPT, ticket.skeleton);
+        const int64_t attempts = counted.empty() ? 0 : counted[0][0].as<int64_t>();
         work.exec_params(SQL_REPLACE_TICKETS, ticket.name, TICKET_REPLACED, TICKET_LIVE);
         work.exec_params(SQL_ADD_TICKET, ticket.ticket, ticket.clock, ticket.expires, ticket.name,
-                         ticket.issued_ms, TICKET_LIVE);
+                         ticket.issued_ms, TICKET_LIVE, ticket.key_hash);
         work.commit();
         return attempts;
       });
@@ -344,11 +376,22 @@ class PostgresStore : public Store {
                           RunStatusText(kClaimed));
         return;
       }
-      work.exec_params0(SQL_LIST_RUN, id, RunStatusText(RunStatus::Listed), facts.score,
-                        facts.stage, facts.frames, RunStatusText(kClaimed), facts.anchor,
-                        facts.copy_key, facts.game_seconds, facts.wall_seconds,
-                        facts.paused_seconds, static_cast<int>(facts.slowed));
-      work.exec_params0(SQL_KEEP_BEST, id, RunStatusText(RunStatus::Listed));
+      // Two servers listing runs of one new name at once take turns on its
+      // row: the second finds it owned.
+      work.exec_params0(SQL_OWN_NAME, id);
+      const pqxx::result another = work.exec_params(SQL_OWNED_BY_ANOTHER, id);
+      if (!another.empty()) {
+        work.exec_params0(SQL_REFUSE_RUN, id, RunStatusText(RunStatus::Refused),
+                          NameTakenMeanwhile(another[0][0].as<std::string>()),
+                          RunStatusText(kClaimed));
+        copied = LIST_NAME_TAKEN;
+        return;
+      }
+      work.exec_prepared0(kListRun.name, id, RunStatusText(RunStatus::Listed), facts.score,
+                          facts.stage, facts.frames, RunStatusText(kClaimed), facts.anchor,
+                          facts.copy_key, facts.game_seconds, facts.wall_seconds,
+                          facts.paused_seconds, static_cast<int>(facts.slowed));
+      work.exec_prepared0(kKeepBest.name, id, RunStatusText(RunStatus::Listed));
     });
     return copied;
   }
@@ -376,7 +419,7 @@ class PostgresStore : public Store {
   }
 
   std::optional<StoredRun> FindRun(int64_t id) override {
-    const pqxx::result found = Read(SQL_FIND_RUN, id);
+    const pqxx::result found = ReadKept(kFindRun, id);
     if (found.empty()) return std::nullopt;
     StoredRun run = RowOf(found[0]);
     run.status = StoredStatus(found[0][6].as<std::string>(), id);
@@ -392,7 +435,7 @@ class PostgresStore : public Store {
   }
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
-    const pqxx::result found = Read(SQL_BOARD, limit, offset);
+    const pqxx::result found = ReadKept(kBoard, limit, offset);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -402,7 +445,7 @@ class PostgresStore : public Store {
   }
 
   std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) override {
-    const pqxx::result found = Read(after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE, score, id, limit);
+    const pqxx::result found = ReadKept(after ? kBoardAfter : kBoardBefore, score, id, limit);
     std::vector<StoredRun> rows;
     for (const pqxx::row& row : found) {
       rows.push_back(RowOf(row));
@@ -411,16 +454,25 @@ class PostgresStore : public Store {
     return rows;
   }
 
-  std::optional<StoredRun> BestOf(const std::string& name) override {
-    const pqxx::result found = Read(SQL_BEST_OF, name);
-    if (found.empty()) return std::nullopt;
-    StoredRun run = RowOf(found[0]);
-    run.status = RunStatus::Listed;
-    return run;
+  std::optional<BestAround> BestWithRowsAround(const std::string& name) override {
+    const pqxx::result found = ReadKept(kBestAround, name);
+    std::vector<StoredRun> runs;
+    int64_t best = 0;
+    int64_t ahead = -1;
+    for (const pqxx::row& row : found) {
+      runs.push_back(RowOf(row));
+      runs.back().status = RunStatus::Listed;
+      if (row[6].as<int64_t>() >= 0) {
+        best = runs.back().id;
+        ahead = row[6].as<int64_t>();
+      }
+    }
+    if (ahead < 0) return std::nullopt;
+    return ArrangeAround(std::move(runs), best, ahead, ROWS_AROUND_BEST);
   }
 
   int64_t Rank(int64_t id) override {
-    const pqxx::result ahead = Read(SQL_AHEAD, id);
+    const pqxx::result ahead = ReadKept(kAhead, id);
     return (ahead.empty() ? 0 : ahead[0][0].as<int64_t>()) + 1;
   }
 
@@ -455,6 +507,64 @@ class PostgresStore : public Store {
     }
   }
 
+  std::optional<NameRow> FindName(const std::string& skeleton) override {
+    const pqxx::result found = Read(SQL_FIND_NAME, skeleton);
+    if (found.empty()) return std::nullopt;
+    return NameRow{found[0][0].as<std::string>(), found[0][1].as<std::string>(),
+                   found[0][2].as<int>() != 0};
+  }
+
+  std::string KeepName(const std::string& skeleton, const std::string& spelling) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        work.exec_params0(SQL_ADD_NAME, skeleton, spelling);
+        const pqxx::result kept = work.exec_params(SQL_FIND_NAME, skeleton);
+        work.commit();
+        // None when the spelling is another skeleton's (of an older ICU).
+        return kept.empty() ? spelling : kept[0][0].as<std::string>();
+      });
+    });
+  }
+
+  void SetTicketKey(const std::string& ticket, const std::string& key_hash) override {
+    Writing([&] {
+      Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        work.exec_params0(SQL_SET_TICKET_KEY, ticket, key_hash);
+        work.commit();
+      });
+    });
+  }
+
+  std::optional<TicketKey> FindTicketKey(const std::string& ticket) override {
+    const pqxx::result found = Read(SQL_FIND_TICKET_KEY, ticket);
+    if (found.empty()) return std::nullopt;
+    return TicketKey{found[0][0].as<std::string>(), found[0][1].as<std::string>()};
+  }
+
+  bool RunHidden(int64_t id) override { return !Read(SQL_RUN_HIDDEN, id).empty(); }
+
+  std::optional<std::string> HideRun(int64_t id, bool hidden) override {
+    return Hiding(SQL_HIDE_RUN, id, hidden);
+  }
+
+  std::optional<std::string> HideName(const std::string& skeleton, bool hidden) override {
+    return Hiding(SQL_HIDE_NAME, skeleton, hidden);
+  }
+
+  std::optional<std::string> ReleaseName(const std::string& skeleton) override {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) {
+        pqxx::work work(connection);
+        const pqxx::result done = work.exec_params(SQL_RELEASE_NAME, skeleton);
+        work.commit();
+        return done.empty() ? std::nullopt
+                            : std::optional<std::string>(done[0][0].as<std::string>());
+      });
+    });
+  }
+
   std::string ReadFault() override {
     try {
       Read(SQL_ANSWER);
@@ -468,6 +578,7 @@ class PostgresStore : public Store {
   bool ClaimLocked(QueuedRun* run) {
     if (!claim_connection_ || !claim_connection_->is_open()) {
       claim_connection_ = std::make_unique<pqxx::connection>(connections_.address());
+      Prepare(*claim_connection_, kVerdictsKept);
       pqxx::nontransaction setting(*claim_connection_);
       setting.exec(kClaimTimeout);
     }
@@ -483,12 +594,75 @@ class PostgresStore : public Store {
     return true;
   }
 
+  // Hides or shows what `sql` names by `what`, and finds its name's best
+  // again, in one transaction; the name, none when there is nothing of
+  // that name.
+  template <typename What>
+  std::optional<std::string> Hiding(const char* sql, const What& what, bool hidden) {
+    return Writing([&] {
+      return Use([&](pqxx::connection& connection) -> std::optional<std::string> {
+        pqxx::work work(connection);
+        const pqxx::result done = work.exec_params(sql, what, hidden ? 1 : 0);
+        if (done.empty()) return std::nullopt;
+        const std::string name = done[0][0].as<std::string>();
+        FindBest(work, name);
+        work.commit();
+        return name;
+      });
+    });
+  }
+
+  // The best of the name `name`, found again from its runs.
+  static void FindBest(pqxx::work& work, const std::string& name) {
+    work.exec_params0(SQL_FORGET_BEST, name);
+    work.exec_params0(SQL_FIND_BEST, name, RunStatusText(RunStatus::Listed));
+  }
+
+  // The names of the runs sent before the board knew names by their
+  // skeletons: each gets its row, spelled as its first run; the runs of a
+  // look-alike sent later go under that spelling, and one best is kept.
+  static void FillNames(pqxx::work& work) {
+    std::map<std::string, std::string> spellings;  // by skeleton
+    std::vector<std::string> merged;
+    std::string skeletons;
+    std::string firsts;
+    for (const pqxx::row& row : work.exec(SQL_NAMES_OF_RUNS)) {
+      const std::string name = row[0].as<std::string>();
+      const std::string skeleton = NameSkeleton(name);
+      if (skeleton.empty()) throw std::runtime_error("the names' skeletons cannot be made here");
+      const auto [kept, added] = spellings.emplace(skeleton, name);
+      if (added) {
+        if (spellings.size() > 1) {
+          skeletons += '\n';
+          firsts += '\n';
+        }
+        skeletons += skeleton;
+        firsts += name;
+        continue;
+      }
+      work.exec_params0(SQL_FORGET_BEST, name);
+      work.exec_params0(SQL_RENAME_RUNS, name, kept->second);
+      merged.push_back(kept->second);
+    }
+    if (!spellings.empty()) work.exec_params0(POSTGRES_ADD_NAMES, skeletons, firsts);
+    for (const std::string& spelling : merged) FindBest(work, spelling);
+    work.exec0(SQL_RUNS_AS_ATTEMPTS);
+  }
+
   // The rows of one statement that only reads.
   template <typename... Values>
   pqxx::result Read(const std::string& sql, const Values&... values) {
     return Use([&](pqxx::connection& connection) {
       pqxx::nontransaction work(connection);
       return work.exec_params(sql, values...);
+    });
+  }
+  // The same, of one of kReadsKept.
+  template <typename... Values>
+  pqxx::result ReadKept(const Kept& kept, const Values&... values) {
+    return Use([&](pqxx::connection& connection) {
+      pqxx::nontransaction work(connection);
+      return work.exec_prepared(kept.name, values...);
     });
   }
 

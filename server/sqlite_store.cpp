@@ -5,17 +5,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "names.h"
 #include "queries.h"
 
 namespace {
@@ -66,6 +71,8 @@ std::string InSqlite(const char* sql) {
   throw StoreUnavailable(cause, detail);
 }
 
+// One statement's run: prepared for it and finalized after, or one of the
+// store's kept statements (see SqliteStore::Kept), reset after.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -75,7 +82,16 @@ class Statement {
       Throw();
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+  ~Statement() {
+    if (kept_) {
+      // Ends its read at once, so that it holds no snapshot of the log.
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -105,6 +121,11 @@ class Statement {
     }
     return *this;
   }
+  // Ready to be run again, with new values.
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   // True while there is a row.
   bool Step() {
     const int result = sqlite3_step(stmt_);
@@ -125,12 +146,97 @@ class Statement {
   [[noreturn]] void Throw() { ThrowFault(db_); }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool kept_ = false;
+};
+
+// Copies the log into the database on a thread and connection of its own,
+// each time a commit leaves it past kLogPages: the commit that crossed the
+// mark no longer waits for the copy and its two syncs, nor do the requests
+// behind it on the store's connection. A copy passes over the pages that
+// readers still need and takes them the next time; it never stops a write.
+// A copy that fails (a full disk) is tried again at the next mark, as
+// SQLite's own would be; the log keeps every commit meanwhile.
+//
+// While commits follow one another with no pause, each copy ends behind
+// the last commit and the log is never begun anew: it grows for as long as
+// they come. Past kLogPagesMost the copy waits for the commit under way,
+// holds the next ones back while it copies the rest, and leaves the log to
+// be begun anew by the next commit: one commit in some 400 waits for it
+// (up to 20 ms) while commits come back to back, and the log stays near
+// 10,000 pages (40 to 55 MB measured).
+class Checkpoints {
+ public:
+  // SQLite's own mark for a copy (its wal_autocheckpoint's default).
+  static constexpr int kLogPages = 1000;
+  static constexpr int kLogPagesMost = 10000;
+
+  explicit Checkpoints(sqlite3* copier) : copier_(copier), thread_([this] { Copy(); }) {}
+  ~Checkpoints() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_close(copier_);
+  }
+  Checkpoints(const Checkpoints&) = delete;
+  Checkpoints& operator=(const Checkpoints&) = delete;
+
+  // Called by SQLite after each commit of the store's connection, with the
+  // pages in the log.
+  static int Committed(void* checkpoints, sqlite3*, const char*, int pages) {
+    if (pages >= kLogPages) static_cast<Checkpoints*>(checkpoints)->Wake(pages);
+    return SQLITE_OK;
+  }
+
+ private:
+  void Wake(int pages) {
+    {
+      std::lock_guard lock(mutex_);
+      asked_pages_ = pages;
+    }
+    wake_.notify_one();
+  }
+
+  void Copy() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return asked_pages_ > 0 || stop_; });
+      if (stop_) return;
+      const int mode =
+          asked_pages_ >= kLogPagesMost ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+      asked_pages_ = 0;
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(copier_, "main", mode, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  sqlite3* copier_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int asked_pages_ = 0;  // the log's pages at the commit that asked for a copy
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is set
 };
 
 class SqliteStore : public Store {
  public:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpoints_.reset();
+    for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+
+  // Hands the log's copies into the database to `copier`, a second
+  // connection to the same file (see Checkpoints).
+  void CheckpointWith(sqlite3* copier) {
+    checkpoints_ = std::make_unique<Checkpoints>(copier);
+    sqlite3_wal_hook(db_, &Checkpoints::Committed, checkpoints_.get());
+  }
 
   void Migrate() {
     Execute(SQL_MAKE_SCHEMA_VERSION);
@@ -148,6 +254,7 @@ class SqliteStore : public Store {
       Execute("BEGIN IMMEDIATE");
       try {
         Execute(SQLITE_MIGRATIONS[step]);
+        if (SQLITE_MIGRATIONS[step] == SQLITE_NAMES_STEP) FillNames();
         Statement(db_, SQL_ADD_SCHEMA_VERSION).Bind(1, static_cast<int64_t>(step + 1)).Step();
         Execute("COMMIT");
       } catch (...) {
@@ -166,8 +273,9 @@ class SqliteStore : public Store {
         Statement(db_, SQL_FORGET_REPORTS).Bind(1, now - 86400).Step();
         Statement(db_, SQL_FORGET_TICKETS).Bind(1, now - 86400).Step();
         {
+          Statement(db_, SQL_ADD_NAME).Bind(1, ticket.skeleton).Bind(2, ticket.name).Step();
           Statement count(db_, SQL_COUNT_ATTEMPT);
-          count.Bind(1, ticket.name);
+          count.Bind(1, ticket.skeleton);
           if (count.Step()) attempts = count.Int(0);
           while (count.Step()) {
           }
@@ -184,6 +292,7 @@ class SqliteStore : public Store {
             .Bind(4, ticket.name)
             .Bind(5, ticket.issued_ms)
             .Bind(6, TICKET_LIVE)
+            .Bind(7, ticket.key_hash)
             .Step();
         return true;
       });
@@ -277,7 +386,20 @@ class SqliteStore : public Store {
               .Step();
           return true;
         }
-        Statement(db_, SQL_LIST_RUN)
+        Statement(db_, SQL_OWN_NAME).Bind(1, id).Step();
+        Statement another(db_, SQL_OWNED_BY_ANOTHER);
+        another.Bind(1, id);
+        if (another.Step()) {
+          Statement(db_, SQL_REFUSE_RUN)
+              .Bind(1, id)
+              .Bind(2, RunStatus::Refused)
+              .Bind(3, NameTakenMeanwhile(another.Text(0)))
+              .Bind(4, kClaimed)
+              .Step();
+          copied = LIST_NAME_TAKEN;
+          return true;
+        }
+        Kept(SQL_LIST_RUN)
             .Bind(1, id)
             .Bind(2, RunStatus::Listed)
             .Bind(3, facts.score)
@@ -291,7 +413,7 @@ class SqliteStore : public Store {
             .Bind(11, facts.paused_seconds)
             .Bind(12, static_cast<int64_t>(facts.slowed))
             .Step();
-        Statement(db_, SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
+        Kept(SQL_KEEP_BEST).Bind(1, id).Bind(2, RunStatus::Listed).Step();
         return true;
       });
       return copied;
@@ -334,7 +456,7 @@ class SqliteStore : public Store {
 
   std::optional<StoredRun> FindRun(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement find(db_, SQL_FIND_RUN);
+    Statement find = Kept(SQL_FIND_RUN);
     find.Bind(1, id);
     if (!find.Step()) return std::nullopt;
     StoredRun run = RowOf(find);
@@ -354,7 +476,7 @@ class SqliteStore : public Store {
 
   std::vector<StoredRun> Board(int64_t limit, int64_t offset) override {
     std::lock_guard lock(mutex_);
-    Statement board(db_, SQL_BOARD);
+    Statement board = Kept(SQL_BOARD);
     board.Bind(1, limit).Bind(2, offset);
     std::vector<StoredRun> rows;
     while (board.Step()) {
@@ -366,7 +488,7 @@ class SqliteStore : public Store {
 
   std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) override {
     std::lock_guard lock(mutex_);
-    Statement board(db_, after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE);
+    Statement board = Kept(after ? SQL_BOARD_AFTER : SQL_BOARD_BEFORE);
     board.Bind(1, score).Bind(2, id).Bind(3, limit);
     std::vector<StoredRun> rows;
     while (board.Step()) {
@@ -376,19 +498,28 @@ class SqliteStore : public Store {
     return rows;
   }
 
-  std::optional<StoredRun> BestOf(const std::string& name) override {
+  std::optional<BestAround> BestWithRowsAround(const std::string& name) override {
     std::lock_guard lock(mutex_);
-    Statement best(db_, SQL_BEST_OF);
-    best.Bind(1, name);
-    if (!best.Step()) return std::nullopt;
-    StoredRun run = RowOf(best);
-    run.status = RunStatus::Listed;
-    return run;
+    Statement around = Kept(SQL_BEST_AROUND);
+    around.Bind(1, name);
+    std::vector<StoredRun> found;
+    int64_t best = 0;
+    int64_t ahead = -1;
+    while (around.Step()) {
+      found.push_back(RowOf(around));
+      found.back().status = RunStatus::Listed;
+      if (around.Int(6) >= 0) {
+        best = found.back().id;
+        ahead = around.Int(6);
+      }
+    }
+    if (ahead < 0) return std::nullopt;
+    return ArrangeAround(std::move(found), best, ahead, ROWS_AROUND_BEST);
   }
 
   int64_t Rank(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement ahead(db_, SQL_AHEAD);
+    Statement ahead = Kept(SQL_AHEAD);
     ahead.Bind(1, id);
     return (ahead.Step() ? ahead.Int(0) : 0) + 1;
   }
@@ -428,6 +559,70 @@ class SqliteStore : public Store {
         if (run.id == facts.Int(0)) FactsOf(facts, 0, &run);
       }
     }
+  }
+
+  std::optional<NameRow> FindName(const std::string& skeleton) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_FIND_NAME);
+    find.Bind(1, skeleton);
+    if (!find.Step()) return std::nullopt;
+    return NameRow{find.Text(0), find.Text(1), find.Int(2) != 0};
+  }
+
+  std::string KeepName(const std::string& skeleton, const std::string& spelling) override {
+    std::lock_guard lock(mutex_);
+    return Writing([&] {
+      Statement(db_, SQL_ADD_NAME).Bind(1, skeleton).Bind(2, spelling).Step();
+      Statement find(db_, SQL_FIND_NAME);
+      find.Bind(1, skeleton);
+      // None when the spelling is another skeleton's (of an older ICU).
+      return find.Step() ? find.Text(0) : spelling;
+    });
+  }
+
+  void SetTicketKey(const std::string& ticket, const std::string& key_hash) override {
+    std::lock_guard lock(mutex_);
+    Writing([&] { Statement(db_, SQL_SET_TICKET_KEY).Bind(1, ticket).Bind(2, key_hash).Step(); });
+  }
+
+  std::optional<TicketKey> FindTicketKey(const std::string& ticket) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_FIND_TICKET_KEY);
+    find.Bind(1, ticket);
+    if (!find.Step()) return std::nullopt;
+    return TicketKey{find.Text(0), find.Text(1)};
+  }
+
+  bool RunHidden(int64_t id) override {
+    std::lock_guard lock(mutex_);
+    Statement find(db_, SQL_RUN_HIDDEN);
+    find.Bind(1, id);
+    return find.Step();
+  }
+
+  std::optional<std::string> HideRun(int64_t id, bool hidden) override {
+    std::lock_guard lock(mutex_);
+    return Hiding(
+        SQL_HIDE_RUN, [&](Statement& hide) { hide.Bind(1, id); }, hidden);
+  }
+
+  std::optional<std::string> HideName(const std::string& skeleton, bool hidden) override {
+    std::lock_guard lock(mutex_);
+    return Hiding(
+        SQL_HIDE_NAME, [&](Statement& hide) { hide.Bind(1, skeleton); }, hidden);
+  }
+
+  std::optional<std::string> ReleaseName(const std::string& skeleton) override {
+    std::lock_guard lock(mutex_);
+    return Writing([&] {
+      std::optional<std::string> spelling;
+      Statement release(db_, SQL_RELEASE_NAME);
+      release.Bind(1, skeleton);
+      if (release.Step()) spelling = release.Text(0);
+      while (release.Step()) {
+      }
+      return spelling;
+    });
   }
 
   std::string ReadFault() override {
@@ -517,6 +712,62 @@ class SqliteStore : public Store {
     run->attempts = row.Int(at + 5);
   }
 
+  // Hides or shows what `sql` (bound by `bind`) names, and finds its name's
+  // best again, in one transaction; the name, none when there is nothing
+  // of that name.
+  template <typename Bind>
+  std::optional<std::string> Hiding(const char* sql, Bind&& bind, bool hidden) {
+    return Writing([&] {
+      std::optional<std::string> name;
+      InTransaction([&] {
+        Statement hide(db_, sql);
+        bind(hide);
+        hide.Bind(2, static_cast<int64_t>(hidden ? 1 : 0));
+        if (hide.Step()) name = hide.Text(0);
+        while (hide.Step()) {
+        }
+        if (name) FindBest(*name);
+        return name.has_value();
+      });
+      return name;
+    });
+  }
+
+  // The best of the name `name`, found again from its runs.
+  void FindBest(const std::string& name) {
+    Statement(db_, SQL_FORGET_BEST).Bind(1, name).Step();
+    Statement(db_, SQL_FIND_BEST).Bind(1, name).Bind(2, RunStatus::Listed).Step();
+  }
+
+  // The names of the runs sent before the board knew names by their
+  // skeletons: each gets its row, spelled as its first run; the runs of a
+  // look-alike sent later go under that spelling, and one best is kept.
+  void FillNames() {
+    std::vector<std::string> names;
+    {
+      Statement all(db_, SQL_NAMES_OF_RUNS);
+      while (all.Step()) names.push_back(all.Text(0));
+    }
+    std::map<std::string, std::string> spellings;  // by skeleton
+    std::vector<std::string> merged;
+    Statement add(db_, SQL_ADD_NAME);
+    for (const std::string& name : names) {
+      const std::string skeleton = NameSkeleton(name);
+      if (skeleton.empty()) throw std::runtime_error("the names' skeletons cannot be made here");
+      const auto [kept, added] = spellings.emplace(skeleton, name);
+      if (added) {
+        add.Reset();
+        add.Bind(1, skeleton).Bind(2, name).Step();
+        continue;
+      }
+      Statement(db_, SQL_FORGET_BEST).Bind(1, name).Step();
+      Statement(db_, SQL_RENAME_RUNS).Bind(1, name).Bind(2, kept->second).Step();
+      merged.push_back(kept->second);
+    }
+    for (const std::string& spelling : merged) FindBest(spelling);
+    Statement(db_, SQL_RUNS_AS_ATTEMPTS).Step();
+  }
+
   static StoredRun RowOf(const Statement& row) {
     StoredRun run;
     run.id = row.Int(0);
@@ -528,8 +779,25 @@ class SqliteStore : public Store {
     return run;
   }
 
+  // The statement `sql`, of the ones the board's reads and verdicts send
+  // most, prepared once and kept for the connection's life.
+  Statement Kept(const char* sql) {
+    sqlite3_stmt*& stmt = kept_[sql];
+    if (!stmt) {
+      const std::string text = InSqlite(sql);
+      if (sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
+                             SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        kept_.erase(sql);
+        ThrowFault(db_);
+      }
+    }
+    return Statement(db_, stmt);
+  }
+
   sqlite3* db_;
   std::mutex mutex_;
+  std::unordered_map<const char*, sqlite3_stmt*> kept_;  // by the queries' own pointers
+  std::unique_ptr<Checkpoints> checkpoints_;
 };
 
 }  // namespace
@@ -654,6 +922,28 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& dir, std::string* erro
       const long long pages = std::atoll(Ask(db, "PRAGMA page_count").c_str()) + std::atoll(spare);
       Ask(db, "PRAGMA max_page_count = " + std::to_string(pages));
     }
+    sqlite3* copier = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &copier, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string why = copier ? sqlite3_errmsg(copier) : "out of memory";
+      sqlite3_close(copier);
+      throw std::runtime_error("cannot open a second connection: " + why);
+    }
+    sqlite3_busy_timeout(copier, 5000);  // a copy past kLogPagesMost waits for the commit
+    // Until it reads the database, a connection has not seen that it is in
+    // WAL mode, and its copies do nothing.
+    std::string journal;
+    try {
+      journal = Ask(copier, "PRAGMA journal_mode");
+    } catch (...) {
+      sqlite3_close(copier);
+      throw;
+    }
+    if (journal != "wal") {
+      sqlite3_close(copier);
+      throw std::runtime_error("the database is not in WAL mode");
+    }
+    store->CheckpointWith(copier);
   } catch (const std::exception& e) {
     *error = path + ": " + e.what();
     return nullptr;

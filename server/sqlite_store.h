@@ -1,5 +1,6 @@
 // The board in one SQLite file, DIR/rungs.db, in WAL mode. One connection,
-// used by one thread at a time.
+// used by one thread at a time, and a second that copies the log into the
+// database behind it.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <stdexcept>
@@ -84,6 +85,28 @@ ReportCheck DecideReport(const std::optional<TicketRow>& row, int64_t now_ms) {
 std::string CopyError(int64_t id) {
   return "the run is a copy of run #" + std::to_string(id) +
          ": the same keys from its game's start, on a clock that gives the same game";
+}
+
+std::string NameTakenMeanwhile(const std::string& name) {
+  return "the name " + name + " belongs to another player, whose run was listed first";
+}
+
+BestAround ArrangeAround(std::vector<StoredRun> rows, int64_t best, int64_t ahead, int64_t limit) {
+  std::sort(rows.begin(), rows.end(), [](const StoredRun& a, const StoredRun& b) {
+    return a.score != b.score ? a.score > b.score : a.id < b.id;
+  });
+  const auto at =
+      std::find_if(rows.begin(), rows.end(), [&](const StoredRun& run) { return run.id == best; });
+  if (at == rows.end()) throw std::logic_error("the name's best is not among its rows");
+  const int64_t place = at - rows.begin();
+  const int64_t first = std::max<int64_t>(0, place - limit);
+  const int64_t end = std::min<int64_t>(static_cast<int64_t>(rows.size()), place + limit + 1);
+  BestAround around;
+  around.rows.assign(std::make_move_iterator(rows.begin() + first),
+                     std::make_move_iterator(rows.begin() + end));
+  around.best = static_cast<size_t>(place - first);
+  around.rank = ahead + 1;
+  return around;
 }
 
 std::string Store::Trouble() {

@@ -72,6 +72,16 @@ struct StoredRun {
   bool slowed = false;  // listed on the slowed list only
 };
 
+// The rows above and below a name's best that `around` answers.
+inline constexpr int64_t ROWS_AROUND_BEST = 10;
+
+// A name's best with the board's rows around it.
+struct BestAround {
+  std::vector<StoredRun> rows;  // in the board's order
+  size_t best = 0;              // rows[best] is the name's
+  int64_t rank = 0;             // its place on the board, from 1
+};
+
 // A run waiting for its replay.
 struct QueuedRun {
   int64_t id = 0;
@@ -85,8 +95,10 @@ struct NewTicket {
   std::string ticket;
   int64_t clock = 0;      // the calendar second its run's game starts at
   int64_t expires = 0;    // calendar seconds: good until before this second
-  std::string name;       // the name it is an attempt of, as cleaned
+  std::string name;       // the name it is an attempt of: its spelling (KeepName)
   int64_t issued_ms = 0;  // calendar milliseconds
+  std::string skeleton;   // the name's skeleton (names.h), whose attempts count it
+  std::string key_hash;   // the owner key's SHA-256 it carries; empty for none
 };
 
 // A ticket as kept.
@@ -106,6 +118,19 @@ struct TicketRow {
 inline constexpr const char* TICKET_LIVE = "live";
 inline constexpr const char* TICKET_USED = "used";
 inline constexpr const char* TICKET_REPLACED = "replaced";
+
+// A name as kept (names.h): found by its skeleton.
+struct NameRow {
+  std::string spelling;    // as the board lists it: its first run's
+  std::string owner_hash;  // SHA-256 of its owner's key; empty while not owned
+  bool hidden = false;     // by the operator: none of its runs is shown
+};
+
+// The name a ticket was given for, and the owner key it carries.
+struct TicketKey {
+  std::string name;      // as the ticket keeps it: its name's spelling
+  std::string key_hash;  // empty: it carries no key
+};
 
 // What came of offering a ticket with a run.
 enum class TicketCheck {
@@ -198,6 +223,18 @@ ReportCheck DecideReport(const std::optional<TicketRow>& row, int64_t now_ms);
 // Why a run is refused as the copy of the listed run `id`.
 std::string CopyError(int64_t id);
 
+// Why a run is refused whose name another player came to own while it
+// waited for its replay.
+std::string NameTakenMeanwhile(const std::string& name);
+// What ListRun returns for a run refused so.
+inline constexpr int64_t LIST_NAME_TAKEN = -1;
+
+// The rows of SQL_BEST_AROUND, read by a store: `rows` holds the name's
+// best (of id `best`, `ahead` names ahead of it) and rows of either side in
+// any order. Puts them in the board's order and keeps at most `limit` on
+// each side of the best, the nearest.
+BestAround ArrangeAround(std::vector<StoredRun> rows, int64_t best, int64_t ahead, int64_t limit);
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -222,9 +259,12 @@ class Store {
   // waits. One thread claims, and gives each run it claimed its verdict
   // (ListRun or RefuseRun) before it claims the next.
   virtual bool ClaimRun(QueuedRun* run) = 0;
-  // Lists the run with what its replay gave, unless a listed run has its
-  // copy key: then it is refused as that run's copy, whose id is returned
-  // (0 when listed). A slowed run is listed on the slowed list alone.
+  // Lists the run with what its replay gave and, in the same transaction,
+  // makes its name its owner's (the key its ticket carries) when no one owns
+  // it yet. Unless a listed run has its copy key: then it is refused as that
+  // run's copy, whose id is returned; or another key owns its name (taken
+  // while the run waited): then it is refused, and LIST_NAME_TAKEN returned.
+  // 0 when listed. A slowed run is listed on the slowed list alone.
   virtual int64_t ListRun(int64_t id, const RunFacts& facts) = 0;
   virtual void RefuseRun(int64_t id, const std::string& error) = 0;
   // Puts back in the queue the runs whose verifying never finished (the
@@ -244,8 +284,10 @@ class Store {
   // and `id` (it left out), in the board's order; or, not `after`, those
   // before it, the nearest first.
   virtual std::vector<StoredRun> BoardBeside(int64_t limit, int score, int64_t id, bool after) = 0;
-  // The best of the name `name`, as the board lists it.
-  virtual std::optional<StoredRun> BestOf(const std::string& name) = 0;
+  // The best of the name `name`, as the board lists it, with its rank and at
+  // most ROWS_AROUND_BEST of the board's rows on each side; none when it has
+  // none.
+  virtual std::optional<BestAround> BestWithRowsAround(const std::string& name) = 0;
   // The place a listed run takes on the board against every other name's
   // best, from 1.
   virtual int64_t Rank(int64_t id) = 0;
@@ -255,6 +297,30 @@ class Store {
   virtual int64_t SlowedRank(int64_t id) = 0;
   // Fills the attempts and the pace of the runs `rows` (read from the board).
   virtual void AddRunFacts(std::vector<StoredRun>* rows) = 0;
+
+  // The names (names.h), by their skeletons.
+  virtual std::optional<NameRow> FindName(const std::string& skeleton) = 0;
+  // The spelling of the name of `skeleton`: its own when it has one, else
+  // `spelling`, kept as its own from now on (unless another skeleton holds
+  // that spelling).
+  virtual std::string KeepName(const std::string& skeleton, const std::string& spelling) = 0;
+  // Gives the ticket the owner key's hash `key_hash`.
+  virtual void SetTicketKey(const std::string& ticket, const std::string& key_hash) = 0;
+  // The name and key of the ticket; none when there is no such ticket.
+  virtual std::optional<TicketKey> FindTicketKey(const std::string& ticket) = 0;
+  // Whether the operator hid the run, or its name.
+  virtual bool RunHidden(int64_t id) = 0;
+  // The operator's: hides the run `id` (or shows it again), and the board
+  // lists its name's best unhidden run; its name, none when there is no
+  // such run.
+  virtual std::optional<std::string> HideRun(int64_t id, bool hidden) = 0;
+  // Hides the name of `skeleton`, every run of it, or shows it again; its
+  // spelling, none when there is no such name.
+  virtual std::optional<std::string> HideName(const std::string& skeleton, bool hidden) = 0;
+  // Forgets the name's owner: the next run of it listed makes it its
+  // player's. Its spelling, none when there is no such name.
+  virtual std::optional<std::string> ReleaseName(const std::string& skeleton) = 0;
+
   // Why the database does not answer a read; empty while it does.
   virtual std::string ReadFault() = 0;
 

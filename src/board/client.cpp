@@ -145,8 +145,9 @@ struct Board {
     BoardTicket taken;
     std::string given;
     if (ReadTicket(answer, &taken, &given)) {
-      // A name no one owns yet gets a key with each ticket: the newest is
-      // the one its next listed run makes its own.
+      // A ticket asked without a key, of a name no one owns yet, comes with
+      // one; the later tickets send it and carry it, so it is the key the
+      // name's first listed run makes its own.
       if (!given.empty()) KeepKey(given);
       std::lock_guard lock(mutex);
       ticket = std::move(taken);

@@ -183,6 +183,7 @@ class Server:
     `board` of `boards`, its log kept."""
 
     started = []  # every one, to be ended at the last
+    keys_of_boards = {}  # by board: the owner keys by name
 
     def __init__(self, boards, board, *options):
         self.boards = boards
@@ -192,11 +193,21 @@ class Server:
             args += ["--user", "nobody"]
         started = Listening(args)
         self.process, self.lines, self.port = started.process, started.lines, started.port
+        # The owner keys the board gave, by name: sent with every later
+        # ticket and run of the name, as the game's clients do (shared by the
+        # servers of one board). None sends only the keys a check gives.
+        self.keys = Server.keys_of_boards.setdefault(board, {})
         Server.started.append(self)
 
     def request(self, method, path, body=None, headers=None):
         """(status, headers, body text) of one request on a new connection."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        named = None
+        if (self.keys is not None and method == "POST" and path in ("/api/tickets", "/api/runs")
+                and isinstance(body, dict) and isinstance(body.get("name"), str)):
+            named = body["name"].casefold()
+            if "key" not in body and named in self.keys:
+                body = dict(body, key=self.keys[named])
         if isinstance(body, (dict, list)):
             body = json.dumps(body)
         if isinstance(body, str):
@@ -209,6 +220,10 @@ class Server:
         response = connection.getresponse()
         text = response.read().decode("utf-8", "replace")
         connection.close()
+        if named is not None and path == "/api/tickets" and response.status == 201:
+            given = json.loads(text).get("key")
+            if given:
+                self.keys[named] = given
         return response.status, dict(response.getheaders()), text
 
     def json(self, method, path, body=None):
@@ -270,6 +285,7 @@ def demo_text(name):
 
 
 RECORDED_CLOCK = 1765843200  # the clock the demos in tests/demos were made on
+SCHEMA_STEPS = 6  # the steps of the board's schema (server/queries.h)
 VERSION = subprocess.run([SERVER, "--version"], capture_output=True, text=True,
                          check=True).stdout.split()[1]
 START = 20  # the frame the demos of tests/demos start their game in: the instructions' X
@@ -465,13 +481,15 @@ def check_stopped_at_once(boards):
 
 
 def undo_fair_step(server):
-    """The board as it was before tickets were attempts of a name and runs
-    had their paces (the step after the counts per score)."""
+    """The board as it was before tickets were attempts of a name, runs had
+    their paces and names their owners (the steps after the counts per
+    score)."""
     for index in ("tickets_by_name", "runs_by_copy_key", "runs_slowed"):
         server.execute("DROP INDEX %s" % index)
     server.execute("DROP TABLE progress")
     server.execute("DROP TABLE names")
-    for column in ("name", "issued_ms", "started_ms", "state", "reports"):
+    server.execute("ALTER TABLE runs DROP COLUMN hidden")
+    for column in ("name", "issued_ms", "started_ms", "state", "reports", "key_hash"):
         server.execute("ALTER TABLE tickets DROP COLUMN %s" % column)
     for column in ("submitted_ms", "anchor", "copy_key", "game_seconds", "wall_seconds",
                    "paused_seconds", "slowed"):
@@ -655,8 +673,7 @@ def check_pages_by_key(server):
         path = "/api/scores?limit=4&after=" + page["next"]
     check(rows == whole["scores"], "the pages by key: %s" % [row["id"] for row in rows])
     places = {row["name"]: place for place, row in enumerate(whole["scores"])}
-    for name in [whole["scores"][0]["name"], whole["scores"][-1]["name"], "  N05 ",
-                 whole["scores"][len(places) // 2]["name"]]:
+    for name in [row["name"] for row in whole["scores"]] + ["  N05 "]:
         status, page = server.json("GET", "/api/scores?around=" + urllib.parse.quote(name))
         place = places[name.strip()]
         first = max(0, place - 10)
@@ -1141,8 +1158,8 @@ def check_only_json(server):
             status, _, text = server.request("POST", path, "{}", headers)
             check(status == 415 and "application/json only" in text,
                   "%s as %s: %d %s" % (path, kind, status, text[:100]))
-    for kind in ["application/json; charset=utf-8", "Application/JSON"]:
-        status, _, _ = server.request("POST", "/api/tickets", '{"name": "Ada"}',
+    for kind, name in [("application/json; charset=utf-8", "Jay"), ("Application/JSON", "Kim")]:
+        status, _, _ = server.request("POST", "/api/tickets", '{"name": "%s"}' % name,
                                       {"Content-Type": kind})
         check(status == 201, "a ticket as %s: %d" % (kind, status))
     # A JSON POST with no body is an empty body however it says so: no
@@ -1353,17 +1370,18 @@ def check_stop_and_restart(server):
     check(names[:1] == ["Ada"] and "Late" in names,
           "the board after a restart: %s" % names)
     check(again.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,), (5,)], "the schema is migrated once")
+          [(step,) for step in range(1, SCHEMA_STEPS + 1)], "the schema is migrated once")
     if STORE == "sqlite":
         check(again.execute("PRAGMA journal_mode") == [("wal",)], "WAL mode")
     again.stop()
     # A database that a newer server migrated is left alone.
-    again.execute("INSERT INTO schema_version (version) VALUES (6)")
+    again.execute("INSERT INTO schema_version (version) VALUES (?)", (SCHEMA_STEPS + 1,))
     result = subprocess.run([SERVER, *again.boards.options(again.board), "--listen",
                              "127.0.0.1:0", *(["--user", "nobody"] if ROOT else [])],
                             capture_output=True, text=True, timeout=30)
-    check(result.returncode == 1 and "schema version 6, newer than this server's 5" in
-          result.stderr, "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
+    check(result.returncode == 1 and "schema version %d, newer than this server's %d"
+          % (SCHEMA_STEPS + 1, SCHEMA_STEPS) in result.stderr,
+          "a newer schema is refused: %d %s" % (result.returncode, result.stderr))
 
 
 def check_two_servers(boards):
@@ -1374,7 +1392,8 @@ def check_two_servers(boards):
     boards.options("shared")  # the database made, empty
     first, second = in_threads([(Server, boards, "shared", *UNLIMITED)] * 2)
     check(first.execute("SELECT version FROM schema_version ORDER BY version") ==
-          [(1,), (2,), (3,), (4,), (5,)], "two servers starting at once migrate once")
+          [(step,) for step in range(1, SCHEMA_STEPS + 1)],
+          "two servers starting at once migrate once")
     names = ["Both%d" % n for n in range(24)]
     answers = in_threads([(submit, (first, second)[n % 2], name, GAME_OVER)
                           for n, name in enumerate(names)])

@@ -6,12 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "sqlite_store.h"
@@ -165,7 +167,8 @@ class SqliteStoreTest : public ::testing::Test {
   }
   // A new ticket of `name`; the name's attempts with it.
   int64_t AddTicket(const std::string& ticket, const std::string& name, int64_t now = kNow) {
-    return store_->AddTicket(NewTicket{ticket, kClock, now + 3600, name, now * 1000}, now);
+    return store_->AddTicket(NewTicket{ticket, kClock, now + 3600, name, now * 1000, name, ""},
+                             now);
   }
   // Claims the next run and lists it with `facts`; the run it copies, if any.
   int64_t ClaimAndList(int64_t id, const RunFacts& facts) {
@@ -305,6 +308,45 @@ TEST_F(SqliteStoreTest, ClaimOutlivesTheProcessAndIsQueuedAgainAtStart) {
   EXPECT_EQ(board[0].id, first);
 }
 
+TEST_F(SqliteStoreTest, NameTakenWhileItsRunWaitedIsRefusedAtTheVerdict) {
+  // Two players took tickets of a name no one owned, each given a key of
+  // its own; both runs were sent before either was judged. Then the owner
+  // plays again.
+  const std::pair<const char*, const char*> tickets[] = {
+      {"a1", "hash one"}, {"b2", "hash two"}, {"c3", "hash one"}};
+  int64_t ids[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(store_->KeepName("ada", i == 0 ? "Ada" : "ADA"), "Ada");
+    store_->AddTicket(
+        NewTicket{tickets[i].first, kClock, kNow + 3600, "Ada", kNow * 1000, "ada", "unused"},
+        kNow);
+    store_->SetTicketKey(tickets[i].first, tickets[i].second);
+    store_->AddReport(tickets[i].first, ProgressReport{kNow * 1000, 20, false, "digest"});
+    ASSERT_EQ(store_->TakeTicket(tickets[i].first, kClock, kNow * 1000, "Ada",
+                                 "demo " + std::to_string(i), &ids[i]),
+              TicketCheck::Taken);
+  }
+  const int64_t listed[] = {0, LIST_NAME_TAKEN, 0};
+  for (int i = 0; i < 3; ++i) {
+    QueuedRun run;
+    ASSERT_TRUE(store_->ClaimRun(&run));
+    ASSERT_EQ(run.id, ids[i]);
+    const std::string copy_key = "k" + std::to_string(i);
+    EXPECT_EQ(store_->ListRun(run.id, RunFacts{100 * (i + 1), 1, 900, 20, copy_key}), listed[i])
+        << i;
+  }
+  const std::optional<NameRow> name = store_->FindName("ada");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->owner_hash, "hash one");
+  const std::optional<StoredRun> refused = store_->FindRun(ids[1]);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, RunStatus::Refused);
+  EXPECT_EQ(refused->error, "the name Ada belongs to another player, whose run was listed first");
+  const std::vector<StoredRun> board = store_->Board(10, 0);
+  ASSERT_EQ(board.size(), 1u);
+  EXPECT_EQ(board[0].id, ids[2]);
+}
+
 TEST_F(SqliteStoreTest, FullDiskIsToldByItsCauseUntilAWriteSucceeds) {
   Open("8");
   AddTicket("a1", "Ada");
@@ -349,6 +391,78 @@ TEST_F(SqliteStoreTest, RefusedDemosAreRemovedOldestFirstInBatches) {
   EXPECT_EQ(store_->ListedDemo(listed), "demo of Dee");
 }
 
+// The pages by offset (from the counts per block and score), a name's
+// neighbours and the pages by key (read from the index in ranges: the names
+// tied at its score on either side, then the higher or lower scores) are
+// the board's own rows at every place: here a tie of 36 names, more than a
+// side holds, between 12 names above (in two blocks) and 12 below, and a
+// name whose best rose into the tie.
+TEST_F(SqliteStoreTest, PagesAndRowsAroundABestAreTheBoardsAtEveryPlace) {
+  EXPECT_TRUE(store_->Board(10, 0).empty()) << "an empty board";
+  EXPECT_FALSE(store_->BestWithRowsAround("Ada")) << "an empty board";
+  EXPECT_TRUE(store_->BoardBeside(10, 500, 1, true).empty()) << "an empty board";
+  std::vector<StoredRun> whole;  // the board, kept here
+  const auto list = [&](const std::string& name, int score) {
+    const int64_t id = Queue("t" + std::to_string(score) + name, name);
+    QueuedRun run;
+    ASSERT_TRUE(store_->ClaimRun(&run));
+    store_->ListRun(run.id, RunFacts{score, 1, 5000, 20, "k" + std::to_string(run.id)});
+    StoredRun best;
+    best.id = id;
+    best.name = name;
+    best.score = score;
+    const auto kept = std::find_if(whole.begin(), whole.end(),
+                                   [&](const StoredRun& other) { return other.name == name; });
+    if (kept == whole.end()) {
+      whole.push_back(best);
+    } else if (score > kept->score) {
+      *kept = best;
+    }
+  };
+  for (int n = 0; n < 60; ++n) {
+    list("P" + std::to_string(n), n % 10 == 0 ? 25300 : n % 5 == 0 ? 900 : n % 5 == 4 ? 100 : 500);
+  }
+  list("P4", 500);  // was 100
+  list("P7", 100);  // worse: changes nothing
+  std::sort(whole.begin(), whole.end(), [](const StoredRun& a, const StoredRun& b) {
+    return a.score != b.score ? a.score > b.score : a.id < b.id;
+  });
+  ASSERT_EQ(whole.size(), 60u);
+  const auto ids = [](auto first, auto last) {
+    std::vector<int64_t> out;
+    for (auto run = first; run != last; ++run) out.push_back(run->id);
+    return out;
+  };
+  for (int64_t offset = 0; offset <= 61; ++offset) {
+    const std::vector<StoredRun> page = store_->Board(7, offset);
+    const int64_t first = std::min<int64_t>(60, offset);
+    EXPECT_EQ(ids(page.begin(), page.end()),
+              ids(whole.begin() + first, whole.begin() + std::min<int64_t>(60, offset + 7)))
+        << "the page at " << offset;
+  }
+  const int64_t rows = ROWS_AROUND_BEST;
+  for (int64_t place = 0; place < 60; ++place) {
+    const StoredRun& at = whole[place];
+    const int64_t first = std::max<int64_t>(0, place - rows);
+    const int64_t end = std::min<int64_t>(60, place + rows + 1);
+    const std::optional<BestAround> around = store_->BestWithRowsAround(at.name);
+    ASSERT_TRUE(around) << at.name;
+    EXPECT_EQ(ids(around->rows.begin(), around->rows.end()),
+              ids(whole.begin() + first, whole.begin() + end))
+        << at.name << " at " << place;
+    EXPECT_EQ(around->best, static_cast<size_t>(place - first)) << at.name;
+    EXPECT_EQ(around->rank, place + 1) << at.name;
+    EXPECT_EQ(store_->Rank(at.id), place + 1) << at.name;
+    const std::vector<StoredRun> after = store_->BoardBeside(rows, at.score, at.id, true);
+    EXPECT_EQ(ids(after.begin(), after.end()), ids(whole.begin() + place + 1, whole.begin() + end))
+        << "after " << at.name;
+    const std::vector<StoredRun> before = store_->BoardBeside(rows, at.score, at.id, false);
+    EXPECT_EQ(ids(before.begin(), before.end()),
+              ids(whole.rbegin() + (60 - place), whole.rbegin() + (60 - first)))
+        << "before " << at.name;
+  }
+}
+
 // A store of runs in memory whose verdicts cannot be written the first
 // `failures` times, as on a full disk: a claimed run stays claimed until it
 // is queued again.
@@ -391,11 +505,21 @@ class FailingStore : public Store {
   std::optional<std::string> ListedDemo(int64_t) override { return std::nullopt; }
   std::vector<StoredRun> Board(int64_t, int64_t) override { return {}; }
   std::vector<StoredRun> BoardBeside(int64_t, int, int64_t, bool) override { return {}; }
-  std::optional<StoredRun> BestOf(const std::string&) override { return std::nullopt; }
+  std::optional<BestAround> BestWithRowsAround(const std::string&) override { return std::nullopt; }
   int64_t Rank(int64_t) override { return 1; }
   std::vector<StoredRun> SlowedBoard(int64_t, int64_t) override { return {}; }
   int64_t SlowedRank(int64_t) override { return 1; }
   void AddRunFacts(std::vector<StoredRun>*) override {}
+  std::optional<NameRow> FindName(const std::string&) override { return std::nullopt; }
+  std::string KeepName(const std::string&, const std::string& spelling) override {
+    return spelling;
+  }
+  void SetTicketKey(const std::string&, const std::string&) override {}
+  std::optional<TicketKey> FindTicketKey(const std::string&) override { return std::nullopt; }
+  bool RunHidden(int64_t) override { return false; }
+  std::optional<std::string> HideRun(int64_t, bool) override { return std::nullopt; }
+  std::optional<std::string> HideName(const std::string&, bool) override { return std::nullopt; }
+  std::optional<std::string> ReleaseName(const std::string&) override { return std::nullopt; }
   std::string ReadFault() override { return {}; }
 
  private:
