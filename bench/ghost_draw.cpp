@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
   const SDL_Rect one = {0, 0, 1, 1};
   for (int i = 0; i < 2 * frames; ++i) {
     const bool with_ghost = i % 2 == 1;
-    GhostFigure figure{2, {{standing, 100 + i % 600, 80, false, 0.0},
-                           {hit, 300 + i % 400, 200, true, 1.570796327}}};
+    GhostFigure figure{
+        2,
+        {{standing, 100 + i % 600, 80, false, 0.0}, {hit, 300 + i % 400, 200, true, 1.570796327}}};
     ShowGhost(with_ghost ? &figure : nullptr);
     const auto start = std::chrono::steady_clock::now();
     ComposeWindow();
