@@ -16,17 +16,14 @@ paused a while) is not."""
 
 import os
 import re
-import shutil
-import signal
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_checks as board  # noqa: E402  the board run for real, and its demos
-from server_checks import (GAME_OVER, RECORDED_CLOCK, STAGE2_OVER, STORE, UNLIMITED,  # noqa: E402
-                           Server, another, check, cut, failures, game_start, last_frame,
+from server_checks import (GAME_OVER, RECORDED_CLOCK, STAGE2_OVER, UNLIMITED,  # noqa: E402
+                           Server, another, check, cut, game_start, last_frame,
                            on_clock, verified)
 
 CLOCK_CLASS = 131072  # the hazards' draw repeats after 2^17 s
@@ -291,34 +288,17 @@ def check_pace(boards):
     server.stop()
 
 
+def play_fair_checks(boards):
+    server = Server(boards, "fair", *UNLIMITED)
+    check_drawn_clocks(server)
+    check_cheats(server)
+    check_attempts(server)
+    server.stop()
+    check_pace(boards)
+
+
 def main():
-    folder = tempfile.mkdtemp(prefix="rungs-fair-")
-    os.chmod(folder, 0o755)  # the user the server becomes reaches its board
-    boards = None
-    try:
-        boards = board.PostgresBoard(folder) if STORE == "postgresql" else board.SqliteBoard(folder)
-        server = Server(boards, "fair", *UNLIMITED)
-        check_drawn_clocks(server)
-        check_cheats(server)
-        check_attempts(server)
-        server.stop()
-        check_pace(boards)
-    finally:
-        for server in Server.started:
-            if server.process.poll() is None:
-                server.process.send_signal(signal.SIGCONT)
-                server.process.kill()
-                server.process.wait(10)
-        if failures:
-            for server in Server.started:
-                print("The log of the server on port %s:\n%s"
-                      % (server.port, "".join(server.lines)))
-        if boards is not None:
-            boards.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        sys.exit("%d failed" % len(failures))
-    print("all fair checks passed (%s)" % STORE)
+    board.on_a_board("fair", play_fair_checks)
 
 
 if __name__ == "__main__":

@@ -17,15 +17,13 @@ the names gets them from its runs, look-alikes under their first spelling."""
 import hashlib
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_checks as board  # noqa: E402
-from server_checks import GAME_OVER, STAGE2_OVER, check, failures  # noqa: E402
+from server_checks import GAME_OVER, STAGE2_OVER, check  # noqa: E402
 
 WRONG_KEY = "0123456789abcdef" * 2
 
@@ -320,36 +318,19 @@ def check_names_filled(boards):
     server.stop()
 
 
+def play_name_checks(boards):
+    server = board.Server(boards, "names", *board.UNLIMITED)
+    server.keys = None  # the keys are the checks' own
+    check_owned(server)
+    check_pending_key(server)
+    check_reserved(server)
+    check_hidden(server)
+    check_released(server)
+    check_names_filled(boards)
+
+
 def main():
-    folder = tempfile.mkdtemp(prefix="rungs-names-")
-    os.chmod(folder, 0o755)  # the user the server becomes reaches its board
-    boards = None
-    try:
-        boards = (board.PostgresBoard(folder) if board.STORE == "postgresql"
-                  else board.SqliteBoard(folder))
-        server = board.Server(boards, "names", *board.UNLIMITED)
-        server.keys = None  # the keys are the checks' own
-        check_owned(server)
-        check_pending_key(server)
-        check_reserved(server)
-        check_hidden(server)
-        check_released(server)
-        check_names_filled(boards)
-    finally:
-        for server in board.Server.started:
-            if server.process.poll() is None:
-                server.process.kill()
-                server.process.wait(10)
-        if failures:
-            for server in board.Server.started:
-                print("The log of the server on port %s:\n%s"
-                      % (server.port, "".join(server.lines)))
-        if boards is not None:
-            boards.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        sys.exit("%d failed" % len(failures))
-    print("all name checks passed (%s)" % board.STORE)
+    board.on_a_board("name", play_name_checks)
 
 
 if __name__ == "__main__":

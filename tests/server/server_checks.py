@@ -1709,38 +1709,19 @@ def check_options(folder):
           "no database at the address: %d %s" % (result.returncode, result.stderr[:200]))
 
 
-def main():
-    folder = tempfile.mkdtemp(prefix="rungs-server-")
+def on_a_board(what, play, first=None):
+    """Runs `play(boards)` on a board of the store under test in a folder of
+    its own (`first(folder)` before the board starts), kills the servers it
+    left, prints their logs when a check failed, and ends the checks of
+    `what` ("server", "fair"...)."""
+    folder = tempfile.mkdtemp(prefix="rungs-%s-" % what)
     os.chmod(folder, 0o755)  # the user the server becomes reaches its board
     boards = None
     try:
-        check_options(folder)
+        if first is not None:
+            first(folder)
         boards = PostgresBoard(folder) if STORE == "postgresql" else SqliteBoard(folder)
-        server = Server(boards, "board", *UNLIMITED)
-        check_listed_runs(server)
-        check_refusals(server)
-        check_names(server)
-        check_hostile(server)
-        check_other_sites(server)
-        check_only_json(server)
-        check_bounds(server)
-        check_slow_clients(server)
-        check_stop_and_restart(server)
-        check_stopped_at_once(boards)
-        check_best_kept(boards)
-        check_ranks_counted(boards)
-        check_sent_again(boards)
-        check_refused_demos_removed(boards)
-        check_board_pages(boards)
-        if STORE == "sqlite":
-            check_full_disk(boards)
-            check_damaged_boards(boards)
-        if STORE == "postgresql":
-            check_two_servers(boards)
-            check_read_only_database(boards)
-            check_database_away(boards)
-        check_rate_limits(boards)
-        check_allowed_origins(boards)
+        play(boards)
     finally:
         for server in Server.started:
             if server.process.poll() is None:
@@ -1756,7 +1737,39 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
     if failures:
         sys.exit("%d failed" % len(failures))
-    print("all server checks passed (%s)" % STORE)
+    print("all %s checks passed (%s)" % (what, STORE))
+
+
+def play_server_checks(boards):
+    server = Server(boards, "board", *UNLIMITED)
+    check_listed_runs(server)
+    check_refusals(server)
+    check_names(server)
+    check_hostile(server)
+    check_other_sites(server)
+    check_only_json(server)
+    check_bounds(server)
+    check_slow_clients(server)
+    check_stop_and_restart(server)
+    check_stopped_at_once(boards)
+    check_best_kept(boards)
+    check_ranks_counted(boards)
+    check_sent_again(boards)
+    check_refused_demos_removed(boards)
+    check_board_pages(boards)
+    if STORE == "sqlite":
+        check_full_disk(boards)
+        check_damaged_boards(boards)
+    if STORE == "postgresql":
+        check_two_servers(boards)
+        check_read_only_database(boards)
+        check_database_away(boards)
+    check_rate_limits(boards)
+    check_allowed_origins(boards)
+
+
+def main():
+    on_a_board("server", play_server_checks, first=check_options)
 
 
 if __name__ == "__main__":
