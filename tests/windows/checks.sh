@@ -444,10 +444,16 @@ board() {
   # A ticket of the player's name on the demo's clock, the clock set at the
   # frame its game starts, and its reports at the start and the end put back
   # by the game's time, as if it had been played at the game's pace.
+  # The name's key goes where the game keeps it, as the game's own ticket
+  # would have put it: a run sent again is sent with it.
+  local appdata keys
+  appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+  keys=$(winepath -u "$appdata\\Rungs")/board-keys
+  mkdir -p "$(dirname "$keys")"
   python3 - "$work/board/rungs.db" "$port" "$clock" "$demos/game_over.demo" \
-    "$("$linux" --version | cut -d' ' -f2)" >"$root/kept.demo" <<'PLAY' ||
+    "$("$linux" --version | cut -d' ' -f2)" "$keys" >"$root/kept.demo" <<'PLAY' ||
 import http.client, json, re, sqlite3, sys
-db_path, port, clock, demo_path, version = sys.argv[1:6]
+db_path, port, clock, demo_path, version, keys_path = sys.argv[1:7]
 def post(path, body):
     connection = http.client.HTTPConnection("127.0.0.1", int(port), timeout=30)
     connection.request("POST", path, json.dumps(body), {"Content-Type": "application/json"})
@@ -455,7 +461,10 @@ def post(path, body):
     text = response.read().decode()
     assert response.status in (201, 204), (path, response.status, text)
     return json.loads(text) if text else None
-ticket = post("/api/tickets", {"name": "Tester"})["ticket"]
+given = post("/api/tickets", {"name": "Tester"})
+ticket = given["ticket"]
+with open(keys_path, "w", encoding="utf-8") as keys:
+    keys.write("http://127.0.0.1:%s/ %s Tester\n" % (port, given["key"]))
 db = sqlite3.connect(db_path)
 db.execute("UPDATE tickets SET clock = ? WHERE ticket = ?", (int(clock), ticket))
 db.commit()
