@@ -83,11 +83,17 @@ const Curl* TheCurl(std::string* reason) {
   return ready ? &curl : nullptr;
 }
 
+// Where an answer's bytes go, and how many it may have.
+struct AnswerBytes {
+  std::string* body;
+  size_t max_bytes;
+};
+
 size_t TakeAnswerBytes(char* data, size_t size, size_t count, void* context) {
-  std::string* body = static_cast<std::string*>(context);
+  const AnswerBytes* answer = static_cast<const AnswerBytes*>(context);
   const size_t bytes = size * count;
-  if (body->size() + bytes > HTTP_MAX_ANSWER_BYTES) return 0;  // ends the transfer
-  body->append(data, bytes);
+  if (answer->body->size() + bytes > answer->max_bytes) return 0;  // ends the transfer
+  answer->body->append(data, bytes);
   return bytes;
 }
 
@@ -99,7 +105,7 @@ int StopWhenAsked(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }  // namespace
 
 HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, double seconds,
-                       const std::atomic<bool>& stop) {
+                       const std::atomic<bool>& stop, size_t max_bytes) {
   HttpAnswer answer;
   const Curl* api = TheCurl(&answer.error);
   if (api == nullptr) return answer;
@@ -127,7 +133,8 @@ HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, dou
   api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
   api->easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
   api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswerBytes);
-  api->easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  AnswerBytes taken{&answer.body, max_bytes};
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &taken);
   if (json_body != nullptr) {
     headers = api->slist_append(headers, "Content-Type: application/json");
     api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

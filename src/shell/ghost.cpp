@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/board.h"
 #include "core/game_state.h"
 #include "flow/flow.h"
 #include "flow/render.h"
@@ -92,15 +93,19 @@ bool ReadGhost(const std::string& path, const std::string& text, Demo* demo, std
   return true;
 }
 
-bool ReadRacedGhost(const std::string& ghost, int stage, Demo* demo, std::string* error) {
+bool ReadRacedGhost(const std::string& ghost, int stage, const std::string& board_url,
+                    const std::string& board_name, Demo* demo, std::string* error) {
   error->clear();
   if (stage != 0) {
     *error = "a ghost races whole games, not practice at a stage (--stage)";
     return false;
   }
   if (ghost == "board" || ghost == "above") {
-    *error = "--ghost " + ghost + " is not raced yet";
-    return false;
+    BoardGhost fetched;
+    if (!FetchBoardGhost(board_url, board_name, ghost == "above", &fetched, error)) return false;
+    if (!ReadGhost(fetched.where, fetched.demo, demo, error)) return false;
+    std::fprintf(stderr, "rungs: racing %s, from the board\n", fetched.whose.c_str());
+    return true;
   }
   std::string path = ghost;
   if (path == "best") {

@@ -52,11 +52,14 @@ using GhostRun = std::array<GhostStage, STAGE_COUNT>;
 // ("PATH:LINE: what", "PATH was recorded by rungs 0.9.0, ...").
 bool ReadGhost(const std::string& path, const std::string& text, Demo* demo, std::string* error);
 
-// The ghost --ghost names (a demo's path, or "best": the best saved
-// score's replay), read with ReadGhost, for a game that starts at `stage`
-// (practice: none races). False with the line that says why, or with
-// `error` empty when it was told already.
-bool ReadRacedGhost(const std::string& ghost, int stage, Demo* demo, std::string* error);
+// The ghost --ghost names (a demo's path; "best": the best saved score's
+// replay; "board" or "above": the board's best run, or the one just above
+// `board_name`'s best, fetched from the board at `board_url`), read with
+// ReadGhost, for a game that starts at `stage` (practice: none races).
+// False with the line that says why, or with `error` empty when it was told
+// already. A board's run raced is told in a line.
+bool ReadRacedGhost(const std::string& ghost, int stage, const std::string& board_url,
+                    const std::string& board_name, Demo* demo, std::string* error);
 
 // Plays `demo` from the title as a headless replay does, keeping its
 // figure, unheard. The game's state is the program's own: the caller resets

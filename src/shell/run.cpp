@@ -164,7 +164,11 @@ struct Session {
     if (!options.ghost.empty()) {
       std::string error;
       Demo ghost_demo;
-      if (ReadRacedGhost(options.ghost, options.stage, &ghost_demo, &error)) {
+      // The board's name as the board's games take it: --name, else the
+      // settings' name, else the login name.
+      const std::string name = options.board_name.empty() ? SavedBoardName() : options.board_name;
+      if (ReadRacedGhost(options.ghost, options.stage, options.board_url, name, &ghost_demo,
+                         &error)) {
         ghost.emplace();
         ReplayGhost(ghost_demo, &*ghost);
         ResetForFirstFrame();
