@@ -87,12 +87,16 @@ const Curl* TheCurl(std::string* reason) {
 struct AnswerBytes {
   std::string* body;
   size_t max_bytes;
+  bool too_long = false;
 };
 
 size_t TakeAnswerBytes(char* data, size_t size, size_t count, void* context) {
-  const AnswerBytes* answer = static_cast<const AnswerBytes*>(context);
+  AnswerBytes* answer = static_cast<AnswerBytes*>(context);
   const size_t bytes = size * count;
-  if (answer->body->size() + bytes > answer->max_bytes) return 0;  // ends the transfer
+  if (answer->body->size() + bytes > answer->max_bytes) {
+    answer->too_long = true;
+    return 0;  // ends the transfer
+  }
   answer->body->append(data, bytes);
   return bytes;
 }
@@ -146,8 +150,10 @@ HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, dou
     api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   } else {
     answer.error = code == CURLE_ABORTED_BY_CALLBACK ? "the program is ending"
-                   : error[0] != '\0'                ? error
-                                                     : api->easy_strerror(code);
+                   : taken.too_long
+                       ? "its answer is longer than " + std::to_string(max_bytes) + " bytes"
+                   : error[0] != '\0' ? error
+                                      : api->easy_strerror(code);
     answer.body.clear();
     curl_off_t uploaded = 0;
     api->easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);

@@ -9,14 +9,19 @@ The game names the run it races in one line: the board's best; the run just
 above the player's best, the player's own best when it is first, the
 board's last row when the player has none. A board with no run, and a board
 that cannot be reached, are told in one line each, and the game plays
-without a ghost."""
+without a ghost, and so are a board's runs that cannot race (a faulty demo,
+one of another version, one longer than the board takes: a board of the
+checks' own serves them) and a board that never answers (given up after 5
+seconds)."""
 
+import http.server
 import os
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.dont_write_bytecode = True  # no compiled Python beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +62,73 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+class OneRunBoard:
+    """A board on 127.0.0.1 whose best, run 9, has the demo `demo` (bytes);
+    with `silent` it answers nothing at all."""
+
+    def __init__(self, demo, silent=False):
+        stop = self.stop_event = threading.Event()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if silent:
+                    stop.wait(30)
+                    return
+                if self.path.startswith("/api/scores?"):
+                    body = b'{"scores":[{"id":9,"name":"Ada","score":300}],"limit":1,"offset":0}'
+                elif self.path == "/api/runs/9/demo":
+                    body = demo
+                else:
+                    self.send_error(404)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.stop_event.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def check_runs_that_cannot_race(folder):
+    with open(os.path.join(board.DEMOS, "other_version.demo"), "rb") as file:
+        other = file.read()
+    with open(os.path.join(board.DEMOS, "bad_key.demo"), "rb") as file:
+        faulty = file.read()
+    longest = b"rungs-demo 1\n" + b"".join(b"%d -\n" % frame for frame in range(1, 40000))
+    # the demo served | what the line says
+    for demo, told in (
+            (other, "api/runs/9/demo was recorded by rungs 0.0.1 (this is"),
+            (faulty, 'api/runs/9/demo:3: unknown key "JUMP"'),
+            (longest, "Ada's run 9, score 300: its answer is longer than 262144 bytes"),
+            (b"", "Ada's run 9, score 300: its demo is empty"),
+    ):
+        served = OneRunBoard(demo)
+        try:
+            lines = raced(served.url, "board", "Bea", folder)
+        finally:
+            served.stop()
+        check(len(lines) == 1 and told in lines[0] and WITHOUT in lines[0],
+              "a run that cannot race (%s): %s" % (told, lines))
+    silent = OneRunBoard(b"", silent=True)
+    try:
+        lines = raced(silent.url, "above", "Bea", folder)
+    finally:
+        silent.stop()
+    check(len(lines) == 1 and "gave no run to race" in lines[0] and WITHOUT in lines[0],
+          "a board that never answers: %s" % lines)
 
 
 def check_races(boards, folder):
@@ -102,7 +174,8 @@ def check_races(boards, folder):
 def main():
     folder = tempfile.mkdtemp(prefix="rungs-ghost-board-")
     try:
-        board.on_a_board("ghost board", lambda boards: check_races(boards, folder))
+        board.on_a_board("ghost board", lambda boards: check_races(boards, folder),
+                         first=lambda _: check_runs_that_cannot_race(folder))
     finally:
         subprocess.run(["rm", "-rf", folder], check=False)
 
