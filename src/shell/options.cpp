@@ -61,6 +61,8 @@ const char* UsageText() {
          "                         reached, to the board of --board, and exit\n"
          "  --ghost FILE|best      race a ghost: the run of the demo FILE, or of the\n"
          "                         best saved score, drawn over the game (G hides it)\n"
+         "  --ghost board|above    with --board: race the board's best run, or the\n"
+         "                         one just above the player's best\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
