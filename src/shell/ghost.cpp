@@ -1,6 +1,7 @@
 #include "shell/ghost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -238,6 +239,20 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
     if (from_start < static_cast<int64_t>(frames.size())) figure = &frames[from_start];
   }
   ShowGhost(figure);
+  if (trace_ != nullptr && frame >= traced_) {
+    traced_ = frame + 1;
+    if (figure == nullptr) {
+      std::fprintf(trace_, "%lld -\n", static_cast<long long>(frame));
+    } else {
+      std::fprintf(trace_, "%lld %d %lld", static_cast<long long>(frame), clock_.stage + 1,
+                   static_cast<long long>(frame - clock_.start));
+      for (int i = 0; i < figure->count; ++i) {
+        const FigureDraw& draw = figure->draws[i];
+        std::fprintf(trace_, " %d %d %d %.6g", draw.x, draw.y, draw.turned ? 1 : 0, draw.angle);
+      }
+      std::fputc('\n', trace_);
+    }
+  }
   if (!clock_.hut_reached || row_count_ >= STAGE_COUNT) return;
   const int stage = clock_.stage;
   const int64_t time = clock_.cleared;
@@ -259,6 +274,23 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
         KeepScores();
       },
       this);
+}
+
+bool GhostRace::TraceTo(const std::string& path, std::string* error) {
+  Close();
+  trace_ = std::fopen(path.c_str(), "w");
+  if (trace_ == nullptr) {
+    *error = "cannot write the ghost's trace " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  traced_ = 0;
+  return true;
+}
+
+void GhostRace::Close() {
+  if (trace_ == nullptr) return;
+  if (std::fclose(trace_) != 0) std::fprintf(stderr, "rungs: the ghost's trace is incomplete\n");
+  trace_ = nullptr;
 }
 
 void GhostRace::Wait() {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ class GhostRace {
   void StartAgain();
   // Waits for a save of the bests under way.
   void Wait();
+  // Writes a line to `path` for each frame from now on, once each (a frame
+  // run again after a seek is not): "FRAME -" with no ghost shown, else
+  // "FRAME STAGE K" (the stage, 1 to 4, and the frames since its start)
+  // and "X Y TURNED ANGLE" for each of the figure's pictures. False with
+  // the reason when it cannot be written. Closed by Close.
+  bool TraceTo(const std::string& path, std::string* error);
+  void Close();
 
   const StageBests& bests() const { return bests_; }
   // The rows shown now, one for each stage cleared in this game.
@@ -109,4 +117,6 @@ class GhostRace {
   int row_count_ = 0;
   StageBests saving_{};  // the bests being written behind the frames
   long ticket_ = -1;
+  std::FILE* trace_ = nullptr;  // --ghost-trace
+  int64_t traced_ = 0;          // the next frame traced
 };

@@ -178,6 +178,10 @@ struct Session {
     }
     const bool kept = saved && !saved->book.folder.empty();
     race.Start(ghost ? &*ghost : nullptr, kept ? saved->book.folder : "");
+    std::string error;
+    if (!options.ghost_trace_path.empty() && !race.TraceTo(options.ghost_trace_path, &error)) {
+      std::fprintf(stderr, "rungs: %s\n", error.c_str());
+    }
   }
 
   // The picture: a window or full screen, or headless.
@@ -407,6 +411,7 @@ struct Session {
     const double seconds = GetMonotonicSeconds() - start_seconds;
     if (saved) saved->Wait();  // a score is saved before the program ends
     race.Wait();
+    race.Close();
     PlatformEnd();
     board.Close();  // after the window: a run under way is sent
     outputs.Close(options, frame);
