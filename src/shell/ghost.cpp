@@ -278,7 +278,7 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
 
 bool GhostRace::TraceTo(const std::string& path, std::string* error) {
   Close();
-  trace_ = std::fopen(path.c_str(), "w");
+  trace_ = std::fopen(path.c_str(), "wb");  // the same bytes on every build
   if (trace_ == nullptr) {
     *error = "cannot write the ghost's trace " + path + ": " + std::strerror(errno);
     return false;
