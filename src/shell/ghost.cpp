@@ -1,7 +1,6 @@
 #include "shell/ghost.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -278,9 +277,10 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
 
 bool GhostRace::TraceTo(const std::string& path, std::string* error) {
   Close();
-  trace_ = std::fopen(path.c_str(), "wb");  // the same bytes on every build
+  std::string reason;
+  trace_ = OpenFile(path.c_str(), "wb", &reason);  // the same bytes on every build
   if (trace_ == nullptr) {
-    *error = "cannot write the ghost's trace " + path + ": " + std::strerror(errno);
+    *error = "cannot write the ghost's trace " + path + ": " + reason;
     return false;
   }
   traced_ = 0;
