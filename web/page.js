@@ -10,6 +10,8 @@
 //   window.rungsDone        true once the run has ended
 //   window.rungsExitStatus  the status the desktop program would exit with
 //   window.rungsTrace()     the trace (?trace) as text, once the run has ended
+//   window.rungsGhostTrace()  the ghost's figure on each frame (?ghost-trace,
+//                           as --ghost-trace writes it), once the run has ended
 //   window.rungsFrames      the frames run so far (with a window: shown)
 //   window.rungsFirstFrameTime  milliseconds from opening the page to the
 //                           first frame
@@ -803,6 +805,8 @@
         args.push(await fetchDemo(value));
       } else if (key === 'trace') {
         args.push(tracePath);
+      } else if (key === 'ghost-trace') {
+        args.push('ghost-trace.txt');
       } else if (key === 'record') {
         args.push(recordPath);
       } else if (value !== '') {
@@ -955,6 +959,14 @@
         return new TextDecoder().decode(text);
       };
     }
+    window.rungsGhostTrace = () => {
+      if (!window.rungsDone) return null;
+      try {
+        return new TextDecoder().decode(Module.FS.readFile('ghost-trace.txt'));
+      } catch (error) {
+        return null; // none written
+      }
+    };
     canvas.focus();
     // The program returns at once when its frames have started; otherwise
     // it has ended before them (a wrong option, a faulty demo).

@@ -60,6 +60,25 @@ bool SubmitBoardRun(const std::string& url, const std::string& name, const std::
 // lost. A ticket asked for is given up at once.
 void CloseBoard();
 
+// A run of the board to race, fetched before the game: its demo as the
+// board has it, where it came from (its demo's address, which names it in
+// the lines about it) and whose it is ("Ada's run 17, score 5300").
+struct BoardGhost {
+  std::string demo;
+  std::string where;
+  std::string whose;
+};
+// Fetches from the board at `url` the board's best run, or with `above`
+// the run just above the best of `name` ("" for the login name): the
+// board's last row when the name has none listed, the name's own best when
+// it is first. Waits BOARD_GHOST_SECONDS at most in all, takes a demo of
+// BOARD_GHOST_MAX_BYTES at most. False with the line that says why.
+bool FetchBoardGhost(const std::string& url, const std::string& name, bool above, BoardGhost* ghost,
+                     std::string* error);
+inline constexpr double BOARD_GHOST_SECONDS = 5;
+// The board takes no run longer than this (its bound on a request's body).
+inline constexpr size_t BOARD_GHOST_MAX_BYTES = 256 * 1024;
+
 // The lines the client tells on stderr while the window is open (the board
 // offline, its answer to a run, where a run was kept), one at a time in the
 // order told, for the window to show as well: at most `size` - 1 bytes of

@@ -303,6 +303,63 @@ bool SubmitBoardRun(const std::string& url, const std::string& name, const std::
   return answer.verdict == RunVerdict::Listed;
 }
 
+bool FetchBoardGhost(const std::string& url, const std::string& name, bool above, BoardGhost* ghost,
+                     std::string* error) {
+  const std::atomic<bool> never{false};
+  const std::string root = BoardRoot(url), player = name.empty() ? LoginName() : name;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(static_cast<int>(BOARD_GHOST_SECONDS * 1000));
+  const auto fail = [&](const std::string& why) {
+    *error = "the board at " + root + " gave no run to race: " + why;
+    return false;
+  };
+  const auto page = [&](const std::string& query, ScoresPage* read, bool* missing) {
+    const HttpAnswer answer =
+        HttpRequest(root + "api/scores?" + query, nullptr, SecondsUntil(deadline), never);
+    if (missing != nullptr) *missing = answer.status == 404;
+    if (ReadScoresPage(answer, read)) return std::string();
+    return answer.status == 200 ? std::string("its scores are not ones this game reads")
+                                : AnswerText(answer);
+  };
+  ScoresPage read;
+  BoardRow row;
+  if (!above) {
+    const std::string why = page("limit=1", &read, nullptr);
+    if (!why.empty()) return fail(why);
+    if (read.rows.empty()) return fail("it lists no run yet");
+    row = read.rows[0];
+  } else {
+    bool missing = false;
+    const std::string why = page("around=" + QueryValue(player), &read, &missing);
+    if (why.empty()) {
+      // The run above the name's best; the name's own when it is first.
+      row = read.rows[read.around > 0 ? read.around - 1 : 0];
+    } else if (!missing) {
+      return fail(why);
+    } else {
+      // The name has no run listed: the board's last row, page after page.
+      std::string query = "limit=100";
+      for (;;) {
+        const std::string page_why = page(query, &read, nullptr);
+        if (!page_why.empty()) return fail(page_why);
+        if (!read.rows.empty()) row = read.rows.back();
+        if (read.next.empty()) break;
+        query = "limit=100&after=" + QueryValue(read.next);
+      }
+      if (row.id == 0) return fail("it lists no run yet");
+    }
+  }
+  ghost->where = root + "api/runs/" + std::to_string(row.id) + "/demo";
+  ghost->whose =
+      row.name + "'s run " + std::to_string(row.id) + ", score " + std::to_string(row.score);
+  const HttpAnswer demo =
+      HttpRequest(ghost->where, nullptr, SecondsUntil(deadline), never, BOARD_GHOST_MAX_BYTES);
+  if (demo.status != 200) return fail(ghost->whose + ": " + AnswerText(demo));
+  if (demo.body.empty()) return fail(ghost->whose + ": its demo is empty");
+  ghost->demo = demo.body;
+  return true;
+}
+
 bool TakeBoardLine(char* line, size_t size) {
   std::lock_guard lock(told_mutex);
   if (told.empty() || size == 0) return false;

@@ -83,11 +83,21 @@ const Curl* TheCurl(std::string* reason) {
   return ready ? &curl : nullptr;
 }
 
+// Where an answer's bytes go, and how many it may have.
+struct AnswerBytes {
+  std::string* body;
+  size_t max_bytes;
+  bool too_long = false;
+};
+
 size_t TakeAnswerBytes(char* data, size_t size, size_t count, void* context) {
-  std::string* body = static_cast<std::string*>(context);
+  AnswerBytes* answer = static_cast<AnswerBytes*>(context);
   const size_t bytes = size * count;
-  if (body->size() + bytes > HTTP_MAX_ANSWER_BYTES) return 0;  // ends the transfer
-  body->append(data, bytes);
+  if (answer->body->size() + bytes > answer->max_bytes) {
+    answer->too_long = true;
+    return 0;  // ends the transfer
+  }
+  answer->body->append(data, bytes);
   return bytes;
 }
 
@@ -99,7 +109,7 @@ int StopWhenAsked(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }  // namespace
 
 HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, double seconds,
-                       const std::atomic<bool>& stop) {
+                       const std::atomic<bool>& stop, size_t max_bytes) {
   HttpAnswer answer;
   const Curl* api = TheCurl(&answer.error);
   if (api == nullptr) return answer;
@@ -127,7 +137,8 @@ HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, dou
   api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
   api->easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
   api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeAnswerBytes);
-  api->easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  AnswerBytes taken{&answer.body, max_bytes};
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &taken);
   if (json_body != nullptr) {
     headers = api->slist_append(headers, "Content-Type: application/json");
     api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -139,8 +150,10 @@ HttpAnswer HttpRequest(const std::string& url, const std::string* json_body, dou
     api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   } else {
     answer.error = code == CURLE_ABORTED_BY_CALLBACK ? "the program is ending"
-                   : error[0] != '\0'                ? error
-                                                     : api->easy_strerror(code);
+                   : taken.too_long
+                       ? "its answer is longer than " + std::to_string(max_bytes) + " bytes"
+                   : error[0] != '\0' ? error
+                                      : api->easy_strerror(code);
     answer.body.clear();
     curl_off_t uploaded = 0;
     api->easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);

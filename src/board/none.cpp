@@ -26,6 +26,12 @@ bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, 
 
 void CloseBoard() {}
 
+bool FetchBoardGhost(const std::string&, const std::string&, bool, BoardGhost*,
+                     std::string* error) {
+  *error = "this build has no board client: it races no run of the board";
+  return false;
+}
+
 bool TakeBoardLine(char*, size_t) {
   return false;
 }

@@ -65,6 +65,13 @@ bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, 
 // The page's own requests end with the page.
 void CloseBoard() {}
 
+// The page fetches a board row's run itself ("race" beside the row).
+bool FetchBoardGhost(const std::string&, const std::string&, bool, BoardGhost*,
+                     std::string* error) {
+  *error = "the page races a board's run with race beside its row";
+  return false;
+}
+
 // The page tells its board's answers itself, and asks the player's name.
 bool TakeBoardLine(char*, size_t) {
   return false;

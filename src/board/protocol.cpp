@@ -171,3 +171,41 @@ std::string BoardRoot(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url + "/";
 }
+
+bool ReadScoresPage(const HttpAnswer& answer, ScoresPage* page) {
+  *page = {};
+  if (answer.status != 200) return false;
+  const json body = json::parse(answer.body, nullptr, false);
+  if (!body.is_object() || !body.contains("scores") || !body["scores"].is_array()) return false;
+  for (const json& row : body["scores"]) {
+    if (!row.is_object() || Number(row, "id") <= 0 || !row.contains("name") ||
+        !row["name"].is_string()) {
+      return false;
+    }
+    page->rows.push_back({Number(row, "id"), row["name"].get<std::string>(), Number(row, "score")});
+  }
+  if (body.contains("next") && body["next"].is_string()) page->next = body["next"];
+  if (body.contains("around")) {
+    // The name's place less the place of the page's first row.
+    page->around = Number(body, "rank") - 1 - Number(body, "offset");
+    if (page->around < 0 || page->around >= static_cast<int64_t>(page->rows.size())) return false;
+  }
+  return true;
+}
+
+std::string QueryValue(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string value;
+  for (const char letter : text) {
+    const unsigned char byte = static_cast<unsigned char>(letter);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+      value += letter;
+    } else {
+      value += '%';
+      value += kHex[byte >> 4];
+      value += kHex[byte & 15];
+    }
+  }
+  return value;
+}

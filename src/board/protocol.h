@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/http.h"
@@ -65,3 +66,22 @@ std::string AnswerText(const HttpAnswer& answer);
 
 // The board's root with one '/' at its end.
 std::string BoardRoot(std::string url);
+
+// A row of the board's scores: the run listed for a name.
+struct BoardRow {
+  int64_t id = 0;
+  std::string name;
+  int64_t score = 0;
+};
+// A page of `GET api/scores` read: its rows, best first, its `next` ("" at
+// the board's end) and, for `around=NAME`, the name's row among them (-1
+// when the page is not around a name). False for an answer that is not one.
+struct ScoresPage {
+  std::vector<BoardRow> rows;
+  std::string next;
+  int64_t around = -1;
+};
+bool ReadScoresPage(const HttpAnswer& answer, ScoresPage* page);
+// `text` for a query's value, its bytes other than letters, digits and
+// "-._~" written %XX.
+std::string QueryValue(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/board.h"
 #include "core/game_state.h"
 #include "flow/flow.h"
 #include "flow/render.h"
@@ -92,15 +93,19 @@ bool ReadGhost(const std::string& path, const std::string& text, Demo* demo, std
   return true;
 }
 
-bool ReadRacedGhost(const std::string& ghost, int stage, Demo* demo, std::string* error) {
+bool ReadRacedGhost(const std::string& ghost, int stage, const std::string& board_url,
+                    const std::string& board_name, Demo* demo, std::string* error) {
   error->clear();
   if (stage != 0) {
     *error = "a ghost races whole games, not practice at a stage (--stage)";
     return false;
   }
   if (ghost == "board" || ghost == "above") {
-    *error = "--ghost " + ghost + " is not raced yet";
-    return false;
+    BoardGhost fetched;
+    if (!FetchBoardGhost(board_url, board_name, ghost == "above", &fetched, error)) return false;
+    if (!ReadGhost(fetched.where, fetched.demo, demo, error)) return false;
+    std::fprintf(stderr, "rungs: racing %s, from the board\n", fetched.whose.c_str());
+    return true;
   }
   std::string path = ghost;
   if (path == "best") {
@@ -233,6 +238,20 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
     if (from_start < static_cast<int64_t>(frames.size())) figure = &frames[from_start];
   }
   ShowGhost(figure);
+  if (trace_ != nullptr && frame >= traced_) {
+    traced_ = frame + 1;
+    if (figure == nullptr) {
+      std::fprintf(trace_, "%lld -\n", static_cast<long long>(frame));
+    } else {
+      std::fprintf(trace_, "%lld %d %lld", static_cast<long long>(frame), clock_.stage + 1,
+                   static_cast<long long>(frame - clock_.start));
+      for (int i = 0; i < figure->count; ++i) {
+        const FigureDraw& draw = figure->draws[i];
+        std::fprintf(trace_, " %d %d %d %.6g", draw.x, draw.y, draw.turned ? 1 : 0, draw.angle);
+      }
+      std::fputc('\n', trace_);
+    }
+  }
   if (!clock_.hut_reached || row_count_ >= STAGE_COUNT) return;
   const int stage = clock_.stage;
   const int64_t time = clock_.cleared;
@@ -254,6 +273,24 @@ void GhostRace::FrameDone(int64_t frame, bool by_person) {
         KeepScores();
       },
       this);
+}
+
+bool GhostRace::TraceTo(const std::string& path, std::string* error) {
+  Close();
+  std::string reason;
+  trace_ = OpenFile(path.c_str(), "wb", &reason);  // the same bytes on every build
+  if (trace_ == nullptr) {
+    *error = "cannot write the ghost's trace " + path + ": " + reason;
+    return false;
+  }
+  traced_ = 0;
+  return true;
+}
+
+void GhostRace::Close() {
+  if (trace_ == nullptr) return;
+  if (std::fclose(trace_) != 0) std::fprintf(stderr, "rungs: the ghost's trace is incomplete\n");
+  trace_ = nullptr;
 }
 
 void GhostRace::Wait() {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,14 @@ using GhostRun = std::array<GhostStage, STAGE_COUNT>;
 // ("PATH:LINE: what", "PATH was recorded by rungs 0.9.0, ...").
 bool ReadGhost(const std::string& path, const std::string& text, Demo* demo, std::string* error);
 
-// The ghost --ghost names (a demo's path, or "best": the best saved
-// score's replay), read with ReadGhost, for a game that starts at `stage`
-// (practice: none races). False with the line that says why, or with
-// `error` empty when it was told already.
-bool ReadRacedGhost(const std::string& ghost, int stage, Demo* demo, std::string* error);
+// The ghost --ghost names (a demo's path; "best": the best saved score's
+// replay; "board" or "above": the board's best run, or the one just above
+// `board_name`'s best, fetched from the board at `board_url`), read with
+// ReadGhost, for a game that starts at `stage` (practice: none races).
+// False with the line that says why, or with `error` empty when it was told
+// already. A board's run raced is told in a line.
+bool ReadRacedGhost(const std::string& ghost, int stage, const std::string& board_url,
+                    const std::string& board_name, Demo* demo, std::string* error);
 
 // Plays `demo` from the title as a headless replay does, keeping its
 // figure, unheard. The game's state is the program's own: the caller resets
@@ -91,6 +95,13 @@ class GhostRace {
   void StartAgain();
   // Waits for a save of the bests under way.
   void Wait();
+  // Writes a line to `path` for each frame from now on, once each (a frame
+  // run again after a seek is not): "FRAME -" with no ghost shown, else
+  // "FRAME STAGE K" (the stage, 1 to 4, and the frames since its start)
+  // and "X Y TURNED ANGLE" for each of the figure's pictures. False with
+  // the reason when it cannot be written. Closed by Close.
+  bool TraceTo(const std::string& path, std::string* error);
+  void Close();
 
   const StageBests& bests() const { return bests_; }
   // The rows shown now, one for each stage cleared in this game.
@@ -106,4 +117,6 @@ class GhostRace {
   int row_count_ = 0;
   StageBests saving_{};  // the bests being written behind the frames
   long ticket_ = -1;
+  std::FILE* trace_ = nullptr;  // --ghost-trace
+  int64_t traced_ = 0;          // the next frame traced
 };

@@ -61,6 +61,9 @@ const char* UsageText() {
          "                         reached, to the board of --board, and exit\n"
          "  --ghost FILE|best      race a ghost: the run of the demo FILE, or of the\n"
          "                         best saved score, drawn over the game (G hides it)\n"
+         "  --ghost board|above    with --board: race the board's best run, or the\n"
+         "                         one just above the player's best\n"
+         "  --ghost-trace FILE     write the ghost's figure shown on each frame to FILE\n"
          "  --forget-scores        empty the saved scores (and their replays), and exit\n"
          "  --reset-settings       remove the saved settings (volumes, keys), and exit\n"
          "  --help                 show this help and exit\n"
@@ -182,6 +185,7 @@ constexpr struct {
     {"--stage", Stage},
     {"--screenshot", Shot},
     {"--ghost", Ghost},
+    {"--ghost-trace", Text<&Options::ghost_trace_path>},
 };
 
 bool PlaysADemo(const Options& o) {
@@ -211,6 +215,8 @@ constexpr struct {
        return (o.ghost == "board" || o.ghost == "above") && o.board_url.empty();
      },
      "--ghost board and --ghost above race the board's runs: they need --board URL"},
+    {[](const Options& o) { return !o.ghost_trace_path.empty() && o.ghost.empty(); },
+     "--ghost-trace FILE goes with --ghost"},
     {[](const Options& o) { return o.windowed && o.fullscreen; },
      "--windowed and --fullscreen cannot both be given"},
     {[](const Options& o) { return o.headless && o.playdemo_path.empty() && o.watch == 0; },

@@ -40,6 +40,8 @@ struct Options {
   // --ghost: the run raced, a demo's path, or "best" (the best saved
   // score's replay); "board" and "above" are the board's. "": none.
   std::string ghost;
+  // --ghost-trace: a line for each frame with the ghost's figure shown, "": none.
+  std::string ghost_trace_path;
 };
 
 // Parses argv[1..]. On a fault returns false with a one-line reason in `error`.

@@ -164,7 +164,11 @@ struct Session {
     if (!options.ghost.empty()) {
       std::string error;
       Demo ghost_demo;
-      if (ReadRacedGhost(options.ghost, options.stage, &ghost_demo, &error)) {
+      // The board's name as the board's games take it: --name, else the
+      // settings' name, else the login name.
+      const std::string name = options.board_name.empty() ? SavedBoardName() : options.board_name;
+      if (ReadRacedGhost(options.ghost, options.stage, options.board_url, name, &ghost_demo,
+                         &error)) {
         ghost.emplace();
         ReplayGhost(ghost_demo, &*ghost);
         ResetForFirstFrame();
@@ -174,6 +178,10 @@ struct Session {
     }
     const bool kept = saved && !saved->book.folder.empty();
     race.Start(ghost ? &*ghost : nullptr, kept ? saved->book.folder : "");
+    std::string error;
+    if (!options.ghost_trace_path.empty() && !race.TraceTo(options.ghost_trace_path, &error)) {
+      std::fprintf(stderr, "rungs: %s\n", error.c_str());
+    }
   }
 
   // The picture: a window or full screen, or headless.
@@ -403,6 +411,7 @@ struct Session {
     const double seconds = GetMonotonicSeconds() - start_seconds;
     if (saved) saved->Wait();  // a score is saved before the program ends
     race.Wait();
+    race.Close();
     PlatformEnd();
     board.Close();  // after the window: a run under way is sent
     outputs.Close(options, frame);

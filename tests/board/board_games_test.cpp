@@ -91,6 +91,9 @@ bool SubmitBoardRun(const std::string&, const std::string&, const std::string&, 
   return false;
 }
 void CloseBoard() {}
+bool FetchBoardGhost(const std::string&, const std::string&, bool, BoardGhost*, std::string*) {
+  return false;
+}
 bool TakeBoardLine(char*, size_t) {
   return false;
 }

@@ -170,6 +170,55 @@ TEST(BoardProtocol, SaysWhatTheBoardAnsweredAndWhatIsWorthSendingAgain) {
 
 // A kept run is its ticket's line and the demo as it was; a ticket that is
 // not letters and digits never makes a path.
+// The pages a ghost of the board is chosen from: the row around a name is
+// only ever one of the page's rows.
+TEST(BoardProtocol, ReadsScoresPagesAndTheRowAroundAName) {
+  const std::string rows =
+      R"("scores":[{"id":4,"name":"Ada","score":300},{"id":7,"name":"Bea","score":0}])";
+  const struct {
+    long status;
+    std::string body;
+    bool read;
+    int64_t around;
+    std::string next;
+  } cases[] = {
+      {200, "{" + rows + R"(,"limit":2,"offset":0,"next":"0,7"})", true, -1, "0,7"},
+      {200, R"({"scores":[],"limit":1,"offset":0})", true, -1, ""},
+      {200, "{" + rows + R"(,"around":"Bea","rank":12,"offset":10})", true, 1, ""},
+      {200, "{" + rows + R"(,"around":"Ada","rank":1,"offset":0})", true, 0, ""},
+      {200, "{" + rows + R"(,"around":"Bea","rank":13,"offset":10})", false, -1, ""},
+      {200, "{" + rows + R"(,"around":"Bea","rank":10,"offset":10})", false, -1, ""},
+      {200, R"({"scores":[{"name":"Ada","score":300}]})", false, -1, ""},  // no id
+      {200, R"({"scores":[{"id":4,"name":5}]})", false, -1, ""},
+      {200, R"({"rows":[]})", false, -1, ""},
+      {200, "not json", false, -1, ""},
+      {404, R"({"error":"there is no run of Dee on the board"})", false, -1, ""},
+  };
+  for (const auto& c : cases) {
+    HttpAnswer answer;
+    answer.status = c.status;
+    answer.body = c.body;
+    ScoresPage page;
+    ASSERT_EQ(ReadScoresPage(answer, &page), c.read) << c.body;
+    if (!c.read) continue;
+    EXPECT_EQ(page.around, c.around) << c.body;
+    EXPECT_EQ(page.next, c.next) << c.body;
+  }
+  HttpAnswer answer;
+  answer.status = 200;
+  answer.body = "{" + rows + "}";
+  ScoresPage page;
+  ASSERT_TRUE(ReadScoresPage(answer, &page));
+  ASSERT_EQ(page.rows.size(), 2u);
+  EXPECT_EQ(page.rows[1].id, 7);
+  EXPECT_EQ(page.rows[1].name, "Bea");
+  EXPECT_EQ(page.rows[0].score, 300);
+
+  EXPECT_EQ(QueryValue("Bea-2_x.~"), "Bea-2_x.~");
+  EXPECT_EQ(QueryValue("B a&b=c/\xc3\x96"), "B%20a%26b%3Dc%2F%C3%96");
+  EXPECT_EQ(QueryValue("0,7"), "0%2C7");
+}
+
 TEST(BoardKeptRuns, KeepsTheRunWholeUnderItsTicketAndReadsItBack) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("rungs-kept-" + std::to_string(::getpid()));

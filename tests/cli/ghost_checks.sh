@@ -1,7 +1,8 @@
 #!/bin/sh
 # ghost_checks.sh RUNGS DEMO_DIR: a game played with each kind of ghost, or
 # with one that cannot race, writes the same trace and screenshots as
-# without one; a ghost that cannot race is told in one line.
+# without one; a ghost that cannot race is told in one line; the ghost's
+# figure on each frame is its own trace's.
 set -eu
 rungs=$1
 demos=$2
@@ -57,6 +58,16 @@ other|$demos/other_version.demo|recorded by rungs 0.0.1 (this is
 long|$work/long.demo|long.demo runs 216002 frames
 missing|$work/nothing.demo|nothing.demo: no such file or directory
 EOF
+
+# The ghost's figure on each frame (--ghost-trace) is where the ghost's own
+# trace draws it, stage by stage; the game's trace stays as it was.
+for ghost in "$work/late.demo" "$demos/stage1_clear.demo" "$demos/game_over.demo"; do
+  "$rungs" --headless --playdemo "$ghost" --trace "$work/ghost-own.jsonl"
+  play traced --ghost "$ghost" --ghost-trace "$work/ghost.txt"
+  cmp "$work/none.jsonl" "$work/traced.jsonl"
+  python3 "$(dirname "$0")/ghost_trace_check.py" "$work/ghost.txt" "$work/ghost-own.jsonl" \
+    "$work/traced.jsonl" >/dev/null || { echo "$ghost: the ghost is not where its trace is"; exit 1; }
+done
 
 # Practice races no ghost, and plays as it does without one.
 "$rungs" --headless --stage 2 --playdemo "$demos/stage_start.demo" --trace "$work/practice.jsonl"

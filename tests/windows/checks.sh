@@ -6,6 +6,8 @@
 #     .txt files with Windows line ends;
 #   - every demo of tests/demos, as it is and with --stage 1 to 4, gives the
 #     Linux build's trace byte for byte (headless, without a display);
+#   - a game raced against a ghost traces as without one, and the ghost's
+#     figure on each frame is its own trace's and the Linux build's;
 #   - the help, a faulty demo's message and exit status are the Linux ones;
 #     `--link` prints the Linux build's link for the same demo;
 #     a path with non-ASCII letters comes out whole in a message;
@@ -25,7 +27,7 @@
 # mingw-w64 C compiler (for the Ctrl+C helper).
 set -euo pipefail
 [ $# -eq 2 ] || {
-  sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 zip=$(readlink -f "$1")
@@ -129,16 +131,29 @@ traces() {
 }
 step "traces" traces
 
-# A game raced against a ghost (the same run as its own ghost) writes the
-# trace it writes without one.
+# A game raced against a ghost (the same run a second late) writes the
+# trace it writes without one, and the ghost's figure on each frame
+# (--ghost-trace) is where the ghost's own trace draws it, stage by stage,
+# and the Linux build's byte for byte.
 ghost_trace() {
+  awk '/^[0-9]/ && $1 >= 220 && $2 != "quit" { $1 += 60 } { print }' \
+    "$demos/stage1_clear.demo" >"$root/demos/late.demo"
+  "$linux" --headless --playdemo "$root/demos/late.demo" --trace "$work/late-own.jsonl"
+  "$linux" --headless --playdemo "$demos/stage1_clear.demo" --ghost "$root/demos/late.demo" \
+    --ghost-trace "$work/late-linux.txt"
   win --headless --playdemo "$wroot\\demos\\stage1_clear.demo" \
-    --ghost "$wroot\\demos\\stage1_clear.demo" --trace "$wroot\\out\\ghost.jsonl" \
+    --ghost "$wroot\\demos\\late.demo" --trace "$wroot\\out\\ghost.jsonl" \
+    --ghost-trace "$wroot\\out\\ghost.txt" \
     >/dev/null 2>"$work/w.err" || fail "raced: $(tail -n 5 "$work/w.err")"
   if [ -s "$work/w.err" ]; then
     fail "raced against a ghost, it said: $(head -n 3 "$work/w.err")"
   elif ! cmp -s "$work/linux/stage1_clear.jsonl" "$root/out/ghost.jsonl"; then
     fail "raced against a ghost, the trace differs from Linux's without one"
+  elif ! python3 "$here/../cli/ghost_trace_check.py" "$root/out/ghost.txt" \
+    "$work/late-own.jsonl" "$root/out/ghost.jsonl" >"$work/ghost-check.txt"; then
+    fail "the ghost is not where its trace puts it: $(head -n 3 "$work/ghost-check.txt")"
+  elif ! cmp -s "$work/late-linux.txt" "$root/out/ghost.txt"; then
+    fail "the ghost's trace differs from Linux's"
   fi
 }
 step "a ghost's race" ghost_trace

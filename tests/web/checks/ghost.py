@@ -2,10 +2,13 @@
 as the Linux program plays it without one, trace for trace; its stage
 times are in the table beside the picture; a ghost's link ("beat this",
 #ghost=) races its run; one that cannot race is told in one line and the
-game plays without a ghost; the saved score's "race" starts a game against
+game plays without a ghost; the ghost's figure on each frame is where its
+own trace draws it; the saved score's "race" starts a game against
 its replay."""
 
 import os
+import subprocess
+import sys
 
 from support.checking import fail
 from web import ROOT
@@ -47,6 +50,25 @@ async def run(c):
             fail("raced against %s: %s" % (ghost, "; ".join(problems)))
         else:
             print("same      trace raced against %s; stage times %r" % (ghost, shown), flush=True)
+
+    # The ghost's figure on each frame (?ghost-trace) is where the ghost's
+    # own trace draws it, stage by stage, as on Linux.
+    ghost = "tests/demos/game_over.demo"
+    await page.open(base + "index.html?headless&trace&playdemo=%s&ghost=%s&ghost-trace"
+                    % (demo, ghost))
+    await page.wait_for("window.rungsDone === true", "the end of the race traced")
+    figures = await page.evaluate("rungsGhostTrace()")
+    _, _, own = run_linux(c.rungs, ["--playdemo", ghost], c.work)
+    paths = [os.path.join(c.work, name) for name in ("ghost.txt", "own.jsonl", "player.jsonl")]
+    for path, data in zip(paths, ((figures or "").encode(), own, trace)):
+        with open(path, "wb") as file:
+            file.write(data)
+    checked = subprocess.run([sys.executable, os.path.join(ROOT, "tests/cli/ghost_trace_check.py"),
+                              *paths], capture_output=True, text=True)
+    if figures is None or checked.returncode != 0:
+        fail("the ghost's figure per frame: %s" % (checked.stdout.strip()[:300] or "none"))
+    else:
+        print("ghost     %s" % checked.stdout.strip(), flush=True)
 
     # A ghost's link races its run; a bomb of a link is told in one line.
     text = open(os.path.join(ROOT, demo), "rb").read()
